@@ -1,0 +1,107 @@
+// TTalvoSplit: splits a file into a block set, reads a set's header and unites a set.
+// Operations run synchronously on the caller's thread; the caller hears back only through
+// OnNeedDisk, OnProgress and the message sink. File-layer failures throw EFileError.
+#pragma once
+
+#include "BlockFormat.h"
+#include "FileLayer.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class TTalvoSplit;
+
+// Asked before each block (and the information and batch files): the handler may change Path
+// (later names follow it) or clear Continue to end the run.
+using TNeedDiskEvent = std::function<void(TTalvoSplit& Sender, int32_t DiskID, int32_t NumOfDisks,
+                                          std::string& Path, bool& Continue)>;
+// Percentage of the current block done, after each buffer.
+using TProgressEvent = std::function<void(TTalvoSplit& Sender, uint16_t PercentDone)>;
+
+enum class TMessageIcon { None, Error, Warning, Information };
+
+// A message the engine shows by itself. The program installs a sink that shows it: the
+// windows as a message box, the command line on standard error.
+struct TEngineMessage {
+    enum class Id {
+        InputFileMissing,   // "Input file '%s' does not exist."
+        UnknownSignature,   // "This edition of Talvo split can support only 1.0 and 1.1 signatures."
+        TooLargeForHeader,  // an original over 2 GiB for a kind with a 32-bit size field
+        ExtensionTooLong,
+        CommentTooLong,
+        BadBlockSize,
+        BadBufferSize,
+        TooManyBlocks,
+        UnsafeBatchName,    // the split is done, the batch file was not written
+    };
+    Id id;
+    std::string Caption;
+    std::string Text;
+    TMessageIcon Icon = TMessageIcon::Error;
+    std::string Argument;   // the path the text names, if any
+};
+using TMessageSink = std::function<void(const TEngineMessage& message)>;
+
+// Writes "Text" as one line to standard error.
+void WriteMessageToStdErr(const TEngineMessage& message);
+
+class TTalvoSplit {
+public:
+    TTalvoSplit();
+
+    // Settings of a run.
+    std::string FileName;        // split: the file to split; unite: the file to create
+    std::string SplitFileName;   // the first block, or a WinSplit information file
+    int64_t Size = 1457664;      // block size in bytes
+    int32_t BufferSize = 1457664;
+    int64_t StubSize = 0;        // bytes of stub program ahead of a self-uniting header
+    std::string StubFileName;
+    bool MakeSUB = false;
+    bool DelAfterUnite = false;
+    TNeedDiskEvent OnNeedDisk;
+    TProgressEvent OnProgress;
+
+    bool DOSCompatible = false;
+    bool WinSplit = false;
+    bool Version10 = false;
+    bool NativeSet = true;
+    bool MakeBAT = false;
+    std::string Comment;
+    bool Stop = false;
+
+    // Results of inspection and unite (OriginalExt also of split).
+    std::string OriginalExt;
+    int64_t OriginalSize = 0;
+    int64_t BlockCount = 0;
+    uint32_t OriginalAttr = 0;
+    uint32_t OriginalCreated = 0;
+    uint32_t OriginalAccessed = 0;
+    uint32_t OriginalModified = 0;
+
+    TMessageSink MessageSink = WriteMessageToStdErr;
+
+    void Split();
+    void Unite();
+    void ReadInfo(const std::string& path);
+
+    // The largest original the header kinds can record.
+    static constexpr int64_t kMaxHeaderSize = 2147483647;
+
+private:
+    enum class TSetKind { Default, Version10, SelfUniting, DOS, WinSplit };
+    TSetKind splitKind() const;
+    void showMessage(TEngineMessage::Id id, const std::string& caption, const std::string& text,
+                     TMessageIcon icon, const std::string& argument = {});
+    void writeTextFile(const std::string& path, const std::string& text);
+
+    TBlockHeaderV11 m_headerV11;
+    TBlockHeaderV10 m_headerV10;
+};
+
+// The number in decimal, zero-filled on the left to width digits.
+std::string PadNumber(int64_t number, int width);
+// Deletes a file; a failure throws EFileError.
+void EraseFile(const std::string& path);
+// The extension of block number n: ".001" ... ".999", ".1000" ...
+std::string BlockExt(int64_t n);

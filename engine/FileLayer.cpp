@@ -1,0 +1,314 @@
+#include "FileLayer.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace {
+
+const char* kindText(EFileError::Kind kind)
+{
+    switch (kind) {
+    case EFileError::Kind::Open: return "Cannot open file";
+    case EFileError::Kind::Create: return "Cannot create file";
+    case EFileError::Kind::Read: return "Cannot read file";
+    case EFileError::Kind::Write: return "Cannot write file";
+    case EFileError::Kind::Delete: return "Cannot delete file";
+    case EFileError::Kind::CreateFolder: return "Cannot create folder";
+    case EFileError::Kind::SetInfo: return "Cannot set the times or attributes of file";
+    case EFileError::Kind::Refused: return "Refused to use file";
+    }
+    return "File error";
+}
+
+std::string message(EFileError::Kind kind, const std::string& path, const std::string& reason)
+{
+    return std::string(kindText(kind)) + " \"" + path + "\". " + reason;
+}
+
+// Transfer size of the plain read/write copy when the kernel cannot copy by itself.
+constexpr int64_t kSpareSize = 1 << 20;
+
+int64_t plainCopy(TFile& src, TFile& dst, int64_t count, std::vector<char>& spare)
+{
+    const auto wanted = static_cast<size_t>(std::min<int64_t>(kSpareSize, std::max<int64_t>(count, 1)));
+    if (spare.size() < wanted)
+        spare.resize(wanted);
+    int64_t done = 0;
+    while (done < count) {
+        const int64_t want = std::min<int64_t>(count - done, static_cast<int64_t>(spare.size()));
+        const int64_t got = src.read(spare.data(), want);
+        dst.writeAll(spare.data(), got);
+        done += got;
+        if (got < want)
+            break;
+    }
+    return done;
+}
+
+} // namespace
+
+EFileError::EFileError(Kind kind, const std::string& path, int errorNumber)
+    : std::runtime_error(message(kind, path, std::strerror(errorNumber)))
+    , m_kind(kind)
+    , m_path(path)
+    , m_errno(errorNumber)
+{
+}
+
+EFileError::EFileError(Kind kind, const std::string& path, const std::string& reason)
+    : std::runtime_error(message(kind, path, reason))
+    , m_kind(kind)
+    , m_path(path)
+{
+}
+
+TFile::~TFile()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+TFile::TFile(TFile&& other) noexcept
+    : m_fd(std::exchange(other.m_fd, -1))
+    , m_path(std::move(other.m_path))
+{
+}
+
+TFile& TFile::operator=(TFile&& other) noexcept
+{
+    if (this != &other) {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = std::exchange(other.m_fd, -1);
+        m_path = std::move(other.m_path);
+    }
+    return *this;
+}
+
+TFile TFile::OpenRead(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw EFileError(EFileError::Kind::Open, path, errno);
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        throw EFileError(EFileError::Kind::Open, path, EISDIR);
+    }
+    return TFile(fd, path);
+}
+
+TFile TFile::CreateNew(const std::string& path, bool executable)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                          executable ? 0777 : 0666);
+    if (fd < 0)
+        throw EFileError(EFileError::Kind::Create, path, errno);
+    return TFile(fd, path);
+}
+
+int64_t TFile::size() const
+{
+    struct stat st {};
+    if (::fstat(m_fd, &st) != 0)
+        throw EFileError(EFileError::Kind::Read, m_path, errno);
+    return st.st_size;
+}
+
+FileIdentity TFile::identity() const
+{
+    struct stat st {};
+    if (::fstat(m_fd, &st) != 0)
+        return {};
+    return { static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), true };
+}
+
+void TFile::seek(int64_t offset)
+{
+    if (::lseek(m_fd, offset, SEEK_SET) < 0)
+        throw EFileError(EFileError::Kind::Read, m_path, errno);
+}
+
+int64_t TFile::read(void* buffer, int64_t count)
+{
+    auto* at = static_cast<char*>(buffer);
+    int64_t done = 0;
+    while (done < count) {
+        const ssize_t got = ::read(m_fd, at + done, static_cast<size_t>(count - done));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            throw EFileError(EFileError::Kind::Read, m_path, errno);
+        }
+        if (got == 0)
+            break;
+        done += got;
+    }
+    return done;
+}
+
+void TFile::writeAll(const void* buffer, int64_t count)
+{
+    const auto* at = static_cast<const char*>(buffer);
+    int64_t done = 0;
+    while (done < count) {
+        const ssize_t put = ::write(m_fd, at + done, static_cast<size_t>(count - done));
+        if (put < 0) {
+            if (errno == EINTR)
+                continue;
+            throw EFileError(EFileError::Kind::Write, m_path, errno);
+        }
+        if (put == 0)
+            throw EFileError(EFileError::Kind::Write, m_path, ENOSPC);
+        done += put;
+    }
+}
+
+void TFile::flushData()
+{
+    if (::fdatasync(m_fd) != 0 && errno != EINVAL)
+        throw EFileError(EFileError::Kind::Write, m_path, errno);
+}
+
+void TFile::close()
+{
+    if (m_fd < 0)
+        return;
+    const int fd = std::exchange(m_fd, -1);
+    if (::close(fd) != 0 && errno != EINTR)
+        throw EFileError(EFileError::Kind::Write, m_path, errno);
+}
+
+int64_t CopyBytes(TFile& src, TFile& dst, int64_t count, std::vector<char>& spare)
+{
+    int64_t done = 0;
+    while (done < count) {
+        const size_t want = static_cast<size_t>(std::min<int64_t>(count - done, int64_t(1) << 30));
+        const ssize_t put = ::copy_file_range(src.fd(), nullptr, dst.fd(), nullptr, want, 0);
+        if (put < 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP
+                || errno == EBADF || errno == ETXTBSY || errno == EPERM)
+                return done + plainCopy(src, dst, count - done, spare);
+            if (errno == EIO)
+                throw EFileError(EFileError::Kind::Read, src.path(), errno);
+            throw EFileError(EFileError::Kind::Write, dst.path(), errno);
+        }
+        if (put == 0) {
+            // Some file systems answer 0 instead of an error; only a true end of the source
+            // may end the copy early.
+            if (done == 0)
+                return plainCopy(src, dst, count, spare);
+            break;
+        }
+        done += put;
+    }
+    return done;
+}
+
+bool FileExists(const std::string& path)
+{
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool EntryExists(const std::string& path)
+{
+    struct stat st {};
+    return !path.empty() && ::lstat(path.c_str(), &st) == 0;
+}
+
+FileIdentity IdentityOf(const std::string& path)
+{
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0)
+        return {};
+    return { static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), true };
+}
+
+FileIdentity EntryIdentityOf(const std::string& path)
+{
+    struct stat st {};
+    if (path.empty() || ::lstat(path.c_str(), &st) != 0)
+        return {};
+    return { static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), true };
+}
+
+bool StatFileTimes(const std::string& path, FileTimesUtc& times, bool& isDirectory)
+{
+    struct statx sx {};
+    if (path.empty()
+        || ::statx(AT_FDCWD, path.c_str(), AT_STATX_SYNC_AS_STAT,
+                   STATX_TYPE | STATX_ATIME | STATX_MTIME | STATX_BTIME, &sx) != 0)
+        return false;
+    isDirectory = S_ISDIR(sx.stx_mode);
+    auto toSpec = [](const statx_timestamp& t) { return timespec { t.tv_sec, t.tv_nsec }; };
+    times.accessed = toSpec(sx.stx_atime);
+    times.modified = toSpec(sx.stx_mtime);
+    times.created = (sx.stx_mask & STATX_BTIME) ? toSpec(sx.stx_btime) : times.modified;
+    return true;
+}
+
+bool StatAttributes(const std::string& path, uint32_t& attributes)
+{
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0)
+        return false;
+    uint32_t bits = 0;
+    if (S_ISDIR(st.st_mode))
+        bits |= faDirectory;
+    else if (S_ISREG(st.st_mode))
+        bits |= faArchive;
+    if ((st.st_mode & S_IWUSR) == 0)
+        bits |= faReadOnly;
+    std::string name = path;
+    while (name.size() > 1 && name.back() == '/')
+        name.pop_back();
+    const auto slash = name.rfind('/');
+    const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+    if (base.size() > 1 && base[0] == '.' && base != "..")
+        bits |= faHidden;
+    attributes = bits;
+    return true;
+}
+
+void RemoveEntry(const std::string& path)
+{
+    if (::unlink(path.c_str()) != 0)
+        throw EFileError(EFileError::Kind::Delete, path, errno);
+}
+
+void MakeFolder(const std::string& path)
+{
+    if (::mkdir(path.c_str(), 0777) == 0)
+        return;
+    const int error = errno;
+    struct stat st {};
+    if (error == EEXIST && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        return;
+    throw EFileError(EFileError::Kind::CreateFolder, path, error);
+}
+
+void SetFileTimes(const TFile& file, const timespec& accessed, const timespec& modified)
+{
+    const timespec both[2] = { accessed, modified };
+    if (::futimens(file.fd(), both) != 0)
+        throw EFileError(EFileError::Kind::SetInfo, file.path(), errno);
+}
+
+void ApplyAttributes(const std::string& path, uint32_t attributes)
+{
+    if ((attributes & faReadOnly) == 0)
+        return;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        throw EFileError(EFileError::Kind::SetInfo, path, errno);
+    if (::chmod(path.c_str(), st.st_mode & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH) & 07777) != 0)
+        throw EFileError(EFileError::Kind::SetInfo, path, errno);
+}

@@ -1,0 +1,108 @@
+// The engine's file layer: every system call on files goes through here, so the rest of the
+// engine speaks in paths, byte counts and exceptions of one type.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// Attribute bits as block headers store them.
+constexpr uint32_t faReadOnly = 0x01;
+constexpr uint32_t faHidden = 0x02;
+constexpr uint32_t faSysFile = 0x04;
+constexpr uint32_t faDirectory = 0x10;
+constexpr uint32_t faArchive = 0x20;
+
+// The one exception type of the engine. what() names the path and the system's reason.
+class EFileError : public std::runtime_error {
+public:
+    enum class Kind { Open, Create, Read, Write, Delete, CreateFolder, SetInfo, Refused };
+
+    EFileError(Kind kind, const std::string& path, int errorNumber);
+    EFileError(Kind kind, const std::string& path, const std::string& reason);
+
+    Kind kind() const { return m_kind; }
+    const std::string& path() const { return m_path; }
+    int errorNumber() const { return m_errno; }
+
+private:
+    Kind m_kind;
+    std::string m_path;
+    int m_errno = 0;
+};
+
+// Identity of a directory entry's file, to tell whether two paths name the same file.
+struct FileIdentity {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    bool valid = false;
+    bool operator==(const FileIdentity& o) const
+    {
+        return valid && o.valid && device == o.device && inode == o.inode;
+    }
+};
+
+// The three times of a file in UTC, as the file system keeps them.
+struct FileTimesUtc {
+    timespec created {};
+    timespec accessed {};
+    timespec modified {};
+};
+
+// An open file descriptor that closes itself. Reads and writes move whole counts or throw.
+class TFile {
+public:
+    TFile() = default;
+    ~TFile();
+    TFile(TFile&& other) noexcept;
+    TFile& operator=(TFile&& other) noexcept;
+    TFile(const TFile&) = delete;
+    TFile& operator=(const TFile&) = delete;
+
+    static TFile OpenRead(const std::string& path);
+    // Creates a new file; never follows or replaces an existing entry (callers erase first).
+    static TFile CreateNew(const std::string& path, bool executable = false);
+
+    bool isOpen() const { return m_fd >= 0; }
+    const std::string& path() const { return m_path; }
+    int64_t size() const;
+    FileIdentity identity() const;
+    void seek(int64_t offset);
+
+    // Reads up to count bytes, fewer only at the end of the file.
+    int64_t read(void* buffer, int64_t count);
+    // Writes every byte or throws: a short write (full disk, quota, size limit) is an error.
+    void writeAll(const void* buffer, int64_t count);
+    // Forces written data to the disk.
+    void flushData();
+    // Closes and reports a failure of the close itself (late write errors on some file systems).
+    void close();
+
+    int fd() const { return m_fd; }
+
+private:
+    TFile(int fd, std::string path) : m_fd(fd), m_path(std::move(path)) {}
+    int m_fd = -1;
+    std::string m_path;
+};
+
+// Copies up to count bytes from the current position of src to the end of dst, in the kernel
+// where the file systems allow it; spare is a caller-owned buffer used otherwise. Returns the
+// number of bytes copied, fewer than count only when src ends.
+int64_t CopyBytes(TFile& src, TFile& dst, int64_t count, std::vector<char>& spare);
+
+// Queries that never throw.
+bool FileExists(const std::string& path);      // a file that can be read (not a folder)
+bool EntryExists(const std::string& path);     // any directory entry, links not followed
+FileIdentity IdentityOf(const std::string& path);      // links followed
+FileIdentity EntryIdentityOf(const std::string& path); // links not followed
+bool StatFileTimes(const std::string& path, FileTimesUtc& times, bool& isDirectory);
+bool StatAttributes(const std::string& path, uint32_t& attributes);
+
+// Changes that throw EFileError.
+void RemoveEntry(const std::string& path);
+void MakeFolder(const std::string& path);
+void SetFileTimes(const TFile& file, const timespec& accessed, const timespec& modified);
+void ApplyAttributes(const std::string& path, uint32_t attributes);

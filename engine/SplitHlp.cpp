@@ -1,0 +1,223 @@
+#include "SplitHlp.h"
+
+#include "FileLayer.h"
+
+#include <clocale>
+#include <ctime>
+#include <sys/stat.h>
+
+std::string AddBackslash(const std::string& path)
+{
+    if (!path.empty() && path.back() == '/')
+        return path;
+    return path + '/';
+}
+
+bool DirExists(const std::string& path)
+{
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+void ForceDirs(const std::string& folder)
+{
+    std::string p = folder;
+    if (p.empty())
+        return;
+    if (p.back() == '/')
+        p.pop_back();
+    // "/" itself, or a folder that is already there.
+    if (p.empty() || DirExists(p))
+        return;
+    const std::string parent = ExtractFilePath(p);
+    if (parent.size() < p.size())
+        ForceDirs(parent);
+    MakeFolder(p);
+}
+
+std::string ChangeExt(const std::string& path, const std::string& extension)
+{
+    const auto at = path.find_last_of("./");
+    if (at != std::string::npos && path[at] == '.')
+        return path.substr(0, at) + extension;
+    return path + extension;
+}
+
+std::string ExtractFileExt(const std::string& path)
+{
+    const auto at = path.find_last_of("./");
+    if (at != std::string::npos && path[at] == '.')
+        return path.substr(at);
+    return {};
+}
+
+std::string ExtractFileName(const std::string& path)
+{
+    const auto at = path.rfind('/');
+    return at == std::string::npos ? path : path.substr(at + 1);
+}
+
+std::string ExtractFilePath(const std::string& path)
+{
+    const auto at = path.rfind('/');
+    return at == std::string::npos ? std::string() : path.substr(0, at + 1);
+}
+
+int64_t FileSizeOf(const std::string& path)
+{
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0)
+        return 0;
+    return st.st_size;
+}
+
+bool GetFileTimes(const std::string& path, uint32_t& created, uint32_t& accessed,
+                  uint32_t& modified)
+{
+    FileTimesUtc times;
+    bool isDirectory = false;
+    if (!StatFileTimes(path, times, isDirectory))
+        return false;
+    if (isDirectory)
+        return true;
+    created = PackDosDateTime(times.created.tv_sec);
+    accessed = PackDosDateTime(times.accessed.tv_sec);
+    modified = PackDosDateTime(times.modified.tv_sec);
+    return true;
+}
+
+uint32_t FileAttributesOf(const std::string& path)
+{
+    uint32_t bits = 0;
+    return StatAttributes(path, bits) ? bits : 0;
+}
+
+std::string TrimText(const std::string& text)
+{
+    size_t first = 0;
+    size_t last = text.size();
+    while (first < last && static_cast<unsigned char>(text[first]) <= 32)
+        ++first;
+    while (last > first && static_cast<unsigned char>(text[last - 1]) <= 32)
+        --last;
+    return text.substr(first, last - first);
+}
+
+std::string LocaleChar(TLocaleItem item, const std::string& def)
+{
+    const lconv* lc = std::localeconv();
+    const char* value = nullptr;
+    if (lc)
+        value = item == TLocaleItem::ThousandSeparator ? lc->thousands_sep : lc->decimal_point;
+    if (!value || !*value)
+        return def;
+    // One UTF-8 character: the lead byte and its continuation bytes.
+    std::string result(1, value[0]);
+    for (const char* p = value + 1; *p && (static_cast<unsigned char>(*p) & 0xC0) == 0x80; ++p)
+        result += *p;
+    return result;
+}
+
+std::string CleanNumber(const std::string& text)
+{
+    const std::string separator = LocaleChar(TLocaleItem::ThousandSeparator, ",");
+    std::string result;
+    result.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        if (text.compare(i, separator.size(), separator) == 0) {
+            i += separator.size();
+            continue;
+        }
+        if (text[i] != ' ')
+            result += text[i];
+        ++i;
+    }
+    return result;
+}
+
+std::string AttrText(uint32_t attributes)
+{
+    std::string text;
+    if (attributes & faReadOnly)
+        text += " R";
+    if (attributes & faHidden)
+        text += " H";
+    if (attributes & faArchive)
+        text += " A";
+    if (attributes & faSysFile)
+        text += " S";
+    return text;
+}
+
+int64_t BlockCountFor(int64_t S, int64_t H, int64_t B)
+{
+    const int64_t total = S + H;
+    return total / B + (total % B != 0 ? 1 : 0);
+}
+
+int64_t LastBlockSizeFor(int64_t S, int64_t H, int64_t B)
+{
+    const int64_t rest = (S + H) % B;
+    return rest == 0 ? B : rest;
+}
+
+namespace {
+constexpr int64_t kV11Record = 34;
+}
+
+int64_t BlocksV11(int64_t S, int64_t B, int64_t e, int64_t c)
+{
+    return S <= 0 || B <= 0 ? 0 : BlockCountFor(S, kV11Record + e + c, B);
+}
+
+int64_t BlocksV10(int64_t S, int64_t B)
+{
+    return S <= 0 || B <= 0 ? 0 : BlockCountFor(S, kV11Record, B);
+}
+
+int64_t BlocksRaw(int64_t S, int64_t B)
+{
+    return S <= 0 || B <= 0 ? 0 : BlockCountFor(S, 0, B);
+}
+
+int64_t LastBlockV11(int64_t S, int64_t B, int64_t e, int64_t c)
+{
+    return S <= 0 || B <= 0 ? 0 : LastBlockSizeFor(S, kV11Record + e + c, B);
+}
+
+int64_t LastBlockV10(int64_t S, int64_t B)
+{
+    return S <= 0 || B <= 0 ? 0 : LastBlockSizeFor(S, kV11Record, B);
+}
+
+int64_t LastBlockRaw(int64_t S, int64_t B)
+{
+    return S <= 0 || B <= 0 ? 0 : LastBlockSizeFor(S, 0, B);
+}
+
+uint32_t PackDosDateTime(time_t utcSeconds)
+{
+    tm local {};
+    if (!::localtime_r(&utcSeconds, &local) || local.tm_year < 80)
+        return (uint32_t((0 << 9) | (1 << 5) | 1) << 16);
+    if (local.tm_year > 80 + 127)
+        return (uint32_t((127 << 9) | (12 << 5) | 31) << 16) | ((23 << 11) | (59 << 5) | 29);
+    const uint32_t date = ((local.tm_year - 80) << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday;
+    const uint32_t time = (local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2);
+    return (date << 16) | time;
+}
+
+time_t UnpackDosDateTime(uint32_t dosDateTime)
+{
+    const uint32_t date = dosDateTime >> 16;
+    const uint32_t time = dosDateTime & 0xFFFF;
+    tm local {};
+    local.tm_year = int(date >> 9) + 80;
+    local.tm_mon = int((date >> 5) & 0x0F) - 1;
+    local.tm_mday = int(date & 0x1F);
+    local.tm_hour = int(time >> 11);
+    local.tm_min = int((time >> 5) & 0x3F);
+    local.tm_sec = int(time & 0x1F) * 2;
+    local.tm_isdst = -1;
+    return std::mktime(&local);
+}

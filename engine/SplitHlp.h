@@ -1,0 +1,45 @@
+// Small routines on paths, files, numbers and block arithmetic shared by the engine, the
+// command line and the windows. Paths use "/" as the separator.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Paths and files.
+std::string AddBackslash(const std::string& path);          // appends "/" unless already there
+bool DirExists(const std::string& path);
+void ForceDirs(const std::string& folder);                  // creates the folder and its parents
+std::string ChangeExt(const std::string& path, const std::string& extension);
+std::string ExtractFileExt(const std::string& path);        // from the last "." of the name, with it
+std::string ExtractFileName(const std::string& path);       // the part after the last "/"
+std::string ExtractFilePath(const std::string& path);       // up to and including the last "/"
+int64_t FileSizeOf(const std::string& path);                // 0 when nothing is there
+bool GetFileTimes(const std::string& path, uint32_t& created, uint32_t& accessed,
+                  uint32_t& modified);
+uint32_t FileAttributesOf(const std::string& path);         // 0 when nothing is there
+
+// Text and numbers.
+std::string TrimText(const std::string& text);
+enum class TLocaleItem { ThousandSeparator, DecimalSeparator };
+// The first character (UTF-8) of the current locale's item, or def when the locale gives none.
+std::string LocaleChar(TLocaleItem item, const std::string& def);
+std::string CleanNumber(const std::string& text);
+std::string AttrText(uint32_t attributes);
+
+// Block arithmetic: S is the original's size, B the block size, H the bytes ahead of the data
+// in the first block. Each routine gives 0 when S or B is 0 or less.
+int64_t BlocksV11(int64_t S, int64_t B, int64_t e, int64_t c);
+int64_t BlocksV10(int64_t S, int64_t B);
+int64_t BlocksRaw(int64_t S, int64_t B);
+int64_t LastBlockV11(int64_t S, int64_t B, int64_t e, int64_t c);
+int64_t LastBlockV10(int64_t S, int64_t B);
+int64_t LastBlockRaw(int64_t S, int64_t B);
+
+// The rule behind them, without the guard: N for S + H bytes in blocks of B (B > 0).
+int64_t BlockCountFor(int64_t S, int64_t H, int64_t B);
+int64_t LastBlockSizeFor(int64_t S, int64_t H, int64_t B);
+
+// DOS date-time: FAT time in the low 16 bits, date in the high 16 bits, local time.
+// Times before 1980 pack as 1980-01-01 00:00:00, times after 2107 as the last representable.
+uint32_t PackDosDateTime(time_t utcSeconds);
+time_t UnpackDosDateTime(uint32_t dosDateTime);

@@ -1,0 +1,156 @@
+// Runs the built talvosplit the way a user or a script would, with no display.
+#include "Engine.h"
+#include "SplitHlp.h"
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+struct RunResult {
+    int status = -1;
+    std::string err;
+};
+
+// fileSizeLimit > 0 caps the size of any file the program writes, as a full disk would.
+RunResult runTalvosplit(const std::vector<std::string>& args, const TempDir& scratch,
+                        rlim_t fileSizeLimit = 0)
+{
+    const std::string errPath = scratch / "stderr.txt";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int fd = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(fd, 2);
+        ::unsetenv("DISPLAY");
+        ::unsetenv("WAYLAND_DISPLAY");
+        ::unsetenv("QT_QPA_PLATFORM");
+        if (fileSizeLimit) {
+            const rlimit limit { fileSizeLimit, fileSizeLimit };
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        std::vector<char*> argv { const_cast<char*>(TALVOSPLIT_PATH) };
+        for (const auto& arg : args)
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        ::execv(TALVOSPLIT_PATH, argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    RunResult result;
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.err = ReadFile(errPath);
+    return result;
+}
+
+class SplitCommand : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        data = PatternBytes(5000, 3);
+        WriteFile(source / "movie.avi", data);
+        ForceDirs(target / "blocks");
+    }
+    std::string blocks() const { return target / "blocks"; }
+    std::vector<std::string> written() const { return TempDir::names(target.path() / "blocks"); }
+
+    TempDir source;
+    TempDir target;
+    TempDir scratch;
+    std::string data;
+};
+
+} // namespace
+
+TEST_F(SplitCommand, WritesTheThreeKindsWithoutADisplay)
+{
+    struct Case {
+        std::vector<std::string> extra;   // keyword spelling and switches
+        std::vector<std::string> names;
+        std::string firstStart;           // the first bytes of the first block
+    };
+    const Case cases[] = {
+        { { "/split" }, { "movie.001", "movie.002", "movie.tvo" }, std::string("TVOv110\x1A", 8) },
+        { { "/SPLIT", "-Ver100" }, { "movie.001", "movie.002", "movie.tvo" }, std::string("TVOv100\x1A", 8) },
+        { { "/Split", "/DOS" }, { "movie.001", "movie.002", "movie.dos" }, data.substr(0, 8) },
+        { { "/split", "-ver100", "-dos" }, { "movie.001", "movie.002", "movie.dos" }, data.substr(0, 8) },
+    };
+    for (const auto& c : cases) {
+        TempDir out;
+        std::vector<std::string> args { c.extra[0], source / "movie.avi", out.path().string(), "2000" };
+        args.insert(args.end(), c.extra.begin() + 1, c.extra.end());
+        const RunResult r = runTalvosplit(args, scratch);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        ASSERT_EQ(out.names(), c.names) << c.extra[0];
+        const std::string first = ReadFile(out / c.names.back());
+        EXPECT_EQ(first.substr(0, 8), c.firstStart);
+        EXPECT_EQ(first.size(), 2000u);
+    }
+}
+
+TEST_F(SplitCommand, DefaultSetCarriesAnEmptyComment)
+{
+    const RunResult r = runTalvosplit({ "/split", source / "movie.avi", blocks() + "/", "100000" }, scratch);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(written(), (std::vector<std::string> { "movie.tvo" })) << "a source that fits one block";
+    const std::string first = ReadFile(target / "blocks/movie.tvo");
+    EXPECT_EQ(first.size(), 34u + 4 + data.size());
+    EXPECT_EQ(first[32], 0);
+    EXPECT_EQ(first[33], 0);
+    EXPECT_EQ(first.substr(34, 4), ".avi");
+    EXPECT_EQ(first.substr(38), data);
+}
+
+TEST_F(SplitCommand, FailuresSayWhatIsWrongAndWriteNothing)
+{
+    const std::string avi = source / "movie.avi";
+    struct Case {
+        const char* label;
+        std::vector<std::string> args;
+        const char* says;
+    };
+    const Case cases[] = {
+        { "missing source", { "/split", source / "nothing.avi", blocks(), "2000" }, "does not exist" },
+        { "size not a number", { "/split", avi, blocks(), "12kb" }, "not a whole number" },
+        { "size missing", { "/split", avi, blocks() }, "not a whole number" },
+        { "switch in the size's place", { "/split", avi, blocks(), "-dos" }, "not a whole number" },
+        { "size zero", { "/split", avi, blocks(), "0" }, "1 byte or more" },
+        { "size negative", { "/split", avi, blocks(), "-5" }, "1 byte or more" },
+        { "folder missing", { "/split", avi, blocks() + "/no/such", "2000" }, "does not exist" },
+        { "unknown keyword", { "/splat", avi, blocks(), "2000" }, "unknown command" },
+    };
+    for (const auto& c : cases) {
+        const RunResult r = runTalvosplit(c.args, scratch);
+        EXPECT_NE(r.status, 0) << c.label;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << c.label << ": " << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1)
+            << c.label << ": " << r.err;
+        EXPECT_TRUE(written().empty()) << c.label;
+    }
+}
+
+TEST_F(SplitCommand, EngineRefusalIsAFailure)
+{
+    const std::string big = source / "big.iso";
+    WriteFile(big, "");
+    ASSERT_EQ(::truncate(big.c_str(), 3000000000LL), 0);
+    const RunResult r = runTalvosplit({ "/split", big, blocks(), "1000000000" }, scratch);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("2,147,483,647"), std::string::npos) << r.err;
+    EXPECT_TRUE(written().empty());
+}
+
+TEST_F(SplitCommand, ShortWriteIsReportedNamingTheBlock)
+{
+    WriteFile(source / "movie.avi", PatternBytes(300000));
+    const RunResult r = runTalvosplit({ "/split", source / "movie.avi", blocks(), "200000", "/dos" }, scratch, 150000);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(blocks() + "/movie.dos"), std::string::npos) << r.err;
+    EXPECT_EQ(written(), (std::vector<std::string> { "movie.dos" }));
+}

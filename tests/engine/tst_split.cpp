@@ -1,0 +1,389 @@
+#include "Engine.h"
+#include "SplitHlp.h"
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+enum class Kind { Default, DOS, Version10, WinSplit, SelfUniting };
+
+const char* firstExt(Kind kind)
+{
+    switch (kind) {
+    case Kind::DOS: return ".dos";
+    case Kind::WinSplit: return ".001";
+    case Kind::SelfUniting: return ".exe";
+    default: return ".tvo";
+    }
+}
+
+struct NeedDiskCall {
+    int32_t disk;
+    int32_t count;
+    std::string path;
+    bool cont;
+    bool operator==(const NeedDiskCall&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const NeedDiskCall& c)
+{
+    return out << "(" << c.disk << ", " << c.count << ", " << c.path << ", " << c.cont << ")";
+}
+
+class SplitTest : public testing::Test {
+protected:
+    // Splits source (made of the given bytes) of the given kind; every next-disk request is
+    // accepted unless a test installs its own handler.
+    void configure(Kind kind, const std::string& name, int64_t blockSize)
+    {
+        engine.FileName = dir / name;
+        engine.SplitFileName = ChangeExt(dir / ("out/" + name), firstExt(kind));
+        engine.Size = blockSize;
+        engine.DOSCompatible = kind == Kind::DOS;
+        engine.WinSplit = kind == Kind::WinSplit;
+        engine.Version10 = kind == Kind::Version10;
+        engine.MakeSUB = kind == Kind::SelfUniting;
+        engine.OnNeedDisk = [this](TTalvoSplit&, int32_t disk, int32_t count, std::string& path, bool& cont) {
+            calls.push_back({ disk, count, path, cont });
+            cont = true;
+        };
+        engine.MessageSink = [this](const TEngineMessage& m) { messages.push_back(m); };
+        ForceDirs(dir / "out");
+    }
+
+    std::string out(const std::string& name) const { return dir / ("out/" + name); }
+
+    TempDir dir;
+    TTalvoSplit engine;
+    std::vector<NeedDiskCall> calls;
+    std::vector<TEngineMessage> messages;
+};
+
+// The blocks a set must consist of: the prefix (stub and header) and the data laid end to end
+// and cut every B bytes; a prefix of B bytes or more fills the first block alone.
+std::vector<std::string> expectedBlocks(const std::string& prefix, const std::string& data, int64_t B,
+                                        int64_t N)
+{
+    std::vector<std::string> blocks;
+    std::string stream = prefix + data;
+    size_t at = 0;
+    if (static_cast<int64_t>(prefix.size()) >= B) {
+        blocks.push_back(prefix);
+        at = prefix.size();
+    }
+    for (; at < stream.size(); at += static_cast<size_t>(B))
+        blocks.push_back(stream.substr(at, static_cast<size_t>(B)));
+    while (static_cast<int64_t>(blocks.size()) < N)
+        blocks.emplace_back();
+    return blocks;
+}
+
+std::string blockName(const std::string& base, Kind kind, int64_t k)
+{
+    if (kind == Kind::WinSplit)
+        return base + BlockExt(k);
+    return k == 1 ? base + firstExt(kind) : base + BlockExt(k - 1);
+}
+
+} // namespace
+
+struct SetCase {
+    const char* label;
+    Kind kind;
+    const char* name;
+    int64_t S;
+    int64_t B;
+    const char* comment;
+    int64_t stubLength;
+    int64_t N;   // worked out by hand
+};
+
+class SplitSets : public SplitTest, public testing::WithParamInterface<SetCase> {};
+
+TEST_P(SplitSets, BlocksHoldHeaderAndDataByteForByte)
+{
+    const SetCase& c = GetParam();
+    const std::string data = PatternBytes(c.S, 7);
+    WriteFile(dir / c.name, data);
+    configure(c.kind, c.name, c.B);
+    engine.Comment = c.comment;
+    std::string stub;
+    if (c.kind == Kind::SelfUniting) {
+        stub = PatternBytes(c.stubLength, 99);
+        WriteFile(dir / "talvostub.exe", stub);
+        engine.StubFileName = dir / "talvostub.exe";
+        engine.StubSize = c.stubLength;
+    }
+
+    engine.Split();
+    ASSERT_TRUE(messages.empty()) << messages[0].Text;
+
+    const std::string ext = ExtractFileExt(c.name);
+    std::string prefix;
+    if (c.kind == Kind::Default || c.kind == Kind::SelfUniting) {
+        TBlockHeaderV11 h;
+        h.Size = static_cast<int32_t>(c.S);
+        h.Attributes = faArchive;
+        ASSERT_TRUE(GetFileTimes(dir / c.name, h.Created, h.Accessed, h.Modified));
+        h.ExtLength = static_cast<uint8_t>(ext.size());
+        h.BlockCount = static_cast<uint16_t>(c.N);
+        h.CommentLength = static_cast<uint16_t>(std::strlen(c.comment));
+        const THeaderBytes bytes = Encode(h);
+        prefix = stub + std::string(bytes.begin(), bytes.end()) + ext + c.comment;
+    } else if (c.kind == Kind::Version10) {
+        TBlockHeaderV10 h;
+        h.Size = static_cast<int32_t>(c.S);
+        h.setExtension(ext);
+        h.BlockCount = static_cast<uint16_t>(c.N);
+        const THeaderBytes bytes = Encode(h);
+        prefix.assign(bytes.begin(), bytes.end());
+    }
+    const auto blocks = expectedBlocks(prefix, data, c.B, c.N);
+    ASSERT_EQ(static_cast<int64_t>(blocks.size()), c.N);
+
+    const std::string base = ChangeExt(c.name, "");
+    std::vector<std::string> names;
+    for (int64_t k = 1; k <= c.N; ++k) {
+        names.push_back(blockName(base, c.kind, k));
+        EXPECT_EQ(ReadFile(out(names.back())), blocks[k - 1]) << names.back();
+    }
+    if (c.kind == Kind::WinSplit)
+        names.push_back(base + ".wsp");
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(TempDir::names(dir.path() / "out"), names);
+    EXPECT_EQ(engine.OriginalExt, ext);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryKind, SplitSets,
+    testing::Values(
+        SetCase { "Default", Kind::Default, "movie.bin", 1000, 500, "", 0, 3 },
+        SetCase { "DefaultWithComment", Kind::Default, "movie.bin", 1000, 400, "a comment", 0, 3 },
+        SetCase { "NoExtension", Kind::Default, "movie", 1000, 500, "", 0, 3 },
+        SetCase { "ExactMultiple", Kind::Default, "movie.bin", 962, 500, "", 0, 2 },
+        SetCase { "EmptyOriginal", Kind::Default, "empty.bin", 0, 500, "", 0, 1 },
+        SetCase { "HeaderLargerThanBlock", Kind::Default, "movie.bin", 100, 20, "hello", 0, 8 },
+        SetCase { "OneBlock", Kind::Default, "small.txt", 10, 500, "", 0, 1 },
+        SetCase { "Version10", Kind::Version10, "movie.bin", 1000, 300, "ignored", 0, 4 },
+        SetCase { "Version10LongExt", Kind::Version10, "m.abcdefghijklmnopqrstuvwxyz", 1000, 300, "", 0, 4 },
+        SetCase { "DOS", Kind::DOS, "movie.bin", 1000, 300, "", 0, 4 },
+        SetCase { "DOSEmpty", Kind::DOS, "empty.bin", 0, 300, "", 0, 0 },
+        SetCase { "WinSplit", Kind::WinSplit, "movie.bin", 1000, 300, "", 0, 4 },
+        SetCase { "WinSplitEmpty", Kind::WinSplit, "empty.bin", 0, 300, "", 0, 0 },
+        SetCase { "SelfUniting", Kind::SelfUniting, "movie.bin", 1000, 1024, "hi", 700, 2 },
+        SetCase { "SelfUnitingStubOverBlock", Kind::SelfUniting, "movie.bin", 1000, 512, "hi", 700, 4 }),
+    [](const testing::TestParamInfo<SetCase>& info) { return std::string(info.param.label); });
+
+TEST_F(SplitTest, ThousandthBlockNumbersAreWrittenInFull)
+{
+    // Default: 39965 + 36 bytes of header in blocks of 40 make 1001 blocks.
+    WriteFile(dir / "d.b", PatternBytes(39965));
+    configure(Kind::Default, "d.b", 40);
+    engine.Split();
+    EXPECT_EQ(FileSizeOf(out("d.999")), 40);
+    EXPECT_EQ(FileSizeOf(out("d.1000")), 1);
+    EXPECT_FALSE(FileExists(out("d.1001")));
+    EXPECT_EQ(calls.back().disk, 1001);
+
+    WriteFile(dir / "w.b", PatternBytes(10000));
+    configure(Kind::WinSplit, "w.b", 10);
+    engine.Split();
+    EXPECT_EQ(FileSizeOf(out("w.1000")), 10);
+    EXPECT_FALSE(FileExists(out("w.1001")));
+    EXPECT_EQ(ReadFile(out("w.wsp")), "b\r\n1000\r\n10000\r\n");
+}
+
+TEST_F(SplitTest, NextDiskRequestsInOrder)
+{
+    WriteFile(dir / "m.avi", PatternBytes(1000));
+    configure(Kind::WinSplit, "m.avi", 300);
+    engine.MakeBAT = true;
+    engine.Split();
+    const std::vector<NeedDiskCall> expected {
+        { 1, 4, out("m.001"), true },
+        { 2, 4, out("m.002"), true },
+        { 3, 4, out("m.003"), true },
+        { 4, 4, out("m.004"), true },
+        { 0, 4, out("m.wsp"), false },
+        { 2147483647, 4, out("m.bat"), false },
+    };
+    EXPECT_EQ(calls, expected);
+    const std::string bat = ReadFile(out("m.bat"));
+    EXPECT_NE(bat.find("@copy /b m.001+m.002+m.003+m.004 m.avi\r\n"), std::string::npos) << bat;
+}
+
+TEST_F(SplitTest, RefusedBlockEndsTheSetWithoutInformationFiles)
+{
+    const std::string data = PatternBytes(1000);
+    WriteFile(dir / "m.avi", data);
+    configure(Kind::WinSplit, "m.avi", 300);
+    engine.MakeBAT = true;
+    engine.OnNeedDisk = [](TTalvoSplit&, int32_t disk, int32_t, std::string&, bool& cont) { cont = disk != 3; };
+    engine.Split();
+    EXPECT_EQ(TempDir::names(dir.path() / "out"), (std::vector<std::string> { "m.001", "m.002" }));
+    EXPECT_EQ(ReadFile(out("m.002")), data.substr(300, 300));
+}
+
+TEST_F(SplitTest, MovedBlockCarriesItsSuccessors)
+{
+    WriteFile(dir / "m.avi", PatternBytes(1000));
+    configure(Kind::WinSplit, "m.avi", 300);
+    ForceDirs(dir / "disk2");
+    engine.OnNeedDisk = [this](TTalvoSplit&, int32_t disk, int32_t count, std::string& path, bool& cont) {
+        calls.push_back({ disk, count, path, cont });
+        if (disk == 2)
+            path = dir / "disk2/m.002";
+        cont = true;
+    };
+    engine.Split();
+    ASSERT_EQ(calls.size(), 5u);
+    EXPECT_EQ(calls[2].path, dir / "disk2/m.003");
+    EXPECT_EQ(calls[4].path, dir / "disk2/m.wsp");
+    EXPECT_EQ(TempDir::names(dir.path() / "out"), (std::vector<std::string> { "m.001" }));
+    EXPECT_EQ(TempDir::names(dir.path() / "disk2"),
+              (std::vector<std::string> { "m.002", "m.003", "m.004", "m.wsp" }));
+}
+
+TEST_F(SplitTest, WithoutHandlerNoInformationOrBatchFile)
+{
+    WriteFile(dir / "m.avi", PatternBytes(1000));
+    configure(Kind::WinSplit, "m.avi", 300);
+    engine.MakeBAT = true;
+    engine.OnNeedDisk = nullptr;
+    engine.Split();
+    EXPECT_EQ(TempDir::names(dir.path() / "out"),
+              (std::vector<std::string> { "m.001", "m.002", "m.003", "m.004" }));
+}
+
+TEST_F(SplitTest, ProgressPerBufferOfTheCurrentBlock)
+{
+    // 962 + 38 bytes of header: two full blocks of 500, read 200 bytes at a time.
+    WriteFile(dir / "m.bin", PatternBytes(962));
+    configure(Kind::Default, "m.bin", 500);
+    engine.BufferSize = 200;
+    std::vector<int> progress;
+    engine.OnProgress = [&](TTalvoSplit&, uint16_t percent) { progress.push_back(percent); };
+    engine.Split();
+    EXPECT_EQ(progress, (std::vector<int> { 47, 87, 100, 40, 80, 100 }));
+}
+
+TEST_F(SplitTest, StopEndsAtTheNextRequest)
+{
+    WriteFile(dir / "m.bin", PatternBytes(962));
+    configure(Kind::Default, "m.bin", 500);
+    engine.BufferSize = 200;
+    engine.OnProgress = [](TTalvoSplit& sender, uint16_t) { sender.Stop = true; };
+    engine.Split();
+    EXPECT_EQ(FileSizeOf(out("m.tvo")), 238);
+    EXPECT_FALSE(EntryExists(out("m.001")));
+    ASSERT_EQ(calls.size(), 2u) << "the request for block 2 still comes";
+    EXPECT_EQ(calls[1].disk, 2);
+}
+
+TEST_F(SplitTest, ExistingBlockIsReplaced)
+{
+    WriteFile(dir / "m.bin", PatternBytes(100));
+    configure(Kind::DOS, "m.bin", 60);
+    WriteFile(out("m.001"), std::string(5000, 'z'));
+    ::symlink((dir / "m.bin").c_str(), out("m.dos").c_str());
+    engine.Split();
+    EXPECT_EQ(ReadFile(out("m.001")), PatternBytes(100).substr(60));
+    EXPECT_EQ(ReadFile(dir / "m.bin"), PatternBytes(100)) << "a link at a block's path is replaced, not followed";
+}
+
+TEST_F(SplitTest, SourceIsNeverOverwrittenByItsOwnBlocks)
+{
+    // Splitting x.tvo into its own folder would name the first block after the source.
+    const std::string data = PatternBytes(1000);
+    WriteFile(dir / "x.tvo", data);
+    configure(Kind::Default, "x.tvo", 300);
+    engine.SplitFileName = dir / "x.tvo";
+    EXPECT_THROW(engine.Split(), EFileError);
+    EXPECT_EQ(ReadFile(dir / "x.tvo"), data);
+}
+
+TEST_F(SplitTest, RefusalsWriteNothing)
+{
+    configure(Kind::Default, "missing.bin", 300);
+    engine.Split();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].Text, "Input file '" + dir / "missing.bin" + "' does not exist.");
+    EXPECT_EQ(messages[0].Caption, "");
+    EXPECT_EQ(messages[0].Icon, TMessageIcon::None);
+
+    // Over 2 GiB: the header kinds cannot record the size (a sparse file costs no disk).
+    const std::string big = dir / "big.bin";
+    WriteFile(big, "");
+    ASSERT_EQ(::truncate(big.c_str(), 2147483648LL), 0);
+    for (Kind kind : { Kind::Default, Kind::Version10, Kind::SelfUniting }) {
+        messages.clear();
+        configure(kind, "big.bin", 1 << 30);
+        engine.StubFileName = big;
+        engine.Split();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].id, TEngineMessage::Id::TooLargeForHeader);
+    }
+
+    messages.clear();
+    WriteFile(dir / "m.bin", "abc");
+    configure(Kind::Default, "m.bin", 0);
+    engine.Split();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].id, TEngineMessage::Id::BadBlockSize);
+    EXPECT_TRUE(calls.empty());
+    EXPECT_TRUE(TempDir::names(dir.path() / "out").empty());
+}
+
+TEST_F(SplitTest, SelfUnitingFirstBlockCanBeStarted)
+{
+    WriteFile(dir / "m.bin", PatternBytes(1000));
+    WriteFile(dir / "stub", PatternBytes(100));
+    configure(Kind::SelfUniting, "m.bin", 600);
+    engine.StubFileName = dir / "stub";
+    engine.StubSize = 100;
+    engine.Split();
+    struct stat st {};
+    ASSERT_EQ(::stat(out("m.exe").c_str(), &st), 0);
+    EXPECT_TRUE(st.st_mode & S_IXUSR);
+    ASSERT_EQ(::stat(out("m.001").c_str(), &st), 0);
+    EXPECT_FALSE(st.st_mode & S_IXUSR);
+}
+
+TEST_F(SplitTest, BatchFileOfADosSet)
+{
+    WriteFile(dir / "movie.avi", std::string(3000000, 'm'));
+    ::chmod((dir / "movie.avi").c_str(), 0444);
+    configure(Kind::DOS, "movie.avi", 1000000);
+    engine.MakeBAT = true;
+    engine.Split();
+    const std::string bat = ReadFile(out("movie.bat"));
+    EXPECT_NE(bat.find("@echo Uniting file movie.avi from blocks\r\n"
+                       "@echo Number of blocks: 3\r\n"
+                       "@echo Size of file: 3000000 bytes\r\n"
+                       "@echo.\r\n"
+                       "@pause\r\n"
+                       "@copy /b movie.dos+movie.001+movie.002 movie.avi\r\n"
+                       "@attrib +R -H -S +A movie.avi\r\n"),
+              std::string::npos)
+        << bat;
+    EXPECT_EQ(bat.rfind("@cls\r\n", 0), 0u);
+}
+
+TEST_F(SplitTest, CraftedNameGetsNoBatchFile)
+{
+    const std::string name = "x\r\ndel y.avi";
+    WriteFile(dir / name, PatternBytes(100));
+    configure(Kind::DOS, name, 60);
+    engine.MakeBAT = true;
+    engine.Split();
+    EXPECT_TRUE(FileExists(out("x\r\ndel y.001")));
+    EXPECT_FALSE(EntryExists(out("x\r\ndel y.bat")));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].id, TEngineMessage::Id::UnsafeBatchName);
+}

@@ -1,0 +1,171 @@
+#include "Engine.h"
+#include "SplitHlp.h"
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace {
+
+// Pins the local time zone for one test and restores it after.
+class ZoneGuard {
+public:
+    explicit ZoneGuard(const char* zone)
+    {
+        if (const char* old = std::getenv("TZ"))
+            m_old = old, m_had = true;
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+    }
+    ~ZoneGuard()
+    {
+        if (m_had)
+            ::setenv("TZ", m_old.c_str(), 1);
+        else
+            ::unsetenv("TZ");
+        ::tzset();
+    }
+
+private:
+    std::string m_old;
+    bool m_had = false;
+};
+
+uint32_t dos(int year, int month, int day, int hour, int minute, int second)
+{
+    return (uint32_t(((year - 1980) << 9) | (month << 5) | day) << 16)
+        | uint32_t((hour << 11) | (minute << 5) | (second / 2));
+}
+
+} // namespace
+
+TEST(Paths, ChangeExtAndNameParts)
+{
+    struct Case { const char* path; const char* ext; const char* expected; };
+    const Case cases[] = {
+        { "archive.tar.gz", ".001", "archive.tar.001" },
+        { "/my.dir/readme", ".001", "/my.dir/readme.001" },
+        { "movie.tvo", ".001", "movie.001" },
+        { "/a/movie.001", ".1000", "/a/movie.1000" },
+        { "/a/movie.avi", "", "/a/movie" },
+        { "noext", ".wsp", "noext.wsp" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ChangeExt(c.path, c.ext), c.expected) << c.path;
+
+    EXPECT_EQ(ExtractFileExt("/x.y/movie.avi"), ".avi");
+    EXPECT_EQ(ExtractFileExt("/x.y/movie"), "");
+    EXPECT_EQ(ExtractFileName("/x/y/movie.avi"), "movie.avi");
+    EXPECT_EQ(ExtractFilePath("/x/y/movie.avi"), "/x/y/");
+
+    EXPECT_EQ(AddBackslash("/data"), "/data/");
+    EXPECT_EQ(AddBackslash("/data/"), "/data/");
+    EXPECT_EQ(AddBackslash(""), "/");
+}
+
+TEST(Paths, ForceDirsCreatesEveryMissingParent)
+{
+    TempDir dir;
+    ForceDirs(dir / "a");
+    ASSERT_TRUE(DirExists(dir / "a"));
+    ForceDirs(dir / "a/b/c/");
+    EXPECT_TRUE(DirExists(dir / "a/b"));
+    EXPECT_TRUE(DirExists(dir / "a/b/c"));
+    ForceDirs("");
+    ForceDirs("/");
+
+    WriteFile(dir / "file", "x");
+    EXPECT_THROW(ForceDirs(dir / "file/sub"), EFileError);
+    EXPECT_FALSE(DirExists(dir / "file"));
+}
+
+TEST(Files, SizeAttributesAndTimes)
+{
+    ZoneGuard zone("EST5");
+    TempDir dir;
+    const std::string file = dir / "data.bin";
+    WriteFile(file, std::string(1234, 'x'));
+    EXPECT_EQ(FileSizeOf(file), 1234);
+    EXPECT_EQ(FileSizeOf(dir / "missing"), 0);
+    EXPECT_EQ(FileSizeOf(""), 0);
+
+    EXPECT_EQ(FileAttributesOf(file), faArchive);
+    ::chmod(file.c_str(), 0444);
+    EXPECT_EQ(FileAttributesOf(file), faArchive | faReadOnly);
+    WriteFile(dir / ".hidden", "x");
+    EXPECT_EQ(FileAttributesOf(dir / ".hidden"), faArchive | faHidden);
+    EXPECT_EQ(AttrText(0x27), " R H A S");
+    EXPECT_EQ(AttrText(0), "");
+
+    // 2020-06-15 13:45:31 UTC is 08:45:31 in EST5; seconds go in steps of two.
+    const timespec times[2] = { { 1592228731, 0 }, { 1592228731, 0 } };
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+    uint32_t created = 7, accessed = 7, modified = 7;
+    ASSERT_TRUE(GetFileTimes(file, created, accessed, modified));
+    EXPECT_EQ(accessed, dos(2020, 6, 15, 8, 45, 30));
+    EXPECT_EQ(modified, dos(2020, 6, 15, 8, 45, 30));
+    EXPECT_NE(created, 7u);
+    EXPECT_EQ(UnpackDosDateTime(modified), 1592228730);
+
+    // A folder answers true and leaves the values alone; a missing path answers false.
+    created = accessed = modified = 7;
+    EXPECT_TRUE(GetFileTimes(dir.path().string(), created, accessed, modified));
+    EXPECT_FALSE(GetFileTimes(dir / "missing", created, accessed, modified));
+    EXPECT_EQ(modified, 7u);
+
+    EXPECT_EQ(PackDosDateTime(0), dos(1980, 1, 1, 0, 0, 0)) << "before 1980";
+}
+
+TEST(Text, TrimPadAndCleanNumbers)
+{
+    EXPECT_EQ(TrimText(" \t a b \r\n"), "a b");
+    EXPECT_EQ(TrimText("   "), "");
+    EXPECT_EQ(PadNumber(7, 3), "007");
+    EXPECT_EQ(PadNumber(1234, 3), "1234");
+    EXPECT_EQ(PadNumber(5, 0), "5");
+    EXPECT_EQ(BlockExt(1), ".001");
+    EXPECT_EQ(BlockExt(999), ".999");
+    EXPECT_EQ(BlockExt(1000), ".1000");
+
+    EXPECT_EQ(CleanNumber("1 457 664"), "1457664");
+    EXPECT_EQ(CleanNumber("1,457,664"), "1457664") << "the C locale gives no separator: ',' is the default";
+    EXPECT_EQ(CleanNumber(""), "");
+    for (const char* name : { "de_DE.UTF-8", "de_DE.utf8", "de_DE" }) {
+        if (std::setlocale(LC_NUMERIC, name)) {
+            EXPECT_EQ(CleanNumber("1.457.664"), "1457664");
+            EXPECT_EQ(LocaleChar(TLocaleItem::ThousandSeparator, ","), ".");
+            std::setlocale(LC_NUMERIC, "C");
+            break;
+        }
+    }
+    EXPECT_EQ(CleanNumber("1.457.664"), "1.457.664");
+}
+
+TEST(Arithmetic, BlocksAndLastBlock)
+{
+    struct Case { int64_t S, B, e, c, v11, last11, v10, last10, raw, lastRaw; };
+    const Case cases[] = {
+        // 1038 bytes in all in blocks of 500, and the exact multiple 2 x 519.
+        { 1000, 500, 4, 0, 3, 38, 3, 34, 2, 500 },
+        { 1000, 519, 4, 0, 2, 519, 2, 515, 2, 481 },
+        { 0, 500, 4, 0, 0, 0, 0, 0, 0, 0 },
+        { 1000, 0, 4, 0, 0, 0, 0, 0, 0, 0 },
+        { -5, 500, 4, 0, 0, 0, 0, 0, 0, 0 },
+        // Sizes beyond 32 bits stay exact.
+        { 6000000000, 1000000000, 0, 0, 7, 34, 7, 34, 6, 1000000000 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "S=" << c.S << " B=" << c.B);
+        EXPECT_EQ(BlocksV11(c.S, c.B, c.e, c.c), c.v11);
+        EXPECT_EQ(LastBlockV11(c.S, c.B, c.e, c.c), c.last11);
+        EXPECT_EQ(BlocksV10(c.S, c.B), c.v10);
+        EXPECT_EQ(LastBlockV10(c.S, c.B), c.last10);
+        EXPECT_EQ(BlocksRaw(c.S, c.B), c.raw);
+        EXPECT_EQ(LastBlockRaw(c.S, c.B), c.lastRaw);
+    }
+}
