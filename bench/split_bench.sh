@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Splits one file with talvosplit and with GNU split, and copies it with cp, in alternating
+# runs; prints the median wall times, their ratios and talvosplit's peak memory.
+#   bench/split_bench.sh [path/to/talvosplit] [size in MiB] [runs]
+# The file lives in /dev/shm when it exists, so the disk's noise stays out of the figures.
+set -euo pipefail
+
+bin=${1:-build/bin/talvosplit}
+mib=${2:-1024}
+runs=${3:-5}
+block=1457664
+
+base=/dev/shm
+[ -d "$base" ] && [ -w "$base" ] || base=${TMPDIR:-/tmp}
+work=$(mktemp -d "$base/talvo-bench-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+src="$work/source.bin"
+head -c "$((mib * 1024 * 1024))" /dev/urandom > "$src"
+mkdir -p "$work/out"
+
+now() { date +%s.%N; }
+clean() { rm -rf "$work/out"; mkdir -p "$work/out"; }
+
+# run NAME COMMAND...: times one run and appends the seconds to $work/NAME.
+run() {
+  local name=$1; shift
+  clean
+  local t0 t1
+  t0=$(now); "$@" >/dev/null; t1=$(now)
+  awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }' >> "$work/$name"
+}
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { print a / b }'; }
+median() { sort -g "$work/$1" | awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
+
+for ((i = 0; i < runs; i++)); do
+  run talvo "$bin" /split "$src" "$work/out" "$block" /dos
+  run split split -b "$block" -a 4 "$src" "$work/out/x."
+  run cp cp "$src" "$work/out/copy.bin"
+done
+
+peak="n/a"
+if [ -x /usr/bin/time ]; then
+  clean
+  peak=$(/usr/bin/time -f %M "$bin" /split "$src" "$work/out" "$block" /dos 2>&1 >/dev/null | tail -1)
+  peak="${peak} KiB"
+fi
+
+t_talvo=$(median talvo); t_split=$(median split); t_cp=$(median cp)
+printf 'file: %d MiB in %s, block size %d, %d runs each (median wall time)\n' "$mib" "$base" "$block" "$runs"
+printf '  talvosplit /split /dos  %8.3f s\n' "$t_talvo"
+printf '  split -b                %8.3f s\n' "$t_split"
+printf '  cp                      %8.3f s\n' "$t_cp"
+printf '  talvosplit / split      %8.2f\n' "$(ratio "$t_talvo" "$t_split")"
+printf '  talvosplit / cp         %8.2f\n' "$(ratio "$t_talvo" "$t_cp")"
+printf '  talvosplit peak memory  %s\n' "$peak"
