@@ -34,6 +34,8 @@ struct TEngineMessage {
         BadBufferSize,
         TooManyBlocks,
         UnsafeBatchName,    // the split is done, the batch file was not written
+        UnsafeExtension,    // a set's extension that would change the target's folder
+        TargetIsBlock,      // the file to create is a file the unite reads
     };
     Id id;
     std::string Caption;
@@ -79,6 +81,12 @@ public:
     uint32_t OriginalAccessed = 0;
     uint32_t OriginalModified = 0;
 
+    // What the last unite did: the blocks it copied, and the path it looked for last and did
+    // not find (empty when it ended otherwise). Callers use them to tell a whole set from a
+    // short one.
+    int64_t UnitedBlocks = 0;
+    std::string MissingBlock;
+
     TMessageSink MessageSink = WriteMessageToStdErr;
 
     void Split();
@@ -88,7 +96,18 @@ public:
     // The largest original the header kinds can record.
     static constexpr int64_t kMaxHeaderSize = 2147483647;
 
+    // Whether an extension read from a set can become part of a file name: no "/" or "\\",
+    // no control character.
+    static bool IsSafeExtension(const std::string& extension);
+
 private:
+    enum class THeaderKind { None, Version10, Version11 };
+    // Reads the header at StubSize into the header images and the results it carries.
+    // A header cut short throws EFileError.
+    THeaderKind readHeader(TFile& block);
+    void clearResults();
+    void readInformationFile(const std::string& path);
+    bool targetIsBlock(const std::string& firstBlock, bool winSplitSet, int64_t blockCount) const;
     enum class TSetKind { Default, Version10, SelfUniting, DOS, WinSplit };
     TSetKind splitKind() const;
     void showMessage(TEngineMessage::Id id, const std::string& caption, const std::string& text,

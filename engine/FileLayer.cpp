@@ -134,6 +134,14 @@ void TFile::seek(int64_t offset)
         throw EFileError(EFileError::Kind::Read, m_path, errno);
 }
 
+int64_t TFile::position() const
+{
+    const off_t at = ::lseek(m_fd, 0, SEEK_CUR);
+    if (at < 0)
+        throw EFileError(EFileError::Kind::Read, m_path, errno);
+    return at;
+}
+
 int64_t TFile::read(void* buffer, int64_t count)
 {
     auto* at = static_cast<char*>(buffer);

@@ -70,6 +70,7 @@ public:
     int64_t size() const;
     FileIdentity identity() const;
     void seek(int64_t offset);
+    int64_t position() const;
 
     // Reads up to count bytes, fewer only at the end of the file.
     int64_t read(void* buffer, int64_t count);

@@ -93,9 +93,40 @@ int splitCommand(const std::vector<std::string>& args)
 
 int uniteCommand(const std::vector<std::string>& args)
 {
-    (void)args;
-    fail("uniting from the command line is not available in this build yet.");
-    return 1;
+    const std::string& first = args[1];
+    if (!FileExists(first)) {
+        fail("input file '" + first + "' does not exist.");
+        return 1;
+    }
+    std::string folder;
+    if (!targetFolder(args, folder))
+        return 1;
+
+    TTalvoSplit engine;
+    engine.SplitFileName = first;
+    int status = runEngine(engine, [&] { engine.ReadInfo(first); });
+    if (status != 0)
+        return status;
+    engine.FileName = folder + ChangeExt(ExtractFileName(first), engine.OriginalExt);
+    engine.BufferSize = 2048;
+    status = runEngine(engine, [&] { engine.Unite(); });
+    if (status != 0)
+        return status;
+
+    // The engine stops quietly at the first block it cannot find; a script must not take a
+    // short file for the original.
+    const int64_t size = FileSizeOf(engine.FileName);
+    const bool blocksShort = engine.BlockCount > 0 && engine.BlockCount <= 0xFFFF
+        && engine.UnitedBlocks < engine.BlockCount;
+    if (size != engine.OriginalSize || blocksShort) {
+        std::string text = "the united file '" + engine.FileName + "' has " + std::to_string(size)
+            + " bytes where the set records " + std::to_string(engine.OriginalSize);
+        if (!engine.MissingBlock.empty())
+            text += "; the block '" + engine.MissingBlock + "' is missing";
+        fail(text + ".");
+        return 1;
+    }
+    return 0;
 }
 
 } // namespace

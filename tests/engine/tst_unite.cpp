@@ -1,0 +1,354 @@
+#include "Engine.h"
+#include "SetMaker.h"
+#include "SplitHlp.h"
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace {
+
+struct NeedDiskCall {
+    int32_t disk;
+    int32_t count;
+    std::string path;
+    bool operator==(const NeedDiskCall&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const NeedDiskCall& c)
+{
+    return out << "(" << c.disk << ", " << c.count << ", " << c.path << ")";
+}
+
+class UniteTest : public testing::Test {
+protected:
+    // A source file named name with size bytes, split into dir/blocks.
+    std::string makeSet(SetKind kind, const std::string& name, int64_t size, int64_t blockSize,
+                        const std::string& comment = {})
+    {
+        data = PatternBytes(size, 11);
+        WriteFile(dir / name, data);
+        const timespec times[2] = { { 1500000000, 0 }, { 1600000001, 0 } };
+        ::utimensat(AT_FDCWD, (dir / name).c_str(), times, 0);
+        ForceDirs(dir / "blocks");
+        ForceDirs(dir / "united");
+        std::string stub;
+        if (kind == SetKind::SelfUniting) {
+            WriteFile(dir / "stub", PatternBytes(333, 5));
+            stub = dir / "stub";
+        }
+        return MakeSet(kind, dir / name, dir / "blocks", blockSize, comment, stub);
+    }
+
+    // Inspects the set as the windows and the command line do, then unites it into dir/united.
+    void unite(const std::string& first, int64_t stubSize = 0)
+    {
+        engine.StubSize = stubSize;
+        engine.ReadInfo(first);
+        engine.SplitFileName = first;
+        engine.FileName = dir / ("united/" + ChangeExt(ExtractFileName(first), engine.OriginalExt));
+        engine.Unite();
+    }
+
+    void record()
+    {
+        engine.OnNeedDisk = [this](TTalvoSplit&, int32_t disk, int32_t count, std::string& path, bool&) {
+            calls.push_back({ disk, count, path });
+        };
+    }
+
+    TempDir dir;
+    std::string data;
+    TTalvoSplit engine;
+    std::vector<NeedDiskCall> calls;
+    std::vector<TEngineMessage> messages;
+
+    void SetUp() override
+    {
+        engine.MessageSink = [this](const TEngineMessage& m) { messages.push_back(m); };
+    }
+};
+
+} // namespace
+
+struct UniteCase {
+    const char* label;
+    SetKind kind;
+    const char* name;
+    int64_t size;
+    int64_t blockSize;
+    bool winSplit, version10, nativeSet, timesRestored;
+};
+
+class UniteKinds : public UniteTest, public testing::WithParamInterface<UniteCase> {};
+
+TEST_P(UniteKinds, RebuildsTheOriginal)
+{
+    const UniteCase& c = GetParam();
+    const std::string first = makeSet(c.kind, c.name, c.size, c.blockSize, "the comment");
+    unite(first, c.kind == SetKind::SelfUniting ? 333 : 0);
+    ASSERT_TRUE(messages.empty()) << messages[0].Text;
+
+    const std::string united = dir / ("united/" + std::string(c.name));
+    struct stat st {};
+    ASSERT_EQ(::stat(united.c_str(), &st), 0);
+    EXPECT_EQ(ReadFile(united), data);
+    EXPECT_EQ(engine.WinSplit, c.winSplit);
+    EXPECT_EQ(engine.Version10, c.version10);
+    EXPECT_EQ(engine.NativeSet, c.nativeSet);
+    EXPECT_EQ(engine.OriginalExt, ExtractFileExt(c.name));
+    EXPECT_EQ(engine.Comment, c.nativeSet ? "the comment" : "");
+    EXPECT_EQ(engine.OriginalSize, c.size);
+    if (c.timesRestored) {
+        EXPECT_EQ(st.st_mtim.tv_sec, 1600000000) << "rounded down to two seconds";
+        EXPECT_EQ(st.st_atim.tv_sec, 1500000000);
+    } else {
+        EXPECT_GT(st.st_mtim.tv_sec, 1600000001);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryKind, UniteKinds,
+    testing::Values(
+        UniteCase { "Default", SetKind::Default, "movie.avi", 10000, 3000, false, false, true, true },
+        UniteCase { "DefaultOneBlock", SetKind::Default, "movie.avi", 100, 3000, false, false, true, true },
+        UniteCase { "DefaultEmpty", SetKind::Default, "empty.avi", 0, 3000, false, false, true, true },
+        UniteCase { "DefaultNoExtension", SetKind::Default, "README", 5000, 1000, false, false, true, true },
+        UniteCase { "HeaderOverBlock", SetKind::Default, "movie.avi", 100, 16, false, false, true, true },
+        UniteCase { "Version10", SetKind::Version10, "movie.avi", 10000, 3000, false, true, false, false },
+        UniteCase { "Version10NoExtension", SetKind::Version10, "movie", 100, 50, false, true, false, false },
+        UniteCase { "WinSplit", SetKind::WinSplit, "movie.avi", 10000, 3000, true, false, false, false },
+        UniteCase { "SelfUniting", SetKind::SelfUniting, "movie.avi", 10000, 3000, false, false, true, true },
+        UniteCase { "SelfUnitingStubOverBlock", SetKind::SelfUniting, "movie.avi", 1000, 200, false, false, true, true }),
+    [](const testing::TestParamInfo<UniteCase>& info) { return std::string(info.param.label); });
+
+TEST_F(UniteTest, NextDiskAndProgressSequences)
+{
+    // 10000 + 38 bytes of header in blocks of 4000: 4000, 4000, 2038.
+    const std::string first = makeSet(SetKind::Default, "m.avi", 10000, 4000);
+    record();
+    std::vector<int> progress;
+    engine.OnProgress = [&](TTalvoSplit&, uint16_t percent) { progress.push_back(percent); };
+    engine.BufferSize = 1500;
+    unite(first);
+    const std::vector<NeedDiskCall> expected {
+        { 1, 0, first },
+        { 2, 3, dir / "blocks/m.001" },
+        { 3, 3, dir / "blocks/m.002" },
+        { 4, 3, dir / "blocks/m.003" },
+    };
+    EXPECT_EQ(calls, expected);
+    // The first block's header counts in its size, not in what is copied: it ends below 100.
+    EXPECT_EQ(progress, (std::vector<int> { 37, 75, 99, 37, 75, 100, 73, 100 }));
+    EXPECT_EQ(engine.MissingBlock, dir / "blocks/m.003");
+    EXPECT_EQ(engine.UnitedBlocks, 3);
+
+    calls.clear();
+    const std::string wsp = makeSet(SetKind::WinSplit, "w.avi", 10000, 4000);
+    record();
+    unite(wsp);
+    ASSERT_EQ(calls.size(), 4u);
+    EXPECT_EQ(calls[0], (NeedDiskCall { 1, 3, dir / "blocks/w.001" }));
+    EXPECT_EQ(calls[3], (NeedDiskCall { 4, 3, dir / "blocks/w.004" }));
+}
+
+TEST_F(UniteTest, HandlerFindsBlocksInOtherFolders)
+{
+    const std::string first = makeSet(SetKind::Default, "m.avi", 10000, 3000);
+    ForceDirs(dir / "disk2");
+    for (const char* name : { "m.002", "m.003" })
+        std::filesystem::rename(dir / ("blocks/" + std::string(name)), dir / ("disk2/" + std::string(name)));
+    engine.OnNeedDisk = [this](TTalvoSplit&, int32_t disk, int32_t count, std::string& path, bool&) {
+        calls.push_back({ disk, count, path });
+        if (disk == 3)
+            path = dir / "disk2/m.002";
+    };
+    unite(first);
+    EXPECT_EQ(calls.at(3).path, dir / "disk2/m.003");
+    EXPECT_EQ(ReadFile(dir / "united/m.avi"), data);
+}
+
+TEST_F(UniteTest, RefusedBlockOrStopEndsWithThePartSoFar)
+{
+    const std::string first = makeSet(SetKind::Default, "m.avi", 10000, 3000);
+    engine.OnNeedDisk = [](TTalvoSplit& sender, int32_t disk, int32_t, std::string&, bool& cont) {
+        if (disk == 2)
+            cont = false;
+        if (disk == 3)
+            sender.Stop = true;
+    };
+    unite(first);
+    EXPECT_EQ(ReadFile(dir / "united/m.avi"), data.substr(0, 3000 - 38));
+    struct stat st {};
+    ::stat((dir / "united/m.avi").c_str(), &st);
+    EXPECT_EQ(st.st_mtim.tv_sec, 1600000000) << "a version 1.1 set's times even for a short result";
+
+    engine.OnNeedDisk = [](TTalvoSplit& sender, int32_t disk, int32_t, std::string&, bool&) {
+        if (disk == 3)
+            sender.Stop = true;
+    };
+    unite(first);
+    EXPECT_EQ(ReadFile(dir / "united/m.avi"), data.substr(0, 6000 - 38));
+}
+
+TEST_F(UniteTest, DeleteAfterUniteRemovesBlocksButNotTheInformationFile)
+{
+    const std::string first = makeSet(SetKind::Default, "m.avi", 10000, 3000);
+    engine.DelAfterUnite = true;
+    unite(first);
+    EXPECT_EQ(ReadFile(dir / "united/m.avi"), data);
+    EXPECT_TRUE(TempDir::names(dir.path() / "blocks").empty());
+
+    const std::string wsp = makeSet(SetKind::WinSplit, "w.avi", 10000, 3000);
+    unite(wsp);
+    EXPECT_EQ(TempDir::names(dir.path() / "blocks"), (std::vector<std::string> { "w.wsp" }));
+}
+
+TEST_F(UniteTest, ReadOnlyOriginalComesBackReadOnly)
+{
+    WriteFile(dir / "ro.txt", "read me only");
+    ::chmod((dir / "ro.txt").c_str(), 0444);
+    ForceDirs(dir / "blocks");
+    ForceDirs(dir / "united");
+    unite(MakeSet(SetKind::Default, dir / "ro.txt", dir / "blocks", 1000));
+    EXPECT_EQ(engine.OriginalAttr, faReadOnly | faArchive);
+    struct stat st {};
+    ::stat((dir / "united/ro.txt").c_str(), &st);
+    EXPECT_EQ(st.st_mode & 0222, 0u);
+}
+
+TEST_F(UniteTest, InspectionResults)
+{
+    const std::string first = makeSet(SetKind::Default, "m.avi", 10000, 3000, "note");
+    engine.ReadInfo(first);
+    EXPECT_EQ(engine.OriginalSize, 10000);
+    EXPECT_EQ(engine.BlockCount, 4);
+    EXPECT_EQ(engine.OriginalAttr, faArchive);
+    EXPECT_EQ(engine.OriginalModified, PackDosDateTime(1600000001));
+    EXPECT_EQ(engine.Comment, "note");
+    EXPECT_TRUE(engine.NativeSet);
+
+    struct Wsp { const char* name; const char* text; const char* ext; int64_t blocks; int64_t size; };
+    const Wsp cases[] = {
+        { "a.WSP", "avi\r\n3\r\n9000\r\n", ".avi", 3, 9000 },
+        { "b.wsp", "iso\r\nabc\r\n\r\n", ".iso", 1, 0 },
+        { "c.wsp", "\r\n", ".", 1, 0 },
+        { "d.wsp", "txt\n5\n6000000000", ".txt", 5, 6000000000 },
+    };
+    for (const auto& c : cases) {
+        WriteFile(dir / c.name, c.text);
+        engine.ReadInfo(dir / c.name);
+        EXPECT_TRUE(engine.WinSplit) << c.name;
+        EXPECT_FALSE(engine.NativeSet);
+        EXPECT_EQ(engine.OriginalExt, c.ext) << c.name;
+        EXPECT_EQ(engine.BlockCount, c.blocks) << c.name;
+        EXPECT_EQ(engine.OriginalSize, c.size) << c.name;
+    }
+
+    // A self-uniting block read from its start, and an ordinary one read behind a stub size.
+    const std::string sub = makeSet(SetKind::SelfUniting, "s.avi", 1000, 3000);
+    engine.StubSize = 0;
+    engine.ReadInfo(sub);
+    EXPECT_EQ(engine.BlockCount, 0);
+    EXPECT_FALSE(engine.NativeSet);
+    engine.StubSize = 333;
+    engine.ReadInfo(sub);
+    EXPECT_EQ(engine.OriginalExt, ".avi");
+    engine.ReadInfo(first);
+    EXPECT_EQ(engine.OriginalExt, "");
+    EXPECT_EQ(engine.OriginalSize, 0);
+
+    engine.StubSize = 0;
+    EXPECT_THROW(engine.ReadInfo(dir / "nothing.tvo"), EFileError);
+    WriteFile(dir / "empty.wsp", "");
+    EXPECT_THROW(engine.ReadInfo(dir / "empty.wsp"), EFileError);
+}
+
+TEST_F(UniteTest, RefusalsLeaveEveryFileAsItWas)
+{
+    const std::string first = makeSet(SetKind::Default, "m.avi", 10000, 3000);
+    ForceDirs(dir / "united");
+    WriteFile(dir / "united/keep.avi", "precious");
+
+    // A header whose extension climbs out of the target folder.
+    WriteFile(dir / "evil.tvo", [] {
+        TBlockHeaderV11 h;
+        h.Size = 3;
+        h.ExtLength = 10;
+        const THeaderBytes b = Encode(h);
+        return std::string(b.begin(), b.end()) + "/../x.avi" + "abc";
+    }());
+    // A DOS first block: raw data, no header.
+    const std::string dos = MakeSet(SetKind::DOS, dir / "m.avi", dir / "blocks", 3000);
+
+    struct Case { const char* label; std::string first; std::string target; TEngineMessage::Id says; };
+    const Case cases[] = {
+        { "escaping extension", dir / "evil.tvo", dir / "united/keep.avi", TEngineMessage::Id::UnsafeExtension },
+        { "no signature", dos, dir / "united/keep.avi", TEngineMessage::Id::UnknownSignature },
+        { "target is the first block", first, first, TEngineMessage::Id::TargetIsBlock },
+        { "target is a later block", first, dir / "blocks/m.002", TEngineMessage::Id::TargetIsBlock },
+        { "target is the block after the last", first, dir / "blocks/../blocks/m.004", TEngineMessage::Id::TargetIsBlock },
+        { "missing first", dir / "none.tvo", dir / "united/keep.avi", TEngineMessage::Id::InputFileMissing },
+    };
+    const auto before = TempDir::names(dir.path() / "blocks");
+    for (const auto& c : cases) {
+        messages.clear();
+        engine.SplitFileName = c.first;
+        engine.FileName = c.target;
+        engine.Unite();
+        ASSERT_EQ(messages.size(), 1u) << c.label;
+        EXPECT_EQ(messages[0].id, c.says) << c.label;
+        EXPECT_EQ(messages[0].Caption, "Error");
+        EXPECT_EQ(ReadFile(dir / "united/keep.avi"), "precious") << c.label;
+        EXPECT_EQ(TempDir::names(dir.path() / "blocks"), before) << c.label;
+        EXPECT_EQ(TempDir::names(dir.path() / "united"), (std::vector<std::string> { "keep.avi" })) << c.label;
+    }
+    EXPECT_EQ(ReadFile(first).size(), 3000u);
+}
+
+TEST_F(UniteTest, MalformedFirstBlocksNeverCrash)
+{
+    const auto header = [](uint8_t extLength, uint16_t commentLength, const std::string& tail) {
+        TBlockHeaderV11 h;
+        h.Size = 100;
+        h.ExtLength = extLength;
+        h.CommentLength = commentLength;
+        h.Created = h.Accessed = h.Modified = 0xFFFFFFFF;
+        const THeaderBytes b = Encode(h);
+        return std::string(b.begin(), b.end()) + tail;
+    };
+    struct Case { const char* label; std::string bytes; };
+    const Case cases[] = {
+        { "record cut short", header(0, 0, "").substr(0, 20) },
+        { "extension past the end", header(200, 0, ".avi") },
+        { "comment past the end", header(4, 65535, ".avi hello") },
+        { "signature alone", header(0, 0, "").substr(0, 8) },
+        { "nothing", "" },
+    };
+    for (const auto& c : cases) {
+        WriteFile(dir / "bad.tvo", c.bytes);
+        engine.ReadInfo(dir / "bad.tvo");
+        EXPECT_EQ(engine.OriginalSize, 0) << c.label;
+        EXPECT_EQ(engine.OriginalExt, "") << c.label;
+        EXPECT_FALSE(engine.NativeSet) << c.label;
+
+        messages.clear();
+        engine.SplitFileName = dir / "bad.tvo";
+        engine.FileName = dir / "out.bin";
+        try {
+            engine.Unite();
+            EXPECT_EQ(messages.size(), 1u) << c.label;
+        } catch (const EFileError& error) {
+            EXPECT_NE(std::string(error.what()).find("bad.tvo"), std::string::npos) << error.what();
+        }
+        EXPECT_FALSE(EntryExists(dir / "out.bin")) << c.label;
+    }
+
+    // Nonsense times still unite.
+    WriteFile(dir / "odd.tvo", header(0, 0, std::string(100, 'x')));
+    engine.SplitFileName = dir / "odd.tvo";
+    engine.Unite();
+    EXPECT_EQ(ReadFile(dir / "out.bin"), std::string(100, 'x'));
+}

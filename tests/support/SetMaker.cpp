@@ -1,0 +1,42 @@
+#include "SetMaker.h"
+
+#include "SplitHlp.h"
+
+#include <stdexcept>
+
+const char* FirstBlockExt(SetKind kind)
+{
+    switch (kind) {
+    case SetKind::DOS: return ".dos";
+    case SetKind::WinSplit: return ".001";
+    case SetKind::SelfUniting: return ".exe";
+    default: return ".tvo";
+    }
+}
+
+std::string MakeSet(SetKind kind, const std::string& source, const std::string& folder, int64_t blockSize,
+                    const std::string& comment, const std::string& stub)
+{
+    TTalvoSplit engine;
+    engine.FileName = source;
+    engine.SplitFileName = AddBackslash(folder) + ChangeExt(ExtractFileName(source), FirstBlockExt(kind));
+    engine.Size = blockSize;
+    engine.DOSCompatible = kind == SetKind::DOS;
+    engine.WinSplit = kind == SetKind::WinSplit;
+    engine.Version10 = kind == SetKind::Version10;
+    engine.MakeSUB = kind == SetKind::SelfUniting;
+    engine.Comment = comment;
+    if (kind == SetKind::SelfUniting) {
+        engine.StubFileName = stub;
+        engine.StubSize = FileSizeOf(stub);
+    }
+    std::string infoFile;
+    engine.OnNeedDisk = [&](TTalvoSplit&, int32_t disk, int32_t, std::string& path, bool& cont) {
+        if (disk == 0)
+            infoFile = path;
+        cont = true;
+    };
+    engine.MessageSink = [](const TEngineMessage& m) { throw std::runtime_error(m.Text); };
+    engine.Split();
+    return kind == SetKind::WinSplit ? infoFile : engine.SplitFileName;
+}
