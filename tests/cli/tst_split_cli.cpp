@@ -1,52 +1,15 @@
 // Runs the built talvosplit the way a user or a script would, with no display.
 #include "Engine.h"
+#include "RunProgram.h"
 #include "SplitHlp.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
+#include <algorithm>
 #include <unistd.h>
 
 namespace {
-
-struct RunResult {
-    int status = -1;
-    std::string err;
-};
-
-// fileSizeLimit > 0 caps the size of any file the program writes, as a full disk would.
-RunResult runTalvosplit(const std::vector<std::string>& args, const TempDir& scratch,
-                        rlim_t fileSizeLimit = 0)
-{
-    const std::string errPath = scratch / "stderr.txt";
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int fd = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(fd, 2);
-        ::unsetenv("DISPLAY");
-        ::unsetenv("WAYLAND_DISPLAY");
-        ::unsetenv("QT_QPA_PLATFORM");
-        if (fileSizeLimit) {
-            const rlimit limit { fileSizeLimit, fileSizeLimit };
-            ::setrlimit(RLIMIT_FSIZE, &limit);
-        }
-        std::vector<char*> argv { const_cast<char*>(TALVOSPLIT_PATH) };
-        for (const auto& arg : args)
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        ::execv(TALVOSPLIT_PATH, argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    RunResult result;
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.err = ReadFile(errPath);
-    return result;
-}
 
 class SplitCommand : public testing::Test {
 protected:

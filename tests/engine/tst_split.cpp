@@ -104,6 +104,11 @@ struct SetCase {
     int64_t N;   // worked out by hand
 };
 
+void PrintTo(const SetCase& c, std::ostream* out)
+{
+    *out << c.label;
+}
+
 class SplitSets : public SplitTest, public testing::WithParamInterface<SetCase> {};
 
 TEST_P(SplitSets, BlocksHoldHeaderAndDataByteForByte)
@@ -151,7 +156,7 @@ TEST_P(SplitSets, BlocksHoldHeaderAndDataByteForByte)
     std::vector<std::string> names;
     for (int64_t k = 1; k <= c.N; ++k) {
         names.push_back(blockName(base, c.kind, k));
-        EXPECT_EQ(ReadFile(out(names.back())), blocks[k - 1]) << names.back();
+        EXPECT_TRUE(SameBytes(ReadFile(out(names.back())), blocks[k - 1])) << names.back();
     }
     if (c.kind == Kind::WinSplit)
         names.push_back(base + ".wsp");
@@ -196,7 +201,7 @@ TEST_F(SplitTest, ThousandthBlockNumbersAreWrittenInFull)
     engine.Split();
     EXPECT_EQ(FileSizeOf(out("w.1000")), 10);
     EXPECT_FALSE(FileExists(out("w.1001")));
-    EXPECT_EQ(ReadFile(out("w.wsp")), "b\r\n1000\r\n10000\r\n");
+    EXPECT_TRUE(SameBytes(ReadFile(out("w.wsp")), "b\r\n1000\r\n10000\r\n"));
 }
 
 TEST_F(SplitTest, NextDiskRequestsInOrder)
@@ -227,7 +232,7 @@ TEST_F(SplitTest, RefusedBlockEndsTheSetWithoutInformationFiles)
     engine.OnNeedDisk = [](TTalvoSplit&, int32_t disk, int32_t, std::string&, bool& cont) { cont = disk != 3; };
     engine.Split();
     EXPECT_EQ(TempDir::names(dir.path() / "out"), (std::vector<std::string> { "m.001", "m.002" }));
-    EXPECT_EQ(ReadFile(out("m.002")), data.substr(300, 300));
+    EXPECT_TRUE(SameBytes(ReadFile(out("m.002")), data.substr(300, 300)));
 }
 
 TEST_F(SplitTest, MovedBlockCarriesItsSuccessors)
@@ -293,8 +298,8 @@ TEST_F(SplitTest, ExistingBlockIsReplaced)
     WriteFile(out("m.001"), std::string(5000, 'z'));
     ::symlink((dir / "m.bin").c_str(), out("m.dos").c_str());
     engine.Split();
-    EXPECT_EQ(ReadFile(out("m.001")), PatternBytes(100).substr(60));
-    EXPECT_EQ(ReadFile(dir / "m.bin"), PatternBytes(100)) << "a link at a block's path is replaced, not followed";
+    EXPECT_TRUE(SameBytes(ReadFile(out("m.001")), PatternBytes(100).substr(60)));
+    EXPECT_TRUE(SameBytes(ReadFile(dir / "m.bin"), PatternBytes(100))) << "a link at a block's path is replaced, not followed";
 }
 
 TEST_F(SplitTest, SourceIsNeverOverwrittenByItsOwnBlocks)
@@ -305,7 +310,7 @@ TEST_F(SplitTest, SourceIsNeverOverwrittenByItsOwnBlocks)
     configure(Kind::Default, "x.tvo", 300);
     engine.SplitFileName = dir / "x.tvo";
     EXPECT_THROW(engine.Split(), EFileError);
-    EXPECT_EQ(ReadFile(dir / "x.tvo"), data);
+    EXPECT_TRUE(SameBytes(ReadFile(dir / "x.tvo"), data));
 }
 
 TEST_F(SplitTest, RefusalsWriteNothing)

@@ -82,6 +82,11 @@ struct UniteCase {
     bool winSplit, version10, nativeSet, timesRestored;
 };
 
+void PrintTo(const UniteCase& c, std::ostream* out)
+{
+    *out << c.label;
+}
+
 class UniteKinds : public UniteTest, public testing::WithParamInterface<UniteCase> {};
 
 TEST_P(UniteKinds, RebuildsTheOriginal)
@@ -94,7 +99,7 @@ TEST_P(UniteKinds, RebuildsTheOriginal)
     const std::string united = dir / ("united/" + std::string(c.name));
     struct stat st {};
     ASSERT_EQ(::stat(united.c_str(), &st), 0);
-    EXPECT_EQ(ReadFile(united), data);
+    EXPECT_TRUE(SameBytes(ReadFile(united), data));
     EXPECT_EQ(engine.WinSplit, c.winSplit);
     EXPECT_EQ(engine.Version10, c.version10);
     EXPECT_EQ(engine.NativeSet, c.nativeSet);
@@ -167,7 +172,7 @@ TEST_F(UniteTest, HandlerFindsBlocksInOtherFolders)
     };
     unite(first);
     EXPECT_EQ(calls.at(3).path, dir / "disk2/m.003");
-    EXPECT_EQ(ReadFile(dir / "united/m.avi"), data);
+    EXPECT_TRUE(SameBytes(ReadFile(dir / "united/m.avi"), data));
 }
 
 TEST_F(UniteTest, RefusedBlockOrStopEndsWithThePartSoFar)
@@ -180,7 +185,7 @@ TEST_F(UniteTest, RefusedBlockOrStopEndsWithThePartSoFar)
             sender.Stop = true;
     };
     unite(first);
-    EXPECT_EQ(ReadFile(dir / "united/m.avi"), data.substr(0, 3000 - 38));
+    EXPECT_TRUE(SameBytes(ReadFile(dir / "united/m.avi"), data.substr(0, 3000 - 38)));
     struct stat st {};
     ::stat((dir / "united/m.avi").c_str(), &st);
     EXPECT_EQ(st.st_mtim.tv_sec, 1600000000) << "a version 1.1 set's times even for a short result";
@@ -190,7 +195,7 @@ TEST_F(UniteTest, RefusedBlockOrStopEndsWithThePartSoFar)
             sender.Stop = true;
     };
     unite(first);
-    EXPECT_EQ(ReadFile(dir / "united/m.avi"), data.substr(0, 6000 - 38));
+    EXPECT_TRUE(SameBytes(ReadFile(dir / "united/m.avi"), data.substr(0, 6000 - 38)));
 }
 
 TEST_F(UniteTest, DeleteAfterUniteRemovesBlocksButNotTheInformationFile)
@@ -198,7 +203,7 @@ TEST_F(UniteTest, DeleteAfterUniteRemovesBlocksButNotTheInformationFile)
     const std::string first = makeSet(SetKind::Default, "m.avi", 10000, 3000);
     engine.DelAfterUnite = true;
     unite(first);
-    EXPECT_EQ(ReadFile(dir / "united/m.avi"), data);
+    EXPECT_TRUE(SameBytes(ReadFile(dir / "united/m.avi"), data));
     EXPECT_TRUE(TempDir::names(dir.path() / "blocks").empty());
 
     const std::string wsp = makeSet(SetKind::WinSplit, "w.avi", 10000, 3000);
@@ -301,7 +306,7 @@ TEST_F(UniteTest, RefusalsLeaveEveryFileAsItWas)
         ASSERT_EQ(messages.size(), 1u) << c.label;
         EXPECT_EQ(messages[0].id, c.says) << c.label;
         EXPECT_EQ(messages[0].Caption, "Error");
-        EXPECT_EQ(ReadFile(dir / "united/keep.avi"), "precious") << c.label;
+        EXPECT_TRUE(SameBytes(ReadFile(dir / "united/keep.avi"), "precious")) << c.label;
         EXPECT_EQ(TempDir::names(dir.path() / "blocks"), before) << c.label;
         EXPECT_EQ(TempDir::names(dir.path() / "united"), (std::vector<std::string> { "keep.avi" })) << c.label;
     }
@@ -350,5 +355,5 @@ TEST_F(UniteTest, MalformedFirstBlocksNeverCrash)
     WriteFile(dir / "odd.tvo", header(0, 0, std::string(100, 'x')));
     engine.SplitFileName = dir / "odd.tvo";
     engine.Unite();
-    EXPECT_EQ(ReadFile(dir / "out.bin"), std::string(100, 'x'));
+    EXPECT_TRUE(SameBytes(ReadFile(dir / "out.bin"), std::string(100, 'x')));
 }

@@ -27,3 +27,9 @@ private:
 std::string PatternBytes(int64_t count, uint32_t seed = 1);
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
+
+#include <gtest/gtest.h>
+
+// Compares binary contents and, on a mismatch, reports the sizes and the first differing
+// offset instead of the bytes.
+testing::AssertionResult SameBytes(const std::string& actual, const std::string& expected);

@@ -1,0 +1,57 @@
+#include "RunProgram.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+RunResult run(const std::vector<std::string>& argv, const TempDir& scratch, rlim_t fileSizeLimit,
+              const std::string& outPath, bool noDisplay)
+{
+    const std::string errPath = scratch / "stderr.txt";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(err, 2);
+        if (!outPath.empty()) {
+            const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(out, 1);
+        }
+        if (noDisplay) {
+            ::unsetenv("DISPLAY");
+            ::unsetenv("WAYLAND_DISPLAY");
+            ::unsetenv("QT_QPA_PLATFORM");
+        }
+        if (fileSizeLimit) {
+            const rlimit limit { fileSizeLimit, fileSizeLimit };
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        std::vector<char*> args;
+        for (const auto& arg : argv)
+            args.push_back(const_cast<char*>(arg.c_str()));
+        args.push_back(nullptr);
+        ::execvp(args[0], args.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    RunResult result;
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.err = ReadFile(errPath);
+    return result;
+}
+
+} // namespace
+
+RunResult runTalvosplit(const std::vector<std::string>& args, const TempDir& scratch, rlim_t fileSizeLimit)
+{
+    std::vector<std::string> argv { TALVOSPLIT_PATH };
+    argv.insert(argv.end(), args.begin(), args.end());
+    return run(argv, scratch, fileSizeLimit, {}, true);
+}
+
+RunResult runTool(const std::vector<std::string>& argv, const TempDir& scratch, const std::string& outPath)
+{
+    return run(argv, scratch, 0, outPath, false);
+}

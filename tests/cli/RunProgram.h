@@ -1,0 +1,20 @@
+// Runs a program of the build, or a system tool, as a separate process and reports what it did.
+#pragma once
+
+#include "TestFiles.h"
+
+#include <string>
+#include <sys/resource.h>
+#include <vector>
+
+struct RunResult {
+    int status = -1;
+    std::string err;
+};
+
+// Runs talvosplit with no display. fileSizeLimit > 0 caps the size of any file it writes, as a
+// full disk would.
+RunResult runTalvosplit(const std::vector<std::string>& args, const TempDir& scratch, rlim_t fileSizeLimit = 0);
+
+// Runs a command found on the PATH; standard output goes to outPath when it is given.
+RunResult runTool(const std::vector<std::string>& argv, const TempDir& scratch, const std::string& outPath = {});
