@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Splits one file with talvosplit and with GNU split, and copies it with cp, in alternating
-# runs; prints the median wall times, their ratios and talvosplit's peak memory.
+# Splits one file with talvosplit and with GNU split, copies it with cp, and unites its default
+# set with talvosplit beside cat joining the same data, in alternating runs; prints the median
+# wall times, their ratios and talvosplit's peak memory.
 #   bench/split_bench.sh [path/to/talvosplit] [size in MiB] [runs]
 # The file lives in /dev/shm when it exists, so the disk's noise stays out of the figures.
 set -euo pipefail
@@ -40,18 +41,33 @@ for ((i = 0; i < runs; i++)); do
   run cp cp "$src" "$work/out/copy.bin"
 done
 
-peak="n/a"
+# The default set to unite, and the same data as plain pieces for cat.
+mkdir -p "$work/set" "$work/pieces"
+"$bin" /split "$src" "$work/set" "$block"
+split -b "$block" -a 4 "$src" "$work/pieces/x."
+for ((i = 0; i < runs; i++)); do
+  run unite "$bin" /unite "$work/set/source.tvo" "$work/out"
+  run cat sh -c 'cat "$1"/x.* > "$2"' sh "$work/pieces" "$work/out/source.bin"
+done
+
+peak_split="n/a"
+peak_unite="n/a"
 if [ -x /usr/bin/time ]; then
   clean
-  peak=$(/usr/bin/time -f %M "$bin" /split "$src" "$work/out" "$block" /dos 2>&1 >/dev/null | tail -1)
-  peak="${peak} KiB"
+  peak_split="$(/usr/bin/time -f %M "$bin" /split "$src" "$work/out" "$block" /dos 2>&1 >/dev/null | tail -1) KiB"
+  clean
+  peak_unite="$(/usr/bin/time -f %M "$bin" /unite "$work/set/source.tvo" "$work/out" 2>&1 >/dev/null | tail -1) KiB"
 fi
 
 t_talvo=$(median talvo); t_split=$(median split); t_cp=$(median cp)
+t_unite=$(median unite); t_cat=$(median cat)
 printf 'file: %d MiB in %s, block size %d, %d runs each (median wall time)\n' "$mib" "$base" "$block" "$runs"
 printf '  talvosplit /split /dos  %8.3f s\n' "$t_talvo"
 printf '  split -b                %8.3f s\n' "$t_split"
 printf '  cp                      %8.3f s\n' "$t_cp"
 printf '  talvosplit / split      %8.2f\n' "$(ratio "$t_talvo" "$t_split")"
 printf '  talvosplit / cp         %8.2f\n' "$(ratio "$t_talvo" "$t_cp")"
-printf '  talvosplit peak memory  %s\n' "$peak"
+printf '  talvosplit /unite       %8.3f s\n' "$t_unite"
+printf '  cat                     %8.3f s\n' "$t_cat"
+printf '  talvosplit / cat        %8.2f\n' "$(ratio "$t_unite" "$t_cat")"
+printf '  peak memory: split %s, unite %s\n' "$peak_split" "$peak_unite"
