@@ -4,6 +4,7 @@
 #include "Engine.h"
 #include "SplitHlp.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +34,14 @@ void writeInput(const std::string& path, const uint8_t* data, size_t size)
     std::fclose(file);
 }
 
+bool signatureAt(const uint8_t* data, size_t size, size_t offset)
+{
+    if (offset + kSignatureSize > size)
+        return false;
+    return std::equal(kSignatureV10.begin(), kSignatureV10.end(), data + offset)
+        || std::equal(kSignatureV11.begin(), kSignatureV11.end(), data + offset);
+}
+
 void expectCleared(const TTalvoSplit& engine)
 {
     if (engine.OriginalSize != 0 || !engine.OriginalExt.empty() || engine.BlockCount != 0 || engine.NativeSet)
@@ -58,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         engine.StubSize = stub;
         try {
             engine.ReadInfo(block);
-            if (!engine.Version10 && !engine.NativeSet && engine.OriginalSize == 0 && engine.BlockCount == 0)
+            if (!signatureAt(data, size, static_cast<size_t>(stub)))
                 expectCleared(engine);
         } catch (const EFileError&) {
             std::abort();   // the file exists: reading its header never raises
