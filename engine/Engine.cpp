@@ -34,6 +34,15 @@ void WriteMessageToStdErr(const TEngineMessage& message)
 
 TTalvoSplit::TTalvoSplit() = default;
 
+void TTalvoSplit::showMessage(TEngineMessage::Id id, const std::string& caption,
+                              const std::string& text, TMessageIcon icon, const std::string& argument)
+{
+    if (MessageSink)
+        MessageSink(TEngineMessage { id, caption, text, icon, argument });
+}
+
+#ifndef TALVO_STUB_ENGINE
+
 TTalvoSplit::TSetKind TTalvoSplit::splitKind() const
 {
     if (DOSCompatible)
@@ -45,13 +54,6 @@ TTalvoSplit::TSetKind TTalvoSplit::splitKind() const
     if (MakeSUB)
         return TSetKind::SelfUniting;
     return TSetKind::Default;
-}
-
-void TTalvoSplit::showMessage(TEngineMessage::Id id, const std::string& caption,
-                              const std::string& text, TMessageIcon icon, const std::string& argument)
-{
-    if (MessageSink)
-        MessageSink(TEngineMessage { id, caption, text, icon, argument });
 }
 
 void TTalvoSplit::writeTextFile(const std::string& path, const std::string& text)
@@ -242,8 +244,11 @@ void TTalvoSplit::Split()
     }
 }
 
+#endif // TALVO_STUB_ENGINE
+
 namespace {
 
+#ifndef TALVO_STUB_ENGINE
 std::string lowerAscii(std::string text)
 {
     for (auto& ch : text)
@@ -256,6 +261,7 @@ bool isInformationFile(const std::string& path)
 {
     return lowerAscii(ExtractFileExt(path)) == ".wsp";
 }
+#endif
 
 // A line of an information file as a number, or def when it is not one.
 int64_t lineNumber(const std::vector<std::string>& lines, size_t index, int64_t def)
@@ -309,7 +315,9 @@ void TTalvoSplit::clearResults()
     OriginalAttr = 0;
     NativeSet = false;
     Version10 = false;
+#ifndef TALVO_STUB_ENGINE
     WinSplit = false;
+#endif
 }
 
 TTalvoSplit::THeaderKind TTalvoSplit::readHeader(TFile& block)
@@ -356,6 +364,7 @@ TTalvoSplit::THeaderKind TTalvoSplit::readHeader(TFile& block)
     return THeaderKind::Version11;
 }
 
+#ifndef TALVO_STUB_ENGINE
 void TTalvoSplit::readInformationFile(const std::string& path)
 {
     WinSplit = true;
@@ -380,14 +389,17 @@ void TTalvoSplit::readInformationFile(const std::string& path)
     OriginalSize = lineNumber(lines, 2, 0);
     NativeSet = false;
 }
+#endif
 
 void TTalvoSplit::ReadInfo(const std::string& path)
 {
     clearResults();
+#ifndef TALVO_STUB_ENGINE
     if (isInformationFile(path)) {
         readInformationFile(path);
         return;
     }
+#endif
     TFile block = TFile::OpenRead(path);
     try {
         readHeader(block);
@@ -432,9 +444,12 @@ void TTalvoSplit::Unite()
     }
 
     // Everything that can refuse the unite happens before an existing file is touched.
+#ifndef TALVO_STUB_ENGINE
     if (isInformationFile(SplitFileName)) {
         ReadInfo(SplitFileName);
-    } else {
+    } else
+#endif
+    {
         TFile first = TFile::OpenRead(SplitFileName);
         if (readHeader(first) == THeaderKind::None) {
             showMessage(Id::UnknownSignature, "Error",
@@ -442,7 +457,11 @@ void TTalvoSplit::Unite()
             return;
         }
     }
+#ifdef TALVO_STUB_ENGINE
+    const bool winSplitSet = false;
+#else
     const bool winSplitSet = WinSplit;
+#endif
     if (!IsSafeExtension(OriginalExt)) {
         showMessage(Id::UnsafeExtension, "Error",
                     "The set '" + SplitFileName + "' names an extension that is not a plain file "
@@ -480,10 +499,10 @@ void TTalvoSplit::Unite()
     try {
         std::string path = firstPath;
         bool Continue = true;
-        int32_t numOfDisks = winSplitSet ? static_cast<int32_t>(std::min<int64_t>(BlockCount, INT32_MAX)) : 0;
+        TDiskNumber numOfDisks = winSplitSet ? static_cast<TDiskNumber>(std::min<int64_t>(BlockCount, INT32_MAX)) : 0;
         for (int64_t k = 1; Continue; ) {
             if (OnNeedDisk)
-                OnNeedDisk(*this, static_cast<int32_t>(std::min<int64_t>(k, INT32_MAX)), numOfDisks, path, Continue);
+                OnNeedDisk(*this, static_cast<TDiskNumber>(std::min<int64_t>(k, INT32_MAX)), numOfDisks, path, Continue);
             if (Stop || !Continue)
                 break;
             if (!FileExists(path)) {

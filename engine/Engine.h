@@ -1,6 +1,10 @@
 // TTalvoSplit: splits a file into a block set, reads a set's header and unites a set.
 // Operations run synchronously on the caller's thread; the caller hears back only through
 // OnNeedDisk, OnProgress and the message sink. File-layer failures throw EFileError.
+//
+// Built with TALVO_STUB_ENGINE defined, the same sources give the stub program's engine:
+// inspection and unite only (no Split, no MakeBAT), no WinSplit information files, and
+// 16-bit disk numbers in OnNeedDisk.
 #pragma once
 
 #include "BlockFormat.h"
@@ -12,9 +16,15 @@
 
 class TTalvoSplit;
 
+#ifdef TALVO_STUB_ENGINE
+using TDiskNumber = uint16_t;
+#else
+using TDiskNumber = int32_t;
+#endif
+
 // Asked before each block (and the information and batch files): the handler may change Path
 // (later names follow it) or clear Continue to end the run.
-using TNeedDiskEvent = std::function<void(TTalvoSplit& Sender, int32_t DiskID, int32_t NumOfDisks,
+using TNeedDiskEvent = std::function<void(TTalvoSplit& Sender, TDiskNumber DiskID, TDiskNumber NumOfDisks,
                                           std::string& Path, bool& Continue)>;
 // Percentage of the current block done, after each buffer.
 using TProgressEvent = std::function<void(TTalvoSplit& Sender, uint16_t PercentDone)>;
@@ -65,10 +75,12 @@ public:
     TProgressEvent OnProgress;
 
     bool DOSCompatible = false;
+#ifndef TALVO_STUB_ENGINE
     bool WinSplit = false;
+    bool MakeBAT = false;
+#endif
     bool Version10 = false;
     bool NativeSet = true;
-    bool MakeBAT = false;
     std::string Comment;
     bool Stop = false;
 
@@ -89,7 +101,9 @@ public:
 
     TMessageSink MessageSink = WriteMessageToStdErr;
 
+#ifndef TALVO_STUB_ENGINE
     void Split();
+#endif
     void Unite();
     void ReadInfo(const std::string& path);
 
@@ -106,13 +120,15 @@ private:
     // A header cut short throws EFileError.
     THeaderKind readHeader(TFile& block);
     void clearResults();
-    void readInformationFile(const std::string& path);
     bool targetIsBlock(const std::string& firstBlock, bool winSplitSet, int64_t blockCount) const;
-    enum class TSetKind { Default, Version10, SelfUniting, DOS, WinSplit };
-    TSetKind splitKind() const;
     void showMessage(TEngineMessage::Id id, const std::string& caption, const std::string& text,
                      TMessageIcon icon, const std::string& argument = {});
+#ifndef TALVO_STUB_ENGINE
+    void readInformationFile(const std::string& path);
+    enum class TSetKind { Default, Version10, SelfUniting, DOS, WinSplit };
+    TSetKind splitKind() const;
     void writeTextFile(const std::string& path, const std::string& text);
+#endif
 
     TBlockHeaderV11 m_headerV11;
     TBlockHeaderV10 m_headerV10;
