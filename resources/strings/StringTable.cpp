@@ -1,0 +1,102 @@
+#include "StringTable.h"
+
+#include <iterator>
+
+namespace {
+
+struct Entry {
+    Str id;
+    const char* text;
+};
+
+// UTF-8 texts. Keep them in the order of the enum: LoadStr checks it in debug builds.
+constexpr Entry kTable[] = {
+    { Str::AppTitle, "Talvo split" },
+    { Str::FileTitle, "%s \u2014 Talvo split" },
+
+    { Str::SourceData, "Sour&ce Data:" },
+    { Str::TargetData, "New &Data:" },
+    { Str::Desktop, "Desktop" },
+    { Str::Sort, "Sort" },
+    { Str::SortByName, "by &Name" },
+    { Str::SortByType, "by &Type" },
+    { Str::SortBySize, "by Si&ze" },
+    { Str::SortByDate, "by &Date" },
+    { Str::Favorites, "Favorites" },
+    { Str::AddToFavorites, "Add to Favorites" },
+    { Str::NewFolder, "New Folder" },
+    { Str::WhatsThis, "What's this?" },
+
+    { Str::Settings, "S&ettings" },
+    { Str::Help, "&Help" },
+    { Str::About, "&About" },
+    { Str::Exit, "E&xit" },
+    { Str::GoSplit, "&Split" },
+    { Str::GoUnite, "&Unite" },
+
+    { Str::Filter, "&Filter:" },
+    { Str::TabParameters, "Parameters" },
+    { Str::TabComment, "Comment" },
+    { Str::TabAdditional, "Additional" },
+    { Str::BlockSize, "Size of &Block (in bytes):" },
+    { Str::Mode, "&Mode:" },
+    { Str::ModeDefault, "Default splitting" },
+    { Str::ModeDOS, "DOS-compatible splitting" },
+    { Str::ModeVersion10, "Version 1.0 compatible splitting" },
+    { Str::ModeWinSplit, "WinSplit compatible splitting" },
+    { Str::ModeSelfUniting, "Make self-uniting blocks" },
+    { Str::CommentLoad, "Load from file" },
+    { Str::CommentSave, "Save to file" },
+    { Str::CommentClear, "Clear" },
+    { Str::CreateBatch, "Create &batch file for unite" },
+    { Str::DeleteSourceAfterSplit, "&Delete source file after split" },
+    { Str::DeleteBlocksAfterUnite, "&Delete blocks after unite" },
+
+    { Str::FilterAllFiles, "All Files|*.*" },
+    { Str::FilterTalvoSplit, "Talvo split File|*.tvo" },
+    { Str::FilterWinSplit, "WinSplit File|*.wsp" },
+    { Str::FilterWindowsMedia, "Windows Media Audio File|*.wma" },
+
+    { Str::NoFileSelected, "no file selected" },
+    { Str::WillBeOfBlocks, "Will be of Blocks:" },
+    { Str::TotalOfBlocks, "Total of Blocks:" },
+    { Str::Size, "Size:" },
+    { Str::SizeOfOriginal, "Size of Original:" },
+    { Str::Extension, "Extension:" },
+    { Str::ExtensionOfOriginal, "Extension of Original:" },
+    { Str::SizeOfLastBlock, "Size of Last Block:" },
+    { Str::Attributes, "Attributes:" },
+    { Str::AttributesOfOriginal, "Attributes of Original:" },
+    { Str::Modified, "Modified:" },
+    { Str::DateTimeOfOriginal, "Date && Time of Original:" },
+    { Str::Bytes, "%s bytes" },
+    { Str::UnknownTime, "(unknown)" },
+
+    { Str::ErrorCaption, "Error" },
+    { Str::InvalidBlockSize, "Specified size of block is invalid." },
+    { Str::StubNotFound, "File 'TALVOSTUB.EXE' not found in base path." },
+    { Str::StubCorrupted, "File 'TALVOSTUB.EXE' is corrupted." },
+};
+
+constexpr bool tableInOrder()
+{
+    for (size_t i = 0; i < std::size(kTable); ++i)
+        if (static_cast<size_t>(kTable[i].id) != i)
+            return false;
+    return true;
+}
+static_assert(tableInOrder() && std::size(kTable) == static_cast<size_t>(Str::StubCorrupted) + 1,
+              "the string table must list every id in the order of Str");
+
+} // namespace
+
+QString LoadStr(Str id)
+{
+    return QString::fromUtf8(kTable[static_cast<size_t>(id)].text);
+}
+
+QString FormatStr(Str id, const QString& argument)
+{
+    QString text = LoadStr(id);
+    return text.replace(QLatin1String("%s"), argument);
+}

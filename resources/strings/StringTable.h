@@ -1,0 +1,87 @@
+// The splitter's string table. Every text the splitter shows to the user comes from here, so a
+// translation replaces one table. Texts keep the markers of their use: "&" before a mnemonic
+// letter, "&&" for a literal ampersand, "%s" where a name is put in, "|" between a title and
+// a file mask.
+#pragma once
+
+#include <QString>
+
+enum class Str {
+    // The application and its title.
+    AppTitle,                   // "Talvo split"
+    FileTitle,                  // "%s — Talvo split"
+
+    // Labels and hints of the two tree panes.
+    SourceData,
+    TargetData,
+    Desktop,
+    Sort,
+    SortByName,
+    SortByType,
+    SortBySize,
+    SortByDate,
+    Favorites,
+    AddToFavorites,
+    NewFolder,
+    WhatsThis,
+
+    // The button column.
+    Settings,
+    Help,
+    About,
+    Exit,
+    GoSplit,
+    GoUnite,
+
+    // The parameter pages and their tabs.
+    Filter,
+    TabParameters,
+    TabComment,
+    TabAdditional,
+    BlockSize,
+    Mode,
+    ModeDefault,                // mode 0; the modes follow in their number order
+    ModeDOS,
+    ModeVersion10,
+    ModeWinSplit,
+    ModeSelfUniting,
+    CommentLoad,
+    CommentSave,
+    CommentClear,
+    CreateBatch,
+    DeleteSourceAfterSplit,
+    DeleteBlocksAfterUnite,
+
+    // The built-in filters, "title|mask".
+    FilterAllFiles,
+    FilterTalvoSplit,
+    FilterWinSplit,
+    FilterWindowsMedia,
+
+    // The information panel.
+    NoFileSelected,
+    WillBeOfBlocks,
+    TotalOfBlocks,
+    Size,
+    SizeOfOriginal,
+    Extension,
+    ExtensionOfOriginal,
+    SizeOfLastBlock,
+    Attributes,
+    AttributesOfOriginal,
+    Modified,
+    DateTimeOfOriginal,
+    Bytes,                      // "%s bytes"
+    UnknownTime,
+
+    // Messages.
+    ErrorCaption,
+    InvalidBlockSize,
+    StubNotFound,
+    StubCorrupted,
+};
+
+// The text of id.
+QString LoadStr(Str id);
+// A text with "%s" replaced by argument.
+QString FormatStr(Str id, const QString& argument);

@@ -1,0 +1,1444 @@
+#include "Main.h"
+
+#include "DriveInfo.h"
+#include "Engine.h"
+#include "SettingsKey.h"
+#include "ShellTree.h"
+#include "SplitHlp.h"
+#include "StringTable.h"
+#include "TalvoCtrls.h"
+#include "TalvoImages.h"
+#include "TalvoTabs.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShortcut>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTime>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+// The smallest block size the box takes: a version 1.x header without extension or comment.
+constexpr int kLeastBlockSize = 34;
+constexpr int kDefaultBlockSize = 1457664;
+// A stub file smaller than this cannot be the stub program.
+constexpr qint64 kLeastStubSize = 88000;
+constexpr int kMaxCommentLength = 255;
+
+const char* const kStubFileName = "talvostub.exe";
+
+// Engine paths are the file system's bytes.
+std::string toEnginePath(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+QString fromEngineText(const std::string& text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+// A caption for a label without a buddy, which shows "&" as it is.
+QString plainCaption(const QString& caption)
+{
+    QString text = caption;
+    return text.replace(QLatin1String("&&"), QLatin1String("&"));
+}
+
+QString trimText(const QString& text)
+{
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    while (first < last && text.at(first).unicode() <= 32)
+        ++first;
+    while (last > first && text.at(last - 1).unicode() <= 32)
+        --last;
+    return text.mid(first, last - first);
+}
+
+QStringList favoritesFromText(const QString& text)
+{
+    QString lines = text;
+    lines.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return lines.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QString favoritesToText(const QStringList& favorites)
+{
+    QString text;
+    for (const QString& entry : favorites)
+        text += entry + QLatin1String("\r\n");
+    return text;
+}
+
+const char* const kBlockIconNames[] = { "MAINICON000", "MAINICON001", "MAINICON002",
+                                        "MAINICON003", "MAINICONTVO", "MAINICONDOS" };
+
+} // namespace
+
+void FillBlockSizes(QStringList& list, bool shortList)
+{
+    static const int kSizes[] = { 681984000, 1457664, 1457000, 1024000, 921600, 819200, 716800,
+                                  614400, 512000, 460800, 409600, 358400, 307200, 256000,
+                                  204800, 153600, 102400, 92168, 81920, 71680, 61440, 51200,
+                                  40960, 30720, 20480, 10240, 1024 };
+    const int count = shortList ? 17 : int(std::size(kSizes));
+    for (int i = 0; i < count; ++i)
+        list << FormatNumber(kSizes[i]);
+}
+
+int DialogUnit(const QFont& font)
+{
+    const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    return QFontMetrics(font).horizontalAdvance(letters) / 52;
+}
+
+QString FormatNumber(qint64 number)
+{
+    const QString separator = QLocale().groupSeparator();
+    const QString digits = QString::number(number < 0 ? -number : number);
+    QString text;
+    for (qsizetype i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            text += separator;
+        text += digits.at(i);
+    }
+    return number < 0 ? QLatin1Char('-') + text : text;
+}
+
+bool ReadNumber(const QString& text, int& number)
+{
+    QString clean = text;
+    const QString separator = QLocale().groupSeparator();
+    if (!separator.isEmpty())
+        clean.remove(separator);
+    clean.removeIf([](QChar c) { return c.isSpace(); });
+    bool ok = false;
+    const int value = clean.toInt(&ok, 10);
+    if (ok)
+        number = value;
+    return ok;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TMainFormTalvoSplit::TMainFormTalvoSplit(TMainFormOptions options, QWidget* parent)
+    : QMainWindow(parent)
+    , m_options(std::move(options))
+{
+    if (m_options.programFolder.isEmpty())
+        m_options.programFolder = QCoreApplication::applicationDirPath();
+    if (!m_options.dialogs)
+        m_options.dialogs = std::make_unique<MainDialogs>();
+    setObjectName(QStringLiteral("MainFormTalvoSplit"));
+    createControls();
+    FormCreate();
+}
+
+TMainFormTalvoSplit::~TMainFormTalvoSplit()
+{
+    FormDestroy();
+}
+
+// ----- Controls ------------------------------------------------------------------------------
+
+TTalvoBevel* TMainFormTalvoSplit::createSpacer(QWidget* parent, const char* name)
+{
+    auto* bevel = new TTalvoBevel(parent);
+    bevel->setObjectName(QLatin1String(name));
+    bevel->setShape(bsSpacer);
+    return bevel;
+}
+
+QToolButton* TMainFormTalvoSplit::createToolButton(QWidget* strip, const char* name, int left, int width)
+{
+    auto* button = new QToolButton(strip);
+    button->setObjectName(QLatin1String(name));
+    button->setGeometry(left, 4, width, 22);
+    button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    button->setIconSize(QSize(16, 16));
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+void TMainFormTalvoSplit::createControls()
+{
+    resize(624, 423);
+    setWhatsThis(QString());
+
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    setCentralWidget(client);
+    auto* outer = new QVBoxLayout(client);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(0);
+    outer->addLayout(row, 1);
+
+    bvLeft = createSpacer(client, "bvLeft");
+    bvLeft->setFixedWidth(6);
+    bvBottom = createSpacer(client, "bvBottom");
+    bvBottom->setFixedHeight(6);
+
+    paMain = new QWidget(client);
+    paMain->setObjectName(QStringLiteral("paMain"));
+    auto* mainLayout = new QHBoxLayout(paMain);
+    mainLayout->setContentsMargins(0, 0, 0, 0);
+    spMain = new QSplitter(Qt::Horizontal, paMain);
+    spMain->setObjectName(QStringLiteral("spMain"));
+    spMain->setHandleWidth(4);
+    spMain->setOpaqueResize(true);
+    spMain->setChildrenCollapsible(false);
+    mainLayout->addWidget(spMain);
+    spMain->addWidget(createSourcePane());
+    spMain->addWidget(createTargetPane());
+    spMain->setStretchFactor(0, 1);
+    spMain->setStretchFactor(1, 0);
+    connect(spMain, &QSplitter::splitterMoved, this, [this] { spMainMoved(); });
+
+    paMainButtons = new QWidget(client);
+    paMainButtons->setObjectName(QStringLiteral("paMainButtons"));
+    paMainButtons->setFixedWidth(100);
+    createButtonColumn(paMainButtons);
+
+    row->addWidget(bvLeft);
+    row->addWidget(paMain, 1);
+    row->addWidget(paMainButtons);
+    outer->addWidget(bvBottom);
+
+    SortPopupMenu = new QMenu(this);
+    SortPopupMenu->setObjectName(QStringLiteral("SortPopupMenu"));
+    auto* sortGroup = new QActionGroup(SortPopupMenu);
+    const char* const sortNames[] = { "item_SortByName", "item_SortByType", "item_SortBySize",
+                                      "item_SortByDate" };
+    QAction** sortItems[] = { &item_SortByName, &item_SortByType, &item_SortBySize, &item_SortByDate };
+    for (int i = 0; i < 4; ++i) {
+        QAction* item = SortPopupMenu->addAction(QStringLiteral("?"));
+        item->setObjectName(QLatin1String(sortNames[i]));
+        item->setCheckable(true);
+        item->setData(i + 1);
+        sortGroup->addAction(item);
+        *sortItems[i] = item;
+    }
+    item_SortByName->setChecked(true);
+    connect(sortGroup, &QActionGroup::triggered, this, [this](QAction* item) { item_SortByDateClick(item); });
+    btnSortOrder->setMenu(SortPopupMenu);
+    btnSortOrder->setPopupMode(QToolButton::MenuButtonPopup);
+    connect(btnSortOrder, &QToolButton::clicked, this, [this] { btnSortOrderClick(); });
+
+    WhatsThisPopupMenu = new QMenu(this);
+    WhatsThisPopupMenu->setObjectName(QStringLiteral("WhatsThisPopupMenu"));
+    WhatsThis1 = WhatsThisPopupMenu->addAction(QStringLiteral("?"));
+    WhatsThis1->setObjectName(QStringLiteral("WhatsThis1"));
+
+    pmSourceFavorites = new QMenu(this);
+    pmSourceFavorites->setObjectName(QStringLiteral("pmSourceFavorites"));
+    btnSourceFavorites->setMenu(pmSourceFavorites);
+    btnSourceFavorites->setPopupMode(QToolButton::InstantPopup);
+    pmTargetFavorites = new QMenu(this);
+    pmTargetFavorites->setObjectName(QStringLiteral("pmTargetFavorites"));
+    btnTargetFavorites->setMenu(pmTargetFavorites);
+    btnTargetFavorites->setPopupMode(QToolButton::InstantPopup);
+
+    RxPopupMenu1 = new QMenu(this);
+    RxPopupMenu1->setObjectName(QStringLiteral("RxPopupMenu1"));
+    item_Load = RxPopupMenu1->addAction(QStringLiteral("?"));
+    item_Load->setObjectName(QStringLiteral("item_Load"));
+    item_Save = RxPopupMenu1->addAction(QStringLiteral("?"));
+    item_Save->setObjectName(QStringLiteral("item_Save"));
+    N1 = RxPopupMenu1->addSeparator();
+    N1->setObjectName(QStringLiteral("N1"));
+    item_Clear = RxPopupMenu1->addAction(QStringLiteral("?"));
+    item_Clear->setObjectName(QStringLiteral("item_Clear"));
+    edComment->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(edComment, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { RxPopupMenu1->exec(edComment->mapToGlobal(pos)); });
+
+    // The window previews this key wherever the focus is.
+    auto* shiftF12 = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F12), this);
+    shiftF12->setContext(Qt::WindowShortcut);
+    connect(shiftF12, &QShortcut::activated, this, [this] { ShiftF12(); });
+}
+
+void TMainFormTalvoSplit::createButtonColumn(QWidget* parent)
+{
+    auto makeButton = [parent](const char* name, int top) {
+        auto* button = new QPushButton(QStringLiteral("???"), parent);
+        button->setObjectName(QLatin1String(name));
+        button->setGeometry(8, top, 85, 23);
+        return button;
+    };
+    btnGo = makeButton("btnGo", 30);
+    btnGo->hide();
+    btnSettings = makeButton("btnSettings", 61);
+    btnHelp = makeButton("btnHelp", 92);
+    btnAbout = makeButton("btnAbout", 123);
+    btnClose = makeButton("btnClose", 154);
+    connect(btnGo, &QPushButton::clicked, this, [this] { btnGoClick(); });
+    connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
+
+    ffpbPB = new QWidget(parent);
+    ffpbPB->setObjectName(QStringLiteral("ffpbPB"));
+    ffpbPB->setGeometry(34, 0, 32, 32);
+    ffpbPB->installEventFilter(this);
+    parent->installEventFilter(this);
+}
+
+QWidget* TMainFormTalvoSplit::createSourcePane()
+{
+    paMainSourceBG = new QWidget;
+    paMainSourceBG->setObjectName(QStringLiteral("paMainSourceBG"));
+    paMainSourceBG->installEventFilter(this);
+    auto* paneLayout = new QHBoxLayout(paMainSourceBG);
+    paneLayout->setContentsMargins(0, 0, 0, 0);
+    paneLayout->setSpacing(0);
+    auto* column = new QVBoxLayout;
+    column->setSpacing(0);
+    paneLayout->addLayout(column, 1);
+    bvMainSourceBG = createSpacer(paMainSourceBG, "bvMainSourceBG");
+    bvMainSourceBG->setFixedWidth(2);
+    paneLayout->addWidget(bvMainSourceBG);
+
+    paSourceTopBG = new QWidget(paMainSourceBG);
+    paSourceTopBG->setObjectName(QStringLiteral("paSourceTopBG"));
+    paSourceTopBG->setFixedHeight(30);
+    paSourceTopBG->installEventFilter(this);
+    laSourceData = new QLabel(QStringLiteral("???"), paSourceTopBG);
+    laSourceData->setObjectName(QStringLiteral("laSourceData"));
+    laSourceData->move(0, 8);
+    paSourceButtons = new QWidget(paSourceTopBG);
+    paSourceButtons->setObjectName(QStringLiteral("paSourceButtons"));
+    paSourceButtons->resize(124, 30);
+    btnSourceDesktop = createToolButton(paSourceButtons, "btnSourceDesktop", 0, 24);
+    btnSortOrder = createToolButton(paSourceButtons, "btnSortOrder", 30, 35);
+    btnSourceFavorites = createToolButton(paSourceButtons, "btnSourceFavorites", 69, 31);
+    btnSourceAddToFavorites = createToolButton(paSourceButtons, "btnSourceAddToFavorites", 100, 24);
+    connect(btnSourceDesktop, &QToolButton::clicked, this, [this] { shtSourceData->selectDesktop(); });
+
+    shtSourceData = new ShellTree(paMainSourceBG);
+    shtSourceData->setObjectName(QStringLiteral("shtSourceData"));
+    shtSourceData->setMinimumSize(251, 228);
+    shtSourceData->setShowFiles(true);
+    shtSourceData->installEventFilter(this);
+    laSourceData->setBuddy(shtSourceData);
+    connect(shtSourceData, &ShellTree::pathChanged, this, [this] { shtSourceDataChange(); });
+
+    TalvoBevel2 = createSpacer(paMainSourceBG, "TalvoBevel2");
+    TalvoBevel2->setFixedHeight(9);
+
+    Notebook1 = new QStackedWidget(paMainSourceBG);
+    Notebook1->setObjectName(QStringLiteral("Notebook1"));
+    Notebook1->setFixedHeight(99);
+    Notebook1->addWidget(createParametersPage());
+    Notebook1->addWidget(createCommentPage());
+    Notebook1->addWidget(createAdditionalPage());
+
+    TalvoBevel1 = createSpacer(paMainSourceBG, "TalvoBevel1");
+    TalvoBevel1->setFixedHeight(1);
+
+    ftsSplitParams = new TTalvoTabSet(paMainSourceBG);
+    ftsSplitParams->setObjectName(QStringLiteral("ftsSplitParams"));
+    ftsSplitParams->setFixedHeight(23);
+    ftsSplitParams->Options()->setFlatStyle(fsFullFlat);
+    ftsSplitParams->Options()->setBorderStyle(bvLowered);
+    ftsSplitParams->Options()->setBoldSelectedTab(false);
+    ftsSplitParams->Options()->setRoundedCorners(false);
+    ftsSplitParams->setTabHeight(18);
+    ftsSplitParams->setTabs({ QStringLiteral("?"), QStringLiteral("??"), QStringLiteral("???") });
+    ftsSplitParams->OnClick = [this](QObject*) { ftsSplitParamsClick(); };
+
+    column->addWidget(paSourceTopBG);
+    column->addWidget(shtSourceData, 1);
+    column->addWidget(TalvoBevel2);
+    column->addWidget(Notebook1);
+    column->addWidget(TalvoBevel1);
+    column->addWidget(ftsSplitParams);
+    return paMainSourceBG;
+}
+
+QWidget* TMainFormTalvoSplit::createParametersPage()
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("pgParameters"));
+    auto* bevel = new TTalvoBevel(page);
+    bevel->setObjectName(QStringLiteral("bvParameters"));
+    bevel->setShape(bsBottomLine);
+    bevel->setGeometry(0, 0, 250, 32);
+
+    auto makeRow = [page](const char* labelName, const char* comboName, int top, bool editable,
+                          QLabel*& label, QComboBox*& combo) {
+        label = new QLabel(QStringLiteral("???"), page);
+        label->setObjectName(QLatin1String(labelName));
+        combo = new QComboBox(page);
+        combo->setObjectName(QLatin1String(comboName));
+        combo->setEditable(editable);
+        combo->setMaxVisibleItems(10);
+        combo->setInsertPolicy(QComboBox::NoInsert);
+        combo->adjustSize();
+        const int comboTop = top - 3;
+        combo->move(0, comboTop);
+        label->adjustSize();
+        label->move(0, comboTop + std::max(0, (combo->height() - label->height()) / 2));
+        label->setBuddy(combo);
+    };
+    makeRow("laFilter", "cbFilter", 3, false, laFilter, cbFilter);
+    makeRow("laBlockSize", "cbBytes", 44, true, laBlockSize, cbBytes);
+    makeRow("laMode", "cbMode", 75, false, laMode, cbMode);
+
+    connect(cbFilter, &QComboBox::activated, this, [this] { cbFilterChange(); });
+    connect(cbBytes->lineEdit(), &QLineEdit::textEdited, this, [this] { cbBytesChange(); });
+    connect(cbBytes, &QComboBox::activated, this, [this] { cbBytesClick(); });
+    cbBytes->installEventFilter(this);
+    cbBytes->lineEdit()->installEventFilter(this);
+    connect(cbMode, &QComboBox::activated, this, [this] { cbModeChange(); });
+    return page;
+}
+
+QWidget* TMainFormTalvoSplit::createCommentPage()
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("pgComment"));
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    edComment = new QPlainTextEdit(page);
+    edComment->setObjectName(QStringLiteral("edComment"));
+    edComment->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    edComment->setTabChangesFocus(true);
+    layout->addWidget(edComment);
+    connect(edComment, &QPlainTextEdit::textChanged, this, [this] { edCommentChange(); });
+    return page;
+}
+
+QWidget* TMainFormTalvoSplit::createAdditionalPage()
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("pgAdditional"));
+    auto* bevel = new TTalvoBevel(page);
+    bevel->setObjectName(QStringLiteral("bvAdditional"));
+    bevel->setShape(bsTopLine);
+    bevel->setGeometry(0, 0, 250, 9);
+    cbDel = new QCheckBox(QStringLiteral("???"), page);
+    cbDel->setObjectName(QStringLiteral("cbDel"));
+    cbDel->move(0, 9);
+    cbBAT = new QCheckBox(QStringLiteral("???"), page);
+    cbBAT->setObjectName(QStringLiteral("cbBAT"));
+    cbBAT->move(0, 31);
+    return page;
+}
+
+QWidget* TMainFormTalvoSplit::createTargetPane()
+{
+    paMainTargetBG = new QWidget;
+    paMainTargetBG->setObjectName(QStringLiteral("paMainTargetBG"));
+    auto* paneLayout = new QHBoxLayout(paMainTargetBG);
+    paneLayout->setContentsMargins(0, 0, 0, 0);
+    paneLayout->setSpacing(0);
+    TalvoBevel5 = createSpacer(paMainTargetBG, "TalvoBevel5");
+    TalvoBevel5->setFixedWidth(2);
+    paneLayout->addWidget(TalvoBevel5);
+    auto* column = new QVBoxLayout;
+    column->setSpacing(0);
+    paneLayout->addLayout(column, 1);
+
+    paTargetTopBG = new QWidget(paMainTargetBG);
+    paTargetTopBG->setObjectName(QStringLiteral("paTargetTopBG"));
+    paTargetTopBG->setFixedHeight(30);
+    paTargetTopBG->installEventFilter(this);
+    laTargetData = new QLabel(QStringLiteral("???"), paTargetTopBG);
+    laTargetData->setObjectName(QStringLiteral("laTargetData"));
+    laTargetData->move(0, 8);
+    paTargetButtons = new QWidget(paTargetTopBG);
+    paTargetButtons->setObjectName(QStringLiteral("paTargetButtons"));
+    paTargetButtons->resize(145, 30);
+    btnTargetDesktop = createToolButton(paTargetButtons, "btnTargetDesktop", 0, 24);
+    btnTargetNewFolder = createToolButton(paTargetButtons, "btnTargetNewFolder", 30, 24);
+    btnTargetFavorites = createToolButton(paTargetButtons, "btnTargetFavorites", 60, 31);
+    btnTargetAddToFavorites = createToolButton(paTargetButtons, "btnTargetAddToFavorites", 91, 24);
+    btnHelpWhatsThis = createToolButton(paTargetButtons, "btnHelpWhatsThis", 121, 24);
+    btnHelpWhatsThis->setCheckable(true);
+    connect(btnTargetDesktop, &QToolButton::clicked, this, [this] { shtTargetData->selectDesktop(); });
+
+    shtTargetData = new ShellTree(paMainTargetBG);
+    shtTargetData->setObjectName(QStringLiteral("shtTargetData"));
+    shtTargetData->setMinimumSize(251, 228);
+    shtTargetData->setShowFiles(false);
+    shtTargetData->installEventFilter(this);
+    laTargetData->setBuddy(shtTargetData);
+    connect(shtTargetData, &ShellTree::pathChanged, this, [this] { shtTargetDataChange(); });
+
+    TalvoBevel7 = createSpacer(paMainTargetBG, "TalvoBevel7");
+    TalvoBevel7->setFixedHeight(9);
+
+    pnl_Info = new QWidget(paMainTargetBG);
+    pnl_Info->setObjectName(QStringLiteral("pnl_Info"));
+    pnl_Info->setFixedHeight(107);
+    pnl_Info->installEventFilter(this);
+    createInfoPanel(pnl_Info);
+
+    TalvoBevel6 = createSpacer(paMainTargetBG, "TalvoBevel6");
+    TalvoBevel6->setFixedHeight(3);
+
+    ProgressBar1 = new QProgressBar(paMainTargetBG);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setFixedHeight(13);
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setValue(0);
+    ProgressBar1->setTextVisible(false);
+
+    column->addWidget(paTargetTopBG);
+    column->addWidget(shtTargetData, 1);
+    column->addWidget(TalvoBevel7);
+    column->addWidget(pnl_Info);
+    column->addWidget(TalvoBevel6);
+    column->addWidget(ProgressBar1);
+    return paMainTargetBG;
+}
+
+void TMainFormTalvoSplit::createInfoPanel(QWidget* parent)
+{
+    // A lowered outer edge around a raised inner one.
+    auto* outer = new TTalvoBevel(parent);
+    outer->setObjectName(QStringLiteral("pnl_InfoOuter"));
+    outer->setShape(bsBox);
+    outer->setStyle(bsLowered);
+    auto* inner = new TTalvoBevel(parent);
+    inner->setObjectName(QStringLiteral("pnl_InfoInner"));
+    inner->setShape(bsBox);
+    inner->setStyle(bsRaised);
+    inner->Margins()->setLeft(1);
+    inner->Margins()->setTop(1);
+    inner->Margins()->setRight(1);
+    inner->Margins()->setBottom(1);
+
+    auto makeLabel = [parent](const char* name) {
+        auto* label = new QLabel(QStringLiteral("?"), parent);
+        label->setObjectName(QLatin1String(name));
+        return label;
+    };
+    QLabel** captions[] = { &laTotalBlocks, &laTotalSize, &Label1, &laParam4, &laParam5, &laParam6 };
+    QLabel** values[] = { &laTotalBlocksCount, &laTotalSizeValue, &laExt, &laParam4Value,
+                          &laParam5Value, &laParam6Value };
+    const char* const captionNames[] = { "laTotalBlocks", "laTotalSize", "Label1", "laParam4",
+                                         "laParam5", "laParam6" };
+    const char* const valueNames[] = { "laTotalBlocksCount", "laTotalSizeValue", "laExt",
+                                       "laParam4Value", "laParam5Value", "laParam6Value" };
+    for (int i = 0; i < 6; ++i) {
+        *captions[i] = makeLabel(captionNames[i]);
+        (*captions[i])->move(7, 6 + 16 * i);
+        *values[i] = makeLabel(valueNames[i]);
+        (*values[i])->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        (*values[i])->move(100, 6 + 16 * i);
+    }
+    laNoFile = makeLabel("laNoFile");
+    laNoFile->setEnabled(false);
+    laNoFile->hide();
+}
+
+// ----- Life cycle ----------------------------------------------------------------------------
+
+void TMainFormTalvoSplit::FormCreate()
+{
+    // 1. The caption is the application title.
+    m_applicationTitle = LoadStr(Str::AppTitle);
+    setWindowTitle(m_applicationTitle);
+    setWindowIcon(TalvoIcon(QStringLiteral("MAINICON")));
+    // 2. The What's-this message hook arrives with the help.
+    // 3. The help book beside the program.
+    m_helpFile = QDir(m_options.programFolder).filePath(QStringLiteral("talvosplit.hlp"));
+    // 4.
+    m_operation = 0;
+    // 5. Both trees in the desktop's item font.
+    const QFont treeFont = QApplication::font("QAbstractItemView");
+    shtSourceData->setFont(treeFont);
+    shtTargetData->setFont(treeFont);
+    // 6.
+    m_sourceFavorites.clear();
+    m_targetFavorites.clear();
+    // 7.
+    QStringList sizes;
+    FillBlockSizes(sizes, false);
+    cbBytes->addItems(sizes);
+    // 8.
+    LoadCaptions();
+    // 9.
+    m_settings = m_options.settingsFile.isEmpty() ? std::make_unique<SettingsKey>()
+                                                  : std::make_unique<SettingsKey>(m_options.settingsFile);
+    // 10.
+    ApplySettings();
+    // 11. The file associations are written by the settings issue's code when it lands.
+    // 12., 13.
+    ApplyDefaultBlockSize();
+    ApplySplitMode();
+    // 14. "All Files" is the first filter.
+    cbFilter->setCurrentIndex(0);
+    cbFilterChange();
+    // 15.
+    m_engine = std::make_unique<TTalvoSplit>();
+    m_engine->MessageSink = [this](const TEngineMessage& message) {
+        const QMessageBox::Icon icon = message.Icon == TMessageIcon::Error     ? QMessageBox::Critical
+                                     : message.Icon == TMessageIcon::Warning   ? QMessageBox::Warning
+                                     : message.Icon == TMessageIcon::Information ? QMessageBox::Information
+                                                                               : QMessageBox::NoIcon;
+        m_options.dialogs->showMessage(this, icon, fromEngineText(message.Caption), fromEngineText(message.Text));
+    };
+    // 16. The drop target arrives with the drop issue.
+    // 17.
+    LoadToolImages();
+    // 18. The favorites menus are built by the favorites issue's code; they start empty.
+    // 19.
+    LoadBlockPictureIcons();
+    // 20. Both trees at the drives folder; the change handlers put up the no-file state.
+    shtSourceData->selectDrivesFolder(true);
+    shtTargetData->selectDrivesFolder(true);
+    shtSourceDataChange();
+    shtTargetDataChange();
+}
+
+void TMainFormTalvoSplit::FormActivate()
+{
+    if (!m_firstActivation)
+        return;
+    m_firstActivation = false;
+    const QString file = m_options.fileToSelect;
+    if (!file.isEmpty() && QFileInfo(file).isFile())
+        shtSourceData->setPath(QFileInfo(file).absoluteFilePath());
+}
+
+void TMainFormTalvoSplit::FormDestroy()
+{
+    m_destroying = true;
+    // 1. The drop target is revoked by the drop issue's code.
+    // 2.
+    if (m_settings) {
+        const QString section = QStringLiteral("MainWindow");
+        const bool maximized = isMaximized();
+        if (!maximized) {
+            m_settings->WriteInteger(section, QStringLiteral("Left"), x());
+            m_settings->WriteInteger(section, QStringLiteral("Top"), y());
+            m_settings->WriteInteger(section, QStringLiteral("Height"), height());
+            m_settings->WriteInteger(section, QStringLiteral("Width"), width());
+        }
+        m_settings->WriteBool(section, QStringLiteral("Maximized"), maximized);
+        m_settings->WriteString(QStringLiteral("SourceData"), QStringLiteral("Favorites"),
+                                favoritesToText(m_sourceFavorites));
+        m_settings->WriteString(QStringLiteral("TargetData"), QStringLiteral("Favorites"),
+                                favoritesToText(m_targetFavorites));
+        QAction* checked = SortPopupMenu->actions().value(0)->actionGroup()->checkedAction();
+        m_settings->WriteInteger(section, QStringLiteral("SortMode"), checked ? checked->data().toInt() : 1);
+        m_settings->WriteInteger(section, QStringLiteral("SortType"),
+                                 shtSourceData->sortOrder() == Qt::AscendingOrder ? 0 : 1);
+    }
+    // 3., 4.
+    m_settings.reset();
+    m_sourceFavorites.clear();
+    m_targetFavorites.clear();
+    m_blockIcons.clear();
+    cbFilter->clear();
+}
+
+bool TMainFormTalvoSplit::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate)
+        FormActivate();
+    return QMainWindow::event(event);
+}
+
+void TMainFormTalvoSplit::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    FormResize();
+}
+
+void TMainFormTalvoSplit::FormResize()
+{
+    if (!m_splitterMoved) {
+        const int panes = width() - paMainButtons->width() - bvLeft->width() - spMain->handleWidth();
+        const int target = panes / 2;
+        spMain->setSizes({ panes - target, target });
+    }
+    ffpbPB->move(ffpbPB->x(), paMainButtons->height() - ffpbPB->height());
+}
+
+void TMainFormTalvoSplit::spMainMoved()
+{
+    m_splitterMoved = true;
+}
+
+void TMainFormTalvoSplit::ApplySettings()
+{
+    const QString window = QStringLiteral("MainWindow");
+    const QString settings = QStringLiteral("Settings");
+    int left = x();
+    int top = y();
+    if (m_settings->ValueExists(window, QStringLiteral("Left")) || m_settings->ValueExists(window, QStringLiteral("Top"))) {
+        left = m_settings->ReadInteger(window, QStringLiteral("Left"), left);
+        top = m_settings->ReadInteger(window, QStringLiteral("Top"), top);
+        move(left, top);
+    }
+    const int h = m_settings->ReadInteger(window, QStringLiteral("Height"), height());
+    const int w = m_settings->ReadInteger(window, QStringLiteral("Width"), width());
+    resize(w, h);
+    if (m_settings->ReadBool(window, QStringLiteral("Maximized"), false))
+        setWindowState(windowState() | Qt::WindowMaximized);
+
+    m_sourceFavorites = favoritesFromText(m_settings->ReadString(QStringLiteral("SourceData"), QStringLiteral("Favorites"), {}));
+    m_targetFavorites = favoritesFromText(m_settings->ReadString(QStringLiteral("TargetData"), QStringLiteral("Favorites"), {}));
+
+    const bool virtualFolders = m_settings->ReadBool(settings, QStringLiteral("ShowVirtualFolders"), false);
+    shtSourceData->setShowVirtualFolders(virtualFolders);
+    shtTargetData->setShowVirtualFolders(virtualFolders);
+
+    int sortMode = m_settings->ReadInteger(window, QStringLiteral("SortMode"), 1);
+    if (sortMode < 1 || sortMode > 4)
+        sortMode = 1;
+    const QList<QAction*> sortItems = { item_SortByName, item_SortByType, item_SortBySize, item_SortByDate };
+    sortItems[sortMode - 1]->setChecked(true);
+    const ShellTree::SortType types[] = { ShellTree::SortType::Name, ShellTree::SortType::Type,
+                                          ShellTree::SortType::Size, ShellTree::SortType::Date };
+    shtSourceData->setSortType(types[sortMode - 1]);
+    // 0 is the order that reads A to Z, the picture "TB_AZ".
+    const int sortType = m_settings->ReadInteger(window, QStringLiteral("SortType"), 0);
+    shtSourceData->setSortOrder(sortType == 0 ? Qt::AscendingOrder : Qt::DescendingOrder);
+
+    const bool hidden = m_settings->ReadBool(settings, QStringLiteral("ShowHiddenFiles"), true);
+    shtSourceData->setShowHidden(hidden);
+    shtTargetData->setShowHidden(hidden);
+    const bool hotTrack = m_settings->ReadBool(settings, QStringLiteral("HotTrack"), false);
+    shtSourceData->setHotTracking(hotTrack);
+    shtTargetData->setHotTracking(hotTrack);
+    SetFlatButtons(m_settings->ReadBool(settings, QStringLiteral("FlatBtns"), true));
+}
+
+void TMainFormTalvoSplit::ApplyDefaultBlockSize()
+{
+    const QString stored = m_settings->ReadString(QStringLiteral("Settings"), QStringLiteral("DefaultBlockSize"),
+                                                  QString::number(kDefaultBlockSize));
+    int size = 0;
+    if (!ReadNumber(stored, size)) {
+        cbBytes->setCurrentIndex(0);
+        return;
+    }
+    const QString text = FormatNumber(size);
+    if (cbBytes->findText(text) < 0)
+        cbBytes->insertItem(0, text);
+    cbBytes->setCurrentIndex(cbBytes->findText(text));
+    cbBytes->setEditText(text);
+}
+
+void TMainFormTalvoSplit::ApplySplitMode()
+{
+    const int mode = m_settings->ReadInteger(QStringLiteral("Settings"), QStringLiteral("SplitMode"), 0);
+    cbMode->setCurrentIndex(mode >= ModeDefault && mode <= ModeSelfUniting ? mode : ModeDefault);
+}
+
+void TMainFormTalvoSplit::LoadToolImages()
+{
+    ilSmall.clear();
+    const char* const names[] = { "TB_AZ", "TB_ZA", "TB_NEW_FOLDER", "TB_FAVORITES",
+                                  "TB_ADD_TO_FAVORITES", "TB_WHATS_THIS", "TB_DESKTOP2K",
+                                  "TB_BY_TYPE_AZ", "TB_BY_TYPE_ZA", "TB_BY_SIZE_AZ",
+                                  "TB_BY_SIZE_ZA", "TB_BY_DATE_AZ", "TB_BY_DATE_ZA" };
+    for (const char* name : names)
+        ilSmall << TalvoBitmap(QLatin1String(name));
+    auto image = [this](int index) { return QIcon(ilSmall.value(index)); };
+    btnSourceDesktop->setIcon(image(6));
+    btnTargetDesktop->setIcon(image(6));
+    btnTargetNewFolder->setIcon(image(2));
+    btnSourceFavorites->setIcon(image(3));
+    btnTargetFavorites->setIcon(image(3));
+    btnSourceAddToFavorites->setIcon(image(4));
+    btnTargetAddToFavorites->setIcon(image(4));
+    btnHelpWhatsThis->setIcon(image(5));
+    ApplySortButtonImage();
+}
+
+void TMainFormTalvoSplit::ApplySortButtonImage()
+{
+    if (ilSmall.isEmpty())
+        return;
+    QAction* checked = item_SortByName->actionGroup()->checkedAction();
+    const int tag = checked ? checked->data().toInt() : 1;
+    const bool az = shtSourceData->sortOrder() == Qt::AscendingOrder;
+    const int first[] = { 0, 0, 7, 9, 11 };
+    btnSortOrder->setIcon(QIcon(ilSmall.value(first[std::clamp(tag, 1, 4)] + (az ? 0 : 1))));
+}
+
+void TMainFormTalvoSplit::LoadBlockPictureIcons()
+{
+    m_blockIcons.clear();
+    for (const char* name : kBlockIconNames)
+        m_blockIcons << TalvoIcon(QLatin1String(name));
+}
+
+void TMainFormTalvoSplit::LoadCaptions()
+{
+    const int unit = DialogUnit(font());
+    const int margin = int(15.0 * unit / 14.0 + 0.5);
+
+    laSourceData->setText(LoadStr(Str::SourceData));
+    laSourceData->adjustSize();
+    laTargetData->setText(LoadStr(Str::TargetData));
+    laTargetData->adjustSize();
+    btnSourceDesktop->setToolTip(LoadStr(Str::Desktop));
+    btnTargetDesktop->setToolTip(LoadStr(Str::Desktop));
+    btnSortOrder->setToolTip(LoadStr(Str::Sort));
+    item_SortByName->setText(LoadStr(Str::SortByName));
+    item_SortByType->setText(LoadStr(Str::SortByType));
+    item_SortBySize->setText(LoadStr(Str::SortBySize));
+    item_SortByDate->setText(LoadStr(Str::SortByDate));
+    btnSourceFavorites->setToolTip(LoadStr(Str::Favorites));
+    btnTargetFavorites->setToolTip(LoadStr(Str::Favorites));
+    btnSourceAddToFavorites->setToolTip(LoadStr(Str::AddToFavorites));
+    btnTargetAddToFavorites->setToolTip(LoadStr(Str::AddToFavorites));
+    btnTargetNewFolder->setToolTip(LoadStr(Str::NewFolder));
+    btnHelpWhatsThis->setToolTip(LoadStr(Str::WhatsThis));
+    WhatsThis1->setText(LoadStr(Str::WhatsThis).section(QLatin1Char('|'), 0, 0));
+    btnSettings->setText(LoadStr(Str::Settings));
+    btnHelp->setText(LoadStr(Str::Help));
+    btnAbout->setText(LoadStr(Str::About));
+    btnClose->setText(LoadStr(Str::Exit));
+    laFilter->setText(LoadStr(Str::Filter));
+    const QStringList tabs = { LoadStr(Str::TabParameters), LoadStr(Str::TabComment), LoadStr(Str::TabAdditional) };
+    for (int i = 0; i < 3; ++i)
+        ftsSplitParams->Tabs().replace(i, tabs[i]);
+    for (int i = 0; i < 3; ++i)
+        Notebook1->widget(i)->setWindowTitle(tabs[i]);
+    laBlockSize->setText(LoadStr(Str::BlockSize));
+    laMode->setText(LoadStr(Str::Mode));
+    cbMode->clear();
+    cbMode->addItems({ LoadStr(Str::ModeDefault), LoadStr(Str::ModeDOS), LoadStr(Str::ModeVersion10),
+                       LoadStr(Str::ModeWinSplit), LoadStr(Str::ModeSelfUniting) });
+    item_Load->setText(LoadStr(Str::CommentLoad));
+    item_Save->setText(LoadStr(Str::CommentSave));
+    item_Clear->setText(LoadStr(Str::CommentClear));
+    cbBAT->setText(LoadStr(Str::CreateBatch));
+    cbBAT->adjustSize();
+    for (QLabel* label : { laFilter, laBlockSize, laMode })
+        label->adjustSize();
+
+    LoadFilters();
+    cbFilter->resize(shtSourceData->width() - laFilter->width() - unit, cbFilter->height());
+    cbFilter->move(laFilter->x() + laFilter->width() + unit, cbFilter->y());
+    cbBytes->move(laBlockSize->x() + laBlockSize->width() + unit, cbBytes->y());
+    cbBytes->resize(Notebook1->width() - laBlockSize->width() - laBlockSize->x() - margin, cbBytes->height());
+    cbMode->resize(Notebook1->width() - laMode->width() - laMode->x() - margin, cbMode->height());
+    cbMode->move(laMode->x() + laMode->width() + unit, cbMode->y());
+}
+
+void TMainFormTalvoSplit::LayoutBlockSizeBox()
+{
+    const int unit = DialogUnit(font());
+    const int margin = int(15.0 * unit / 14.0 + 0.5);
+    laBlockSize->adjustSize();
+    cbBytes->move(laBlockSize->x() + laBlockSize->width() + unit, cbBytes->y());
+    cbBytes->resize(Notebook1->width() - laBlockSize->width() - laBlockSize->x() - margin, cbBytes->height());
+    paSourceBGResize();
+}
+
+void TMainFormTalvoSplit::LoadFilters()
+{
+    // The built-in filters; filters kept in the settings arrive with the filters issue.
+    cbFilter->clear();
+    for (Str id : { Str::FilterAllFiles, Str::FilterTalvoSplit, Str::FilterWinSplit, Str::FilterWindowsMedia }) {
+        const QString filter = LoadStr(id);
+        const qsizetype bar = filter.indexOf(QLatin1Char('|'));
+        cbFilter->addItem(bar < 0 ? QString() : filter.left(bar), bar < 0 ? filter : filter.mid(bar + 1));
+    }
+}
+
+void TMainFormTalvoSplit::cbFilterChange()
+{
+    shtSourceData->setFileMask(cbFilter->currentData().toString());
+}
+
+void TMainFormTalvoSplit::SetFlatButtons(bool flat)
+{
+    for (QToolButton* button : { btnSourceDesktop, btnSortOrder, btnSourceFavorites, btnSourceAddToFavorites,
+                                 btnTargetDesktop, btnTargetNewFolder, btnTargetFavorites,
+                                 btnTargetAddToFavorites, btnHelpWhatsThis })
+        button->setAutoRaise(flat);
+    // Each button ends where its right neighbour starts, less the raised layout's gap.
+    auto placeBefore = [flat](QToolButton* button, QToolButton* neighbour, int raisedGap) {
+        button->move(neighbour->x() - (flat ? 0 : raisedGap) - button->width(), button->y());
+    };
+    placeBefore(btnSortOrder, btnSourceFavorites, 4);
+    placeBefore(btnSourceDesktop, btnSortOrder, 6);
+    placeBefore(btnTargetAddToFavorites, btnHelpWhatsThis, 6);
+    placeBefore(btnTargetFavorites, btnTargetAddToFavorites, 0);
+    placeBefore(btnTargetNewFolder, btnTargetFavorites, 6);
+    placeBefore(btnTargetDesktop, btnTargetNewFolder, 6);
+}
+
+// ----- Events of the controls ----------------------------------------------------------------
+
+bool TMainFormTalvoSplit::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::Resize:
+        if (watched == paSourceTopBG)
+            paSourceButtons->move(paSourceTopBG->width() - paSourceButtons->width(), 0);
+        else if (watched == paTargetTopBG)
+            paTargetButtons->move(paTargetTopBG->width() - paTargetButtons->width(), 0);
+        else if (watched == paMainSourceBG)
+            paSourceBGResize();
+        else if (watched == pnl_Info)
+            pnl_InfoResize();
+        else if (watched == paMainButtons)
+            ffpbPB->move(ffpbPB->x(), paMainButtons->height() - ffpbPB->height());
+        break;
+    case QEvent::Paint:
+        if (watched == ffpbPB) {
+            ffpbPBPaint();
+            return true;
+        }
+        break;
+    case QEvent::KeyPress: {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (watched == shtSourceData)
+            return shtDataKeyDown(btnSourceAddToFavorites, key);
+        if (watched == shtTargetData)
+            return shtDataKeyDown(btnTargetAddToFavorites, key);
+        if (watched == cbBytes->lineEdit())
+            return cbBytesKeyPress(key);
+        break;
+    }
+    case QEvent::FocusOut:
+        if (watched == cbBytes && !cbBytes->isAncestorOf(QApplication::focusWidget())
+            && QApplication::focusWidget() != cbBytes) {
+            auto* focus = static_cast<QFocusEvent*>(event);
+            if (focus->reason() != Qt::PopupFocusReason)
+                cbBytesExit();
+        }
+        break;
+    default:
+        break;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+bool TMainFormTalvoSplit::shtDataKeyDown(QToolButton* addToFavorites, QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_D && event->modifiers() == Qt::ControlModifier) {
+        if (addToFavorites->isEnabled())
+            addToFavorites->click();
+        return true;
+    }
+    // Delete on the source tree is kept for the shell delete of the tree commands.
+    return false;
+}
+
+void TMainFormTalvoSplit::ShiftF12()
+{
+    const QString source = SourcePath();
+    if (source.isEmpty())
+        return;
+    const QFileInfo info(source);
+    if (info.fileName().isEmpty() || source == QLatin1String("/"))
+        shtTargetData->setPath(source);
+    else
+        shtTargetData->setPath(info.absolutePath());
+}
+
+void TMainFormTalvoSplit::paSourceBGResize()
+{
+    const int width = shtSourceData->width();
+    for (QComboBox* combo : { cbFilter, cbBytes, cbMode })
+        combo->resize(std::max(40, width - combo->x()), combo->height());
+    for (QWidget* page : { Notebook1->widget(0), Notebook1->widget(2) }) {
+        for (auto* bevel : page->findChildren<TTalvoBevel*>(QString(), Qt::FindDirectChildrenOnly))
+            bevel->resize(width, bevel->height());
+    }
+    cbDel->resize(width, cbDel->sizeHint().height());
+    cbBAT->resize(width, cbBAT->sizeHint().height());
+}
+
+void TMainFormTalvoSplit::pnl_InfoResize()
+{
+    const int width = pnl_Info->width();
+    for (auto* bevel : pnl_Info->findChildren<TTalvoBevel*>(QString(), Qt::FindDirectChildrenOnly))
+        bevel->setGeometry(pnl_Info->rect());
+    laNoFile->move((width - laNoFile->width()) / 2, laNoFile->y());
+    const QLabel* captions[] = { laTotalBlocks, laTotalSize, Label1, laParam4, laParam5, laParam6 };
+    QLabel* values[] = { laTotalBlocksCount, laTotalSizeValue, laExt, laParam4Value, laParam5Value, laParam6Value };
+    for (int i = 0; i < 6; ++i)
+        values[i]->move(width - values[i]->width() - captions[i]->x(), values[i]->y());
+}
+
+void TMainFormTalvoSplit::ffpbPBPaint()
+{
+    QPainter painter(ffpbPB);
+    painter.fillRect(ffpbPB->rect(), palette().color(QPalette::Button));
+    if (m_blockPicture >= 0 && m_blockPicture < m_blockIcons.size())
+        m_blockIcons[m_blockPicture].paint(&painter, QRect(0, 0, 32, 32));
+}
+
+void TMainFormTalvoSplit::ftsSplitParamsClick()
+{
+    const int index = ftsSplitParams->TabIndex();
+    if (index >= 0 && index < Notebook1->count())
+        Notebook1->setCurrentIndex(index);
+}
+
+void TMainFormTalvoSplit::btnGoClick()
+{
+    // The split and the unite themselves arrive with the issue that drives the engine.
+}
+
+void TMainFormTalvoSplit::btnSortOrderClick()
+{
+    shtSourceData->setSortOrder(shtSourceData->sortOrder() == Qt::AscendingOrder ? Qt::DescendingOrder
+                                                                                   : Qt::AscendingOrder);
+    ApplySortButtonImage();
+}
+
+void TMainFormTalvoSplit::item_SortByDateClick(QAction* item)
+{
+    item->setChecked(true);
+    const ShellTree::SortType types[] = { ShellTree::SortType::Name, ShellTree::SortType::Type,
+                                          ShellTree::SortType::Size, ShellTree::SortType::Date };
+    shtSourceData->setSortType(types[std::clamp(item->data().toInt(), 1, 4) - 1]);
+    ApplySortButtonImage();
+}
+
+void TMainFormTalvoSplit::edCommentChange()
+{
+    // At most 255 characters: the header keeps the comment's length in one byte.
+    const QString text = edComment->toPlainText();
+    if (text.size() > kMaxCommentLength && !edComment->isReadOnly()) {
+        QSignalBlocker blocker(edComment);
+        QTextCursor cursor = edComment->textCursor();
+        const int position = std::min(cursor.position(), kMaxCommentLength);
+        edComment->setPlainText(text.left(kMaxCommentLength));
+        cursor = edComment->textCursor();
+        cursor.setPosition(position);
+        edComment->setTextCursor(cursor);
+    }
+    UpdateBlockInfo();
+}
+
+// ----- Selection and information panel -------------------------------------------------------
+
+QString TMainFormTalvoSplit::SourcePath() const
+{
+    return shtSourceData->path();
+}
+
+QString TMainFormTalvoSplit::TargetPath() const
+{
+    return shtTargetData->path();
+}
+
+bool TMainFormTalvoSplit::TargetAccepts(const QString& target) const
+{
+    if (target.isEmpty())
+        return false;
+    const DriveType type = DriveTypeOf(target);
+    return type != DriveType::CDRom && type != DriveType::RamDisk;
+}
+
+int TMainFormTalvoSplit::DisplayedBlockCount() const
+{
+    bool ok = false;
+    const int count = laTotalBlocksCount->text().toInt(&ok);
+    return ok ? count : 0;
+}
+
+void TMainFormTalvoSplit::SetProgressMaximum(qint64 blocks)
+{
+    // Qt draws a busy bar for an empty range, so no blocks keeps a range of one step.
+    const qint64 maximum = std::clamp<qint64>(blocks * 100, 1, INT_MAX);
+    ProgressBar1->setMaximum(int(maximum));
+}
+
+QString TMainFormTalvoSplit::FormatBytes(qint64 size) const
+{
+    return FormatStr(Str::Bytes, FormatNumber(size));
+}
+
+QString TMainFormTalvoSplit::FormatDosTime(uint32_t dosDateTime) const
+{
+    const uint32_t time = dosDateTime & 0xFFFF;
+    const uint32_t date = dosDateTime >> 16;
+    const QDate day(1980 + int(date >> 9), int((date >> 5) & 15), int(date & 31));
+    const QTime clock(int(time >> 11), int((time >> 5) & 63), int(time & 31) * 2);
+    if (!day.isValid() || !clock.isValid())
+        return LoadStr(Str::UnknownTime);
+    const QLocale locale;
+    // Qt's long time format names the time zone, which the panel has no room for.
+    QString timeFormat = locale.timeFormat(QLocale::LongFormat);
+    timeFormat.remove(QLatin1Char('t'));
+    return locale.toString(day, QLocale::ShortFormat) + QLatin1Char(' ')
+         + locale.toString(clock, timeFormat.trimmed());
+}
+
+void TMainFormTalvoSplit::SetValue(QLabel* value, const QString& text)
+{
+    value->setText(text);
+    value->adjustSize();
+    pnl_InfoResize();
+}
+
+void TMainFormTalvoSplit::ShowRow(int row, bool shown)
+{
+    QLabel* captions[] = { laTotalBlocks, laTotalSize, Label1, laParam4, laParam5, laParam6 };
+    QLabel* values[] = { laTotalBlocksCount, laTotalSizeValue, laExt, laParam4Value, laParam5Value, laParam6Value };
+    captions[row - 1]->setVisible(shown);
+    values[row - 1]->setVisible(shown);
+}
+
+void TMainFormTalvoSplit::ShowError(const QString& text)
+{
+    m_options.dialogs->showMessage(this, QMessageBox::Critical, LoadStr(Str::ErrorCaption), text);
+}
+
+void TMainFormTalvoSplit::SetParametersEnabled(bool enabled)
+{
+    for (QWidget* control : std::initializer_list<QWidget*> { laBlockSize, cbBytes, laMode, cbMode })
+        control->setEnabled(enabled);
+}
+
+void TMainFormTalvoSplit::SetModeTabs(int mode)
+{
+    QStringList disabled;
+    if (mode == ModeDOS || mode == ModeVersion10 || mode == ModeWinSplit)
+        disabled << LoadStr(Str::TabComment);
+    ftsSplitParams->setDisabledTabs(disabled);
+    ftsSplitParams->update();
+}
+
+void TMainFormTalvoSplit::SelectTab(int index)
+{
+    ftsSplitParams->setTabIndex(index);
+    Notebook1->setCurrentIndex(index);
+}
+
+void TMainFormTalvoSplit::SetFileIcon(const QString& path)
+{
+    const QIcon icon = QFileIconProvider().icon(QFileInfo(path));
+    QApplication::setWindowIcon(icon);
+    setWindowIcon(icon);
+}
+
+void TMainFormTalvoSplit::shtSourceDataChange()
+{
+    if (m_destroying)
+        return;
+    const QString path = SourcePath();
+    const QFileInfo info(path);
+    const bool isFile = !path.isEmpty() && info.isFile();
+    btnSourceAddToFavorites->setEnabled(!path.isEmpty() && !isFile);
+
+    if (!isFile) {
+        m_applicationTitle = LoadStr(Str::AppTitle);
+        const QIcon icon = TalvoIcon(QStringLiteral("MAINICON"));
+        QApplication::setWindowIcon(icon);
+        setWindowIcon(icon);
+        ShowNoFile();
+        btnGo->hide();
+        m_goAction = GoAction::None;
+    } else {
+        m_applicationTitle = FormatStr(Str::FileTitle, info.fileName());
+        SetFileIcon(path);
+        const QString extension = QString::fromStdString(ExtractFileExt(info.fileName().toStdString())).toLower();
+        const QString target = TargetPath();
+        if (extension != QLatin1String(".tvo") && extension != QLatin1String(".wsp")) {
+            ShowSplitInfo();
+            btnGo->setText(LoadStr(Str::GoSplit));
+            m_goAction = GoAction::Split;
+            btnGo->setVisible(TargetAccepts(target) && DisplayedBlockCount() > 1);
+            SetProgressMaximum(DisplayedBlockCount());
+        } else {
+            try {
+                m_engine->ReadInfo(toEnginePath(path));
+            } catch (const std::exception& error) {
+                // The panel keeps what it showed; the title already names the file.
+                setWindowTitle(m_applicationTitle);
+                ShowError(QString::fromLocal8Bit(error.what()));
+                return;
+            }
+            ShowUniteInfo();
+            SetProgressMaximum(m_engine->BlockCount);
+            btnGo->setText(LoadStr(Str::GoUnite));
+            m_goAction = GoAction::Unite;
+            btnGo->setVisible(m_engine->NativeSet && TargetAccepts(target));
+        }
+    }
+    setWindowTitle(m_applicationTitle);
+}
+
+void TMainFormTalvoSplit::shtTargetDataChange()
+{
+    if (m_destroying)
+        return;
+    const QString target = TargetPath();
+    const QString source = SourcePath();
+    const bool sourceIsFile = !source.isEmpty() && QFileInfo(source).isFile();
+    if (m_unitePanel)
+        btnGo->setVisible(TargetAccepts(target) && sourceIsFile);
+    else
+        btnGo->setVisible(TargetAccepts(target) && sourceIsFile && DisplayedBlockCount() > 1);
+    btnTargetNewFolder->setEnabled(!target.isEmpty());
+    btnTargetAddToFavorites->setEnabled(!target.isEmpty());
+}
+
+void TMainFormTalvoSplit::ShowNoFile()
+{
+    m_unitePanel = false;
+    SetParametersEnabled(false);
+    LayoutBlockSizeBox();
+    ftsSplitParams->setDisabledTabs({ LoadStr(Str::TabComment), LoadStr(Str::TabAdditional) });
+    ftsSplitParams->update();
+    SelectTab(0);
+    laNoFile->setText(LoadStr(Str::NoFileSelected));
+    laNoFile->adjustSize();
+    laNoFile->resize(laNoFile->width() + 1, laNoFile->height());
+    laNoFile->move((pnl_Info->width() - laNoFile->width()) / 2, (pnl_Info->height() - laNoFile->height()) / 2);
+    laNoFile->show();
+    for (int row = 1; row <= 6; ++row)
+        ShowRow(row, false);
+}
+
+void TMainFormTalvoSplit::ShowSplitInfo()
+{
+    const QString path = SourcePath();
+    const std::string enginePath = toEnginePath(path);
+    laNoFile->hide();
+    m_unitePanel = false;
+    SetParametersEnabled(true);
+    const int mode = cbMode->currentIndex();
+    SetModeTabs(mode);
+    SelectTab(0);
+    cbBAT->setVisible(mode == ModeDOS || mode == ModeWinSplit);
+    Notebook1->setCurrentIndex(0);
+    {
+        const QSignalBlocker blocker(edComment);
+        edComment->setReadOnly(false);
+        edComment->clear();
+    }
+    cbDel->setText(LoadStr(Str::DeleteSourceAfterSplit));
+    cbDel->adjustSize();
+
+    laTotalSize->setText(LoadStr(Str::Size));
+    laTotalSize->adjustSize();
+    SetValue(laTotalSizeValue, FormatBytes(FileSizeOf(enginePath)));
+    Label1->setText(LoadStr(Str::Extension));
+    Label1->adjustSize();
+    SetValue(laExt, QString::fromStdString(ExtractFileExt(QFileInfo(path).fileName().toStdString())));
+    ShowRow(2, true);
+    ShowRow(3, true);
+
+    laTotalBlocks->setText(LoadStr(Str::WillBeOfBlocks));
+    laTotalBlocks->adjustSize();
+    laTotalBlocks->show();
+    UpdateBlockInfo();
+    laTotalBlocksCount->show();
+
+    laParam5->setText(LoadStr(Str::Attributes));
+    laParam5->adjustSize();
+    SetValue(laParam5Value, QString::fromStdString(AttrText(FileAttributesOf(enginePath))));
+    laParam6->setText(LoadStr(Str::Modified));
+    laParam6->adjustSize();
+    uint32_t created = 0, accessed = 0, modified = 0;
+    SetValue(laParam6Value, GetFileTimes(enginePath, created, accessed, modified) ? FormatDosTime(modified)
+                                                                                : LoadStr(Str::UnknownTime));
+    ShowRow(5, true);
+    ShowRow(6, true);
+}
+
+void TMainFormTalvoSplit::ShowUniteInfo()
+{
+    const TTalvoSplit& engine = *m_engine;
+    m_unitePanel = true;
+    SetParametersEnabled(false);
+    ftsSplitParams->setDisabledTabs({});
+    const QString comment = fromEngineText(engine.Comment);
+    if (comment.isEmpty()) {
+        SelectTab(0);
+        ftsSplitParams->setDisabledTabs({ LoadStr(Str::TabComment) });
+    } else {
+        {
+            const QSignalBlocker blocker(edComment);
+            edComment->setPlainText(comment);
+            edComment->setReadOnly(true);
+        }
+        SelectTab(1);
+    }
+    ftsSplitParams->update();
+    cbDel->setText(LoadStr(Str::DeleteBlocksAfterUnite));
+    cbDel->adjustSize();
+    cbBAT->hide();
+    laNoFile->hide();
+
+    laTotalBlocks->setText(LoadStr(Str::TotalOfBlocks));
+    laTotalBlocks->adjustSize();
+    SetValue(laTotalBlocksCount, QString::number(engine.BlockCount));
+    laTotalSize->setText(LoadStr(Str::SizeOfOriginal));
+    laTotalSize->adjustSize();
+    SetValue(laTotalSizeValue, FormatBytes(engine.OriginalSize));
+    Label1->setText(LoadStr(Str::ExtensionOfOriginal));
+    Label1->adjustSize();
+    SetValue(laExt, fromEngineText(engine.OriginalExt));
+    for (int row = 1; row <= 3; ++row)
+        ShowRow(row, true);
+
+    if (engine.WinSplit) {
+        ShowRow(4, false);
+    } else {
+        const int64_t blockSize = FileSizeOf(toEnginePath(SourcePath()));
+        const int64_t last = engine.Version10
+            ? LastBlockV10(engine.OriginalSize, blockSize)
+            : LastBlockV11(engine.OriginalSize, blockSize, int64_t(engine.OriginalExt.size()),
+                           int64_t(engine.Comment.size()));
+        laParam4->setText(LoadStr(Str::SizeOfLastBlock));
+        laParam4->adjustSize();
+        SetValue(laParam4Value, FormatBytes(last));
+        ShowRow(4, true);
+    }
+    if (engine.Version10 || engine.WinSplit) {
+        ShowRow(5, false);
+        ShowRow(6, false);
+        return;
+    }
+    laParam5->setText(LoadStr(Str::AttributesOfOriginal));
+    laParam5->adjustSize();
+    SetValue(laParam5Value, QString::fromStdString(AttrText(engine.OriginalAttr)));
+    laParam6->setText(plainCaption(LoadStr(Str::DateTimeOfOriginal)));
+    laParam6->adjustSize();
+    SetValue(laParam6Value, FormatDosTime(engine.OriginalModified));
+    ShowRow(5, true);
+    ShowRow(6, true);
+}
+
+void TMainFormTalvoSplit::UpdateBlockInfo()
+{
+    // The unite panel shows the set's own figures until the selection changes.
+    if (m_unitePanel)
+        return;
+    const QString path = SourcePath();
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return;
+    const int64_t size = FileSizeOf(toEnginePath(path));
+    int blockSize = 0;
+    if (!ReadNumber(cbBytes->currentText(), blockSize)) {
+        ShowError(LoadStr(Str::InvalidBlockSize));
+        cbBytes->setCurrentIndex(0);
+        cbBytes->setEditText(cbBytes->itemText(0));
+        return;
+    }
+    int mode = cbMode->currentIndex();
+    int64_t stubSize = 0;
+    if (mode == ModeSelfUniting) {
+        const QFileInfo stub(QDir(m_options.programFolder).filePath(QLatin1String(kStubFileName)));
+        if (!stub.isFile() || stub.size() < kLeastStubSize) {
+            ShowError(LoadStr(stub.isFile() ? Str::StubCorrupted : Str::StubNotFound));
+            mode = ModeDefault;
+            cbMode->setCurrentIndex(mode);
+        } else {
+            stubSize = stub.size();
+        }
+    }
+    // The header holds the extension and the comment as the engine writes them: UTF-8 bytes.
+    const int64_t extension = laExt->text().toUtf8().size();
+    const int64_t comment = edComment->toPlainText().toUtf8().size();
+    int64_t count = 0;
+    int64_t last = 0;
+    switch (mode) {
+    case ModeDefault:
+        count = BlocksV11(size, blockSize, extension, comment);
+        last = LastBlockV11(size, blockSize, extension, comment);
+        break;
+    case ModeVersion10:
+        count = BlocksV10(size, blockSize);
+        last = LastBlockV10(size, blockSize);
+        break;
+    case ModeSelfUniting:
+        count = BlocksV11(size + stubSize, blockSize, extension, comment);
+        last = LastBlockV11(size + stubSize, blockSize, extension, comment);
+        break;
+    default:
+        count = BlocksRaw(size, blockSize);
+        last = LastBlockRaw(size, blockSize);
+        break;
+    }
+    SetValue(laTotalBlocksCount, QString::number(count));
+    SetValue(laParam4Value, FormatBytes(last));
+    if (count > 1) {
+        laParam4->setText(LoadStr(Str::SizeOfLastBlock));
+        laParam4->adjustSize();
+        ShowRow(4, true);
+        if (TargetAccepts(TargetPath()))
+            btnGo->show();
+    }
+    SetProgressMaximum(count);
+}
+
+void TMainFormTalvoSplit::cbBytesChange()
+{
+    if (trimText(cbBytes->currentText()).isEmpty()) {
+        SetValue(laTotalBlocksCount, QStringLiteral("?"));
+        SetValue(laParam4Value, QStringLiteral("?"));
+        return;
+    }
+    UpdateBlockInfo();
+}
+
+void TMainFormTalvoSplit::cbBytesClick()
+{
+    UpdateBlockInfo();
+}
+
+bool TMainFormTalvoSplit::cbBytesKeyPress(QKeyEvent* event)
+{
+    const QString text = event->text();
+    if (text.isEmpty() || !text.at(0).isPrint())
+        return false;   // editing keys and shortcuts keep working
+    const QChar c = text.at(0);
+    if (c == QLatin1Char(' ') || (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+        || text == QLocale().groupSeparator())
+        return false;
+    return true;
+}
+
+void TMainFormTalvoSplit::cbBytesExit()
+{
+    const QString text = trimText(cbBytes->currentText());
+    int size = kDefaultBlockSize;
+    // A text that is no number is left for UpdateBlockInfo to refuse.
+    if (text.isEmpty() || ReadNumber(text, size))
+        cbBytes->setEditText(size < kLeastBlockSize ? QString::number(kLeastBlockSize) : FormatNumber(size));
+    UpdateBlockInfo();
+}
+
+void TMainFormTalvoSplit::cbModeChange()
+{
+    const int mode = cbMode->currentIndex();
+    SetModeTabs(mode);
+    cbBAT->setVisible(mode == ModeDOS || mode == ModeWinSplit);
+    UpdateBlockInfo();
+}

@@ -1,0 +1,241 @@
+// TMainFormTalvoSplit: the splitter's main window. Two tree panes (the source of folders and
+// files, the target of folders), the parameter pages under the source, the information panel
+// and the progress bar under the target, and the button column. The window is in one of three
+// states, chosen by the source selection: no file, split mode (a plain file) or unite mode
+// (a ".tvo" first block or a ".wsp" information file).
+#pragma once
+
+#include "MainDialogs.h"
+
+#include <QIcon>
+#include <QList>
+#include <QMainWindow>
+#include <QPixmap>
+#include <QStringList>
+
+#include <memory>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QSplitter;
+class QStackedWidget;
+class QToolButton;
+class SettingsKey;
+class ShellTree;
+class TTalvoBevel;
+class TTalvoSplit;
+class TTalvoTabSet;
+
+// Appends the preset block sizes, formatted "#,##0", to list: 27 sizes from 681,984,000 down
+// to 1,024, or with shortList the first 17, down to 102,400.
+void FillBlockSizes(QStringList& list, bool shortList);
+// The average character width of font: the extent of "A"-"Z" and "a"-"z" divided by 52.
+int DialogUnit(const QFont& font);
+// number with its digits grouped by three with the locale's group separator ("#,##0").
+QString FormatNumber(qint64 number);
+// A number written as FormatNumber writes it (group separators and spaces are ignored) as a
+// signed 32-bit integer; false when the text is not one.
+bool ReadNumber(const QString& text, int& number);
+
+// What the window is started with. Everything has a default for the real program.
+struct TMainFormOptions {
+    QString programFolder;      // holds talvostub.exe and the help; default: the program's folder
+    QString settingsFile;       // the settings key's file; default: SettingsKey's own
+    QString fileToSelect;       // the command line's file, selected at the first activation
+    std::unique_ptr<MainDialogs> dialogs;   // default: real message boxes
+};
+
+class TMainFormTalvoSplit : public QMainWindow {
+    Q_OBJECT
+public:
+    enum { ModeDefault, ModeDOS, ModeVersion10, ModeWinSplit, ModeSelfUniting };
+
+    explicit TMainFormTalvoSplit(TMainFormOptions options = {}, QWidget* parent = nullptr);
+    ~TMainFormTalvoSplit() override;
+
+    // The title the window and its taskbar entry show: "Talvo split" with no file selected,
+    // else the file's name before " — Talvo split".
+    QString ApplicationTitle() const { return m_applicationTitle; }
+    bool UnitePanelShown() const { return m_unitePanel; }
+    // 0 none, 1 split, 2 unite.
+    int CurrentOperation() const { return m_operation; }
+    TTalvoSplit& Engine() { return *m_engine; }
+
+    // Recomputes "Will be of Blocks" and "Size of Last Block" of the split panel from the block
+    // size box, the mode and the comment.
+    void UpdateBlockInfo();
+    // Flat tool buttons packed against the right end of each strip, or raised ones at their
+    // designed places.
+    void SetFlatButtons(bool flat);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void createControls();
+    void createButtonColumn(QWidget* parent);
+    QWidget* createSourcePane();
+    QWidget* createTargetPane();
+    QWidget* createParametersPage();
+    QWidget* createCommentPage();
+    QWidget* createAdditionalPage();
+    void createInfoPanel(QWidget* parent);
+    QToolButton* createToolButton(QWidget* strip, const char* name, int left, int width);
+    TTalvoBevel* createSpacer(QWidget* parent, const char* name);
+
+    void FormCreate();
+    void FormActivate();
+    void FormDestroy();
+    void FormResize();
+    void LoadCaptions();
+    void LoadFilters();
+    void LoadToolImages();
+    void LoadBlockPictureIcons();
+    void ApplySettings();
+    void ApplyDefaultBlockSize();
+    void ApplySplitMode();
+    void ApplySortButtonImage();
+    void LayoutBlockSizeBox();
+
+    void shtSourceDataChange();
+    void shtTargetDataChange();
+    bool shtDataKeyDown(QToolButton* addToFavorites, QKeyEvent* event);
+    void spMainMoved();
+    void paSourceBGResize();
+    void pnl_InfoResize();
+    void ffpbPBPaint();
+    void ftsSplitParamsClick();
+    void cbBytesChange();
+    void cbBytesClick();
+    void cbBytesExit();
+    bool cbBytesKeyPress(QKeyEvent* event);
+    void cbModeChange();
+    void cbFilterChange();
+    void edCommentChange();
+    void btnGoClick();
+    void btnSortOrderClick();
+    void item_SortByDateClick(QAction* item);
+    void ShiftF12();
+
+    void ShowNoFile();
+    void ShowSplitInfo();
+    void ShowUniteInfo();
+    void SetFileIcon(const QString& path);
+    void SetModeTabs(int mode);
+    void SelectTab(int index);
+    void SetParametersEnabled(bool enabled);
+    void SetValue(QLabel* value, const QString& text);
+    void ShowRow(int row, bool shown);
+    void ShowError(const QString& text);
+    bool TargetAccepts(const QString& target) const;
+    int DisplayedBlockCount() const;
+    void SetProgressMaximum(qint64 blocks);
+    QString FormatBytes(qint64 size) const;
+    QString FormatDosTime(uint32_t dosDateTime) const;
+    QString SourcePath() const;
+    QString TargetPath() const;
+
+    TMainFormOptions m_options;
+    std::unique_ptr<SettingsKey> m_settings;
+    std::unique_ptr<TTalvoSplit> m_engine;
+    QString m_applicationTitle;
+    QString m_helpFile;
+    QStringList m_sourceFavorites;
+    QStringList m_targetFavorites;
+    QList<QPixmap> ilSmall;
+    QList<QIcon> m_blockIcons;
+    int m_operation = 0;
+    int m_blockPicture = -1;
+    bool m_splitterMoved = false;
+    bool m_firstActivation = true;
+    bool m_unitePanel = false;
+    bool m_whatsThisMode = false;
+    bool m_destroying = false;
+    enum class GoAction { None, Split, Unite } m_goAction = GoAction::None;
+
+    // Controls, named as the window's design names them (their objectName too).
+    TTalvoBevel* bvLeft;
+    TTalvoBevel* bvBottom;
+    QWidget* paMainButtons;
+    QPushButton* btnGo;
+    QPushButton* btnSettings;
+    QPushButton* btnHelp;
+    QPushButton* btnAbout;
+    QPushButton* btnClose;
+    QWidget* ffpbPB;
+    QWidget* paMain;
+    QSplitter* spMain;
+    QWidget* paMainTargetBG;
+    TTalvoBevel* TalvoBevel5;
+    QWidget* paTargetTopBG;
+    QLabel* laTargetData;
+    QWidget* paTargetButtons;
+    QToolButton* btnTargetDesktop;
+    QToolButton* btnTargetNewFolder;
+    QToolButton* btnTargetFavorites;
+    QToolButton* btnTargetAddToFavorites;
+    QToolButton* btnHelpWhatsThis;
+    ShellTree* shtTargetData;
+    TTalvoBevel* TalvoBevel7;
+    QWidget* pnl_Info;
+    TTalvoBevel* TalvoBevel6;
+    QProgressBar* ProgressBar1;
+    QWidget* paMainSourceBG;
+    TTalvoBevel* bvMainSourceBG;
+    QWidget* paSourceTopBG;
+    QLabel* laSourceData;
+    QWidget* paSourceButtons;
+    QToolButton* btnSourceDesktop;
+    QToolButton* btnSortOrder;
+    QToolButton* btnSourceFavorites;
+    QToolButton* btnSourceAddToFavorites;
+    ShellTree* shtSourceData;
+    TTalvoBevel* TalvoBevel2;
+    QStackedWidget* Notebook1;
+    TTalvoBevel* TalvoBevel1;
+    TTalvoTabSet* ftsSplitParams;
+    QLabel* laFilter;
+    QComboBox* cbFilter;
+    QLabel* laBlockSize;
+    QComboBox* cbBytes;
+    QLabel* laMode;
+    QComboBox* cbMode;
+    QPlainTextEdit* edComment;
+    QCheckBox* cbDel;
+    QCheckBox* cbBAT;
+    QLabel* laTotalBlocks;
+    QLabel* laTotalBlocksCount;
+    QLabel* laTotalSize;
+    QLabel* laTotalSizeValue;
+    QLabel* Label1;
+    QLabel* laExt;
+    QLabel* laParam4;
+    QLabel* laParam4Value;
+    QLabel* laParam5;
+    QLabel* laParam5Value;
+    QLabel* laParam6;
+    QLabel* laParam6Value;
+    QLabel* laNoFile;
+    QMenu* SortPopupMenu;
+    QAction* item_SortByName;
+    QAction* item_SortByType;
+    QAction* item_SortBySize;
+    QAction* item_SortByDate;
+    QMenu* WhatsThisPopupMenu;
+    QAction* WhatsThis1;
+    QMenu* pmSourceFavorites;
+    QMenu* pmTargetFavorites;
+    QMenu* RxPopupMenu1;
+    QAction* item_Load;
+    QAction* item_Save;
+    QAction* N1;
+    QAction* item_Clear;
+};
