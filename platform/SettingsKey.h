@@ -8,8 +8,8 @@ class QSettings;
 
 class SettingsKey {
 public:
-    // The default file is <config>/Vonteq/talvosplit.ini under QStandardPaths' configuration
-    // folder; tests pass a file of their own.
+    // The default file is Vonteq/talvosplit.ini in QStandardPaths::GenericConfigLocation
+    // ($XDG_CONFIG_HOME, normally ~/.config); tests pass a file of their own.
     SettingsKey();
     explicit SettingsKey(const QString& iniFile);
     ~SettingsKey();
@@ -20,7 +20,7 @@ public:
     QString fileName() const;
 
     QString ReadString(const QString& section, const QString& ident, const QString& def) const;
-    // Missing, or not a whole number: def.
+    // Missing, or not a whole decimal number (an optional sign, spaces around it allowed): def.
     int ReadInteger(const QString& section, const QString& ident, int def) const;
     // An integer as above; true when it is not 0.
     bool ReadBool(const QString& section, const QString& ident, bool def) const;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 class QLocalServer;
@@ -19,6 +20,8 @@ public:
     static QString defaultName();   // per user
 
     // Asks a running window to come to the front. True when one answered that it did.
+    // Needs an application object: it runs a local event loop while it waits, so a listener in
+    // the same process can answer.
     bool activateRunning(int timeoutMs = 1000);
 
     // Starts answering for window: a request brings it to the front when its title equals
@@ -29,6 +32,10 @@ signals:
     void activated();
 
 private:
+    void answer(class QLocalSocket* socket);
+
     QString m_name;
     QLocalServer* m_server = nullptr;
+    QPointer<QWidget> m_window;
+    QString m_title;
 };
