@@ -1,0 +1,70 @@
+// Draws the main window in split mode into a PNG, for the README:
+//     talvosplit_screenshot picture.png
+// Run offscreen (tools/screenshot.sh does). The files shown are made in a temporary folder,
+// and the settings go to a temporary file, so the picture is the same on every machine.
+
+#include "DriveInfo.h"
+#include "Main.h"
+#include "ShellTree.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTreeView>
+
+#include <cstdio>
+
+namespace {
+
+void pause(int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: talvosplit_screenshot picture.png\n");
+        return 2;
+    }
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    QTemporaryDir folder;
+    if (!folder.isValid())
+        return 1;
+    const QString videos = folder.filePath(QStringLiteral("Videos"));
+    QDir().mkpath(videos);
+    QDir().mkpath(folder.filePath(QStringLiteral("Floppy")));
+    const QString file = QDir(videos).filePath(QStringLiteral("holiday.avi"));
+    {
+        QFile data(file);
+        if (!data.open(QIODevice::WriteOnly))
+            return 1;
+        data.write(QByteArray(4000000, 'x'));
+    }
+    // A temporary folder may lie on tmpfs; show it as the disk it stands for.
+    SetDriveTypeOverride([](const QString&) { return DriveType::Fixed; });
+
+    TMainFormOptions options;
+    options.settingsFile = folder.filePath(QStringLiteral("talvosplit.ini"));
+    options.fileToSelect = file;
+    TMainFormTalvoSplit window(std::move(options));
+    window.resize(720, 460);
+    window.show();
+    pause(1500);
+    auto* target = window.findChild<ShellTree*>(QStringLiteral("shtTargetData"));
+    target->setPath(folder.filePath(QStringLiteral("Floppy")));
+    pause(1500);
+    if (!window.grab().save(QString::fromLocal8Bit(argv[1]))) {
+        std::fprintf(stderr, "talvosplit_screenshot: cannot write %s\n", argv[1]);
+        return 1;
+    }
+    return 0;
+}
