@@ -1,7 +1,7 @@
 // Draws the main window in split mode into a PNG, for the README:
-//     talvosplit_screenshot picture.png
-// Run offscreen (tools/screenshot.sh does). The files shown are made in a temporary folder,
-// and the settings go to a temporary file, so the picture is the same on every machine.
+//     talvosplit_screenshot picture.png [folder]
+// Run offscreen (tools/screenshot.sh does, with an empty folder of its own). The files shown
+// are made in folder (default: a temporary one), and the settings go to a temporary file.
 
 #include "DriveInfo.h"
 #include "Main.h"
@@ -31,17 +31,20 @@ void pause(int ms)
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: talvosplit_screenshot picture.png\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: talvosplit_screenshot picture.png [folder]\n");
         return 2;
     }
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     QTemporaryDir folder;
     if (!folder.isValid())
         return 1;
-    const QString videos = folder.filePath(QStringLiteral("Videos"));
+    const QDir documents(argc == 3 ? QDir(QString::fromLocal8Bit(argv[2])).filePath(QStringLiteral("Documents"))
+                                   : folder.filePath(QStringLiteral("Documents")));
+    const QString videos = documents.filePath(QStringLiteral("Videos"));
+    const QString floppy = documents.filePath(QStringLiteral("Floppy"));
     QDir().mkpath(videos);
-    QDir().mkpath(folder.filePath(QStringLiteral("Floppy")));
+    QDir().mkpath(floppy);
     const QString file = QDir(videos).filePath(QStringLiteral("holiday.avi"));
     {
         QFile data(file);
@@ -60,8 +63,13 @@ int main(int argc, char* argv[])
     window.show();
     pause(1500);
     auto* target = window.findChild<ShellTree*>(QStringLiteral("shtTargetData"));
-    target->setPath(folder.filePath(QStringLiteral("Floppy")));
+    target->setPath(floppy);
     pause(1500);
+    // Once the background listing is in, the selections are scrolled into view.
+    auto* source = window.findChild<ShellTree*>(QStringLiteral("shtSourceData"));
+    source->scrollTo(source->currentIndex(), QAbstractItemView::PositionAtCenter);
+    target->scrollTo(target->currentIndex(), QAbstractItemView::PositionAtCenter);
+    pause(300);
     if (!window.grab().save(QString::fromLocal8Bit(argv[1]))) {
         std::fprintf(stderr, "talvosplit_screenshot: cannot write %s\n", argv[1]);
         return 1;
