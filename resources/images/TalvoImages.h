@@ -10,12 +10,12 @@
 #include <QPixmap>
 #include <QStringList>
 
-// An icon with its 16 and 32 pixel images; a null icon for an unknown name.
+// An icon with its 16, 32 and 48 pixel images; a null icon for an unknown name.
 QIcon TalvoIcon(const QString& name);
 // A tool bitmap; a null pixmap for an unknown name.
 QPixmap TalvoBitmap(const QString& name);
 // The icon names in resource order.
 QStringList TalvoIconNames();
 // The file behind an icon's image of the given size (16, 32, 48 or 256), for the desktop's
-// icon theme; empty when there is none.
+// icon theme (a resource path, to be copied out); empty when there is none (256 is not drawn).
 QString TalvoIconFile(const QString& name, int size);
