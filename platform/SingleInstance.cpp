@@ -69,19 +69,16 @@ bool SingleInstance::listen(QWidget* window, const QString& title)
     }
     if (m_server->isListening())
         return true;
-    if (m_server->listen(m_name))
-        return true;
-    // A socket file left by a program that ended without closing it blocks the name; one
-    // that nobody answers on is removed. A live window keeps its channel.
-    if (m_server->serverError() == QAbstractSocket::AddressInUseError) {
+    // A live window keeps its channel (listening with access options would quietly take the
+    // name over). A socket file left by a program that ended without closing it is removed.
+    {
         QLocalSocket probe;
         probe.connectToServer(m_name);
         if (probe.waitForConnected(200))
             return false;
-        QLocalServer::removeServer(m_name);
-        return m_server->listen(m_name);
     }
-    return false;
+    QLocalServer::removeServer(m_name);
+    return m_server->listen(m_name);
 }
 
 void SingleInstance::answer(QLocalSocket* socket)
