@@ -188,8 +188,9 @@ QToolButton* TMainFormTalvoSplit::createToolButton(QWidget* strip, const char* n
 
 void TMainFormTalvoSplit::createControls()
 {
-    resize(624, 423);
-    setWhatsThis(QString());
+    // The designed 624 x 423 was drawn for an 8-point font; the desktop's larger default font
+    // needs room for the widest row of the information panel.
+    resize(720, 460);
 
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));
