@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -19,7 +20,9 @@ std::string scratchFolder()
         const char* made = ::mkdtemp(pattern);
         if (!made)
             std::abort();
-        return std::string(made) + "/";
+        static std::string folder = made;
+        std::atexit([] { std::filesystem::remove_all(folder); });
+        return folder + "/";
     }();
     return folder;
 }

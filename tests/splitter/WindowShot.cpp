@@ -55,6 +55,9 @@ int main(int argc, char* argv[])
     // A temporary folder may lie on tmpfs; show it as the disk it stands for.
     SetDriveTypeOverride([](const QString&) { return DriveType::Fixed; });
 
+    // Only the picture's own files, not whatever else lies in the folders on the way.
+    const QString shown = QDir(documents.filePath(QStringLiteral(".."))).canonicalPath();
+
     TMainFormOptions options;
     options.settingsFile = folder.filePath(QStringLiteral("talvosplit.ini"));
     options.fileToSelect = file;
@@ -62,11 +65,14 @@ int main(int argc, char* argv[])
     window.resize(720, 460);
     window.show();
     pause(1500);
+    auto* source = window.findChild<ShellTree*>(QStringLiteral("shtSourceData"));
+    source->setAllowFileHook([shown](const QFileInfo& info) {
+        return info.canonicalFilePath().startsWith(shown + QLatin1Char('/'));
+    });
     auto* target = window.findChild<ShellTree*>(QStringLiteral("shtTargetData"));
     target->setPath(floppy);
     pause(1500);
     // Once the background listing is in, the selections are scrolled into view.
-    auto* source = window.findChild<ShellTree*>(QStringLiteral("shtSourceData"));
     source->scrollTo(source->currentIndex(), QAbstractItemView::PositionAtCenter);
     target->scrollTo(target->currentIndex(), QAbstractItemView::PositionAtCenter);
     pause(300);
