@@ -1,5 +1,7 @@
 #include "ShellTree.h"
 
+#include <QTimer>
+
 #include <QCollator>
 #include <QDateTime>
 #include <QDir>
@@ -634,8 +636,13 @@ ShellTree::ShellTree(QWidget* parent) : QTreeView(parent), d(new Private)
     connect(d->fs, &QFileSystemModel::directoryLoaded, this, [this](const QString& folder) {
         const QString loaded = cleanPath(folder);
         if (d->pendingScroll.isValid() && loaded == d->pendingFolder) {
-            scrollTo(d->pendingScroll);
-            d->pendingScroll = QPersistentModelIndex();
+            // The model sorts the new rows a moment after it reports them: scroll once they
+            // have settled, or the node may end up below the visible part.
+            QTimer::singleShot(50, this, [this] {
+                if (d->pendingScroll.isValid())
+                    scrollTo(d->pendingScroll);
+                d->pendingScroll = QPersistentModelIndex();
+            });
         }
         emit folderLoaded(loaded);
     });

@@ -1,5 +1,7 @@
 #include "Main.h"
 
+#include <QTimer>
+
 #include "DriveInfo.h"
 #include "Engine.h"
 #include "SettingsKey.h"
@@ -665,8 +667,12 @@ void TMainFormTalvoSplit::FormDestroy()
 
 bool TMainFormTalvoSplit::event(QEvent* event)
 {
+    // A window manager that keeps the focus elsewhere (or none at all) may never activate the
+    // window; its first showing then counts as the first activation.
     if (event->type() == QEvent::WindowActivate)
         FormActivate();
+    else if (event->type() == QEvent::Show && m_firstActivation)
+        QTimer::singleShot(0, this, [this] { FormActivate(); });
     return QMainWindow::event(event);
 }
 
