@@ -6,6 +6,9 @@
 #include <QRegularExpression>
 #include <QStorageInfo>
 
+#include <sys/statfs.h>
+#include <sys/statvfs.h>
+
 namespace {
 
 std::function<DriveType(const QString&)>& driveTypeOverride()
@@ -20,9 +23,8 @@ std::function<int64_t(const QString&)>& freeSpaceOverride()
     return f;
 }
 
-// QStorageInfo needs an existing path: a folder that is about to be made is judged by the
-// volume of its nearest existing parent.
-QStorageInfo volumeOf(const QString& path)
+// A folder that is about to be made is judged by the volume of its nearest existing parent.
+QString existingPart(const QString& path)
 {
     if (path.isEmpty())
         return {};
@@ -33,8 +35,43 @@ QStorageInfo volumeOf(const QString& path)
             return {};
         p = up;
     }
+    return p;
+}
+
+QStorageInfo volumeOf(const QString& path)
+{
+    const QString p = existingPart(path);
+    if (p.isEmpty())
+        return {};
     QStorageInfo info(p);
     return info.isValid() ? info : QStorageInfo();
+}
+
+// Where the mount table does not show the volume (a chroot, some containers), the file system
+// itself still tells its kind and its free space.
+struct StatFsAnswer {
+    bool valid = false;
+    DriveType type = DriveType::Unknown;
+    int64_t available = -1;
+};
+
+StatFsAnswer statFsOf(const QString& path)
+{
+    const QString p = existingPart(path);
+    struct statfs fs {};
+    if (p.isEmpty() || ::statfs(QFile::encodeName(p).constData(), &fs) != 0)
+        return {};
+    StatFsAnswer answer;
+    answer.valid = true;
+    answer.available = int64_t(fs.f_bavail) * int64_t(fs.f_bsize);
+    constexpr long kIsoFs = 0x9660, kUdf = 0x15013346, kTmpFs = 0x01021994, kRamFs = static_cast<long>(0x858458f6);
+    if ((fs.f_flags & ST_RDONLY) || long(fs.f_type) == kIsoFs || long(fs.f_type) == kUdf)
+        answer.type = DriveType::CDRom;
+    else if (long(fs.f_type) == kTmpFs || long(fs.f_type) == kRamFs)
+        answer.type = DriveType::RamDisk;
+    else
+        answer.type = DriveType::Fixed;
+    return answer;
 }
 
 // Whether the kernel marks the disk behind a device such as /dev/sdb1 as removable.
@@ -59,7 +96,7 @@ DriveType DriveTypeOf(const QString& path)
         return driveTypeOverride()(path);
     const QStorageInfo volume = volumeOf(path);
     if (!volume.isValid())
-        return DriveType::Unknown;
+        return statFsOf(path).type;
     const QByteArray type = volume.fileSystemType().toLower();
     if (volume.isReadOnly() || type == "iso9660" || type == "udf")
         return DriveType::CDRom;
@@ -79,7 +116,7 @@ int64_t FreeSpaceOf(const QString& path)
     if (freeSpaceOverride())
         return freeSpaceOverride()(path);
     const QStorageInfo volume = volumeOf(path);
-    return volume.isValid() ? volume.bytesAvailable() : -1;
+    return volume.isValid() ? volume.bytesAvailable() : statFsOf(path).available;
 }
 
 void SetDriveTypeOverride(std::function<DriveType(const QString& path)> override)
