@@ -76,6 +76,28 @@ constexpr Entry kTable[] = {
     { Str::InvalidBlockSize, "Specified size of block is invalid." },
     { Str::StubNotFound, "File 'TALVOSTUB.EXE' not found in base path." },
     { Str::StubCorrupted, "File 'TALVOSTUB.EXE' is corrupted." },
+
+    { Str::FavoriteExists, "This folder is existing in your Favorites." },
+    { Str::FavoriteNotStorable, "The name of this folder holds a line break, which your Favorites cannot keep." },
+    { Str::AddToFavoritesMessage, "Adding active folder to Favorites" },
+    { Str::FavoriteTitle, "&Title:" },
+    { Str::FavoritePath, "&Path:" },
+    { Str::ButtonOK, "OK" },
+    { Str::ButtonCancel, "Cancel" },
+    { Str::DiskTitle, "Disk %s" },
+
+    { Str::FileTypeTalvoSplit, "Talvo split file" },
+    { Str::FileTypeDOS, "DOS" },
+    { Str::FileTypeBlock001, "2nd block of splitted file" },
+    { Str::FileTypeBlock002, "3rd block of splitted file" },
+    { Str::FileTypeBlock003, "4th block of splitted file" },
+    { Str::FileTypeBlock004, "5th block of splitted file" },
+    { Str::FileTypeBlock005, "6th block of splitted file" },
+    { Str::FileTypeBlock006, "7th block of splitted file" },
+    { Str::FileTypeBlock007, "8th block of splitted file" },
+    { Str::FileTypeBlock008, "9th block of splitted file" },
+    { Str::FileTypeBlock009, "10th block of splitted file" },
+    { Str::FileTypeBlock010, "11th block of splitted file" },
 };
 
 constexpr bool tableInOrder()
@@ -85,7 +107,7 @@ constexpr bool tableInOrder()
             return false;
     return true;
 }
-static_assert(tableInOrder() && std::size(kTable) == static_cast<size_t>(Str::StubCorrupted) + 1,
+static_assert(tableInOrder() && std::size(kTable) == static_cast<size_t>(Str::FileTypeBlock010) + 1,
               "the string table must list every id in the order of Str");
 
 } // namespace

@@ -79,6 +79,30 @@ enum class Str {
     InvalidBlockSize,
     StubNotFound,
     StubCorrupted,
+
+    // Favorites and the add-to-favorites dialog.
+    FavoriteExists,
+    FavoriteNotStorable,
+    AddToFavoritesMessage,
+    FavoriteTitle,
+    FavoritePath,
+    ButtonOK,
+    ButtonCancel,
+    DiskTitle,                  // "Disk %s", the title proposed for a volume's root
+
+    // The file types the program registers with the desktop.
+    FileTypeTalvoSplit,
+    FileTypeDOS,
+    FileTypeBlock001,           // ".001"; the next nine follow in their number order
+    FileTypeBlock002,
+    FileTypeBlock003,
+    FileTypeBlock004,
+    FileTypeBlock005,
+    FileTypeBlock006,
+    FileTypeBlock007,
+    FileTypeBlock008,
+    FileTypeBlock009,
+    FileTypeBlock010,
 };
 
 // The text of id.
