@@ -610,6 +610,9 @@ void TMainFormTalvoSplit::FormCreate()
                                                                                : QMessageBox::NoIcon;
         m_options.dialogs->showMessage(this, icon, fromEngineText(message.Caption), fromEngineText(message.Text));
     };
+    m_engine->OnNeedDisk = [this](TTalvoSplit& sender, int32_t diskId, int32_t numOfDisks, std::string& path,
+                                  bool& goOn) { DoNeedDisk(sender, diskId, numOfDisks, path, goOn); };
+    m_engine->OnProgress = [this](TTalvoSplit& sender, uint16_t percentDone) { DoProgress(sender, percentDone); };
     // 16. The drop target arrives with the drop issue.
     // 17.
     LoadToolImages();
@@ -1014,7 +1017,12 @@ void TMainFormTalvoSplit::ftsSplitParamsClick()
 
 void TMainFormTalvoSplit::btnGoClick()
 {
-    // The split and the unite themselves arrive with the issue that drives the engine.
+    switch (m_goAction) {
+    case GoAction::Stop: TheStop(); break;
+    case GoAction::Split: TheSplit(); break;
+    case GoAction::Unite: TheUnSplit(); break;
+    case GoAction::None: break;
+    }
 }
 
 void TMainFormTalvoSplit::btnSortOrderClick()
@@ -1156,6 +1164,12 @@ void TMainFormTalvoSplit::shtSourceDataChange()
 {
     if (m_destroying)
         return;
+    // The panel and the engine belong to the running operation; the selection is shown when
+    // it ends.
+    if (m_running) {
+        m_selectionChangedWhileRunning = true;
+        return;
+    }
     const QString path = SourcePath();
     const QFileInfo info(path);
     const bool isFile = !path.isEmpty() && info.isFile();
@@ -1203,6 +1217,10 @@ void TMainFormTalvoSplit::shtTargetDataChange()
 {
     if (m_destroying)
         return;
+    if (m_running) {
+        m_selectionChangedWhileRunning = true;
+        return;
+    }
     const QString target = TargetPath();
     const QString source = SourcePath();
     const bool sourceIsFile = !source.isEmpty() && QFileInfo(source).isFile();
@@ -1344,8 +1362,9 @@ void TMainFormTalvoSplit::ShowUniteInfo()
 
 void TMainFormTalvoSplit::UpdateBlockInfo()
 {
-    // The unite panel shows the set's own figures until the selection changes.
-    if (m_unitePanel)
+    // The unite panel shows the set's own figures until the selection changes; a running split
+    // keeps the figures it started with.
+    if (m_unitePanel || m_running)
         return;
     const QString path = SourcePath();
     if (path.isEmpty() || !QFileInfo(path).isFile())

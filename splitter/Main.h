@@ -13,7 +13,10 @@
 #include <QPixmap>
 #include <QStringList>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 
 class QAction;
 class QCheckBox;
@@ -55,6 +58,8 @@ class TMainFormTalvoSplit : public QMainWindow {
     Q_OBJECT
 public:
     enum { ModeDefault, ModeDOS, ModeVersion10, ModeWinSplit, ModeSelfUniting };
+    // What a click on Go does.
+    enum class GoAction { None, Split, Unite, Stop };
 
     explicit TMainFormTalvoSplit(TMainFormOptions options = {}, QWidget* parent = nullptr);
     ~TMainFormTalvoSplit() override;
@@ -66,6 +71,14 @@ public:
     // 0 none, 1 split, 2 unite.
     int CurrentOperation() const { return m_operation; }
     TTalvoSplit& Engine() { return *m_engine; }
+    // The block icon the picture box shows: -1 none, else 0-3 for ".000"-".003", 4 the ".tvo"
+    // first block, 5 the ".dos" first block.
+    int BlockPicture() const { return m_blockPicture; }
+
+    // Go's actions. A start action is ignored while the engine runs: the window has one engine.
+    void TheSplit();
+    void TheUnSplit();
+    void TheStop();
 
     // Recomputes "Will be of Blocks" and "Size of Last Block" of the split panel from the block
     // size box, the mode and the comment.
@@ -143,6 +156,17 @@ private:
     QString SourcePath() const;
     QString TargetPath() const;
 
+    // Driving the engine (SplitUnite.cpp).
+    void StartSplit(const QString& source, const QString& firstBlock, qint64 blockSize);
+    void StartUnite(const QString& firstBlock, const QString& target);
+    void DoNeedDisk(TTalvoSplit& Sender, int32_t DiskID, int32_t NumOfDisks, std::string& Path, bool& Continue);
+    void DoProgress(TTalvoSplit& Sender, uint16_t PercentDone);
+    void SetBlockPicture(int64_t block);
+    int64_t TargetFreeSpace(const QString& folder) const;
+    // Runs start; false when it ended with an error or the engine refused by a message.
+    bool RunEngine(const std::function<void()>& start);
+    void EndRun(GoAction idleAction);
+
     TMainFormOptions m_options;
     std::unique_ptr<SettingsKey> m_settings;
     std::unique_ptr<TTalvoSplit> m_engine;
@@ -159,7 +183,14 @@ private:
     bool m_unitePanel = false;
     bool m_whatsThisMode = false;
     bool m_destroying = false;
-    enum class GoAction { None, Split, Unite } m_goAction = GoAction::None;
+    GoAction m_goAction = GoAction::None;
+    bool m_running = false;
+    bool m_selectionChangedWhileRunning = false;
+    bool m_aborted = false;
+    bool m_dontAsk = false;
+    int64_t m_progressOffset = 0;     // 100 per block handled; 64 bits for sets of any length
+    int64_t m_runBlockSize = 0;
+    int m_runMode = 0;
 
     // Controls, named as the window's design names them (their objectName too).
     TTalvoBevel* bvLeft;

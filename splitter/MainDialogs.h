@@ -16,4 +16,16 @@ public:
     // A message with an OK button.
     virtual void showMessage(QWidget* parent, QMessageBox::Icon icon, const QString& caption,
                              const QString& text);
+
+    // The split confirmation (TInfoForm); true when the user answered Yes.
+    virtual bool confirmSplit(QWidget* parent, const QString& sourceName, qint64 blockSize,
+                              qint64 lastBlockSize, qint64 totalBlocks, const QString& modeText);
+    // The next-disk dialogs (TNeedDiskForm); operation is 1 while splitting, 2 while uniting.
+    // Each returns true to go on with the new path or folder.
+    virtual bool needDiskForBlock(QWidget* parent, int operation, quint16 diskId, quint16 numOfDisks,
+                                  const QString& blockPath, bool& dontAsk, QString& newPath);
+    virtual bool needDiskForInfoFile(QWidget* parent, int operation, const QString& folder,
+                                     QString& newFolder);
+    virtual bool needDiskForBatchFile(QWidget* parent, int operation, const QString& folder,
+                                      QString& newFolder);
 };

@@ -98,6 +98,38 @@ constexpr Entry kTable[] = {
     { Str::FileTypeBlock008, "9th block of splitted file" },
     { Str::FileTypeBlock009, "10th block of splitted file" },
     { Str::FileTypeBlock010, "11th block of splitted file" },
+
+    { Str::GoStop, "&Stop" },
+    { Str::SplitCompletedCaption, "Splitting is completed" },
+    { Str::SplitCompleted, "Splitting the file '%s' on blocks is completed." },
+    { Str::SplitAbortedCaption, "Splitting is aborted" },
+    { Str::SplitAborted, "Splitting the file '%s' on blocks is aborted." },
+    { Str::UniteCompletedCaption, "Uniting is completed" },
+    { Str::UniteCompleted, "Uniting of the file '%s' from blocks is completed." },
+    { Str::UniteAbortedCaption, "Uniting is aborted" },
+    { Str::UniteAborted, "Uniting of the file '%s' from blocks is aborted." },
+    { Str::ConfirmTitle, "Confirm splitting the file" },
+    { Str::ConfirmDescription, "Closely check up a regularity of indicated parameters before splitting" },
+    { Str::ConfirmMessage, "Splitting the file" },
+    { Str::ConfirmMessage2, "on following parameters will be made:" },
+    { Str::ConfirmBlockSize, "Size of Block:" },
+    { Str::ConfirmBlockCount, "Total of Blocks:" },
+    { Str::ConfirmLastBlockSize, "Size of the Last Block:" },
+    { Str::ConfirmAsk, "Continue ?" },
+    { Str::ButtonYes, "&Yes" },
+    { Str::ButtonNo, "&No" },
+    { Str::KiloBytes, " (%s KB)" },
+    { Str::NextDiskTitle, "Insert next disk" },
+    { Str::NextDiskForBlock, "Please insert next disk for block #%1 from %2 blocks" },
+    { Str::NextDiskForUnite, "Please insert disk #%1 from %2 disks." },
+    { Str::NextDiskForInfoFile, "Please insert disk for WinSplit information file" },
+    { Str::NextDiskForBatchFile, "Please insert disk for batch file" },
+    { Str::LocationOfFile, "&Location of the file:" },
+    { Str::Browse, "Bro&wse..." },
+    { Str::DontAskInFuture, "&Don't ask in the future" },
+    { Str::ButtonContinue, "&Continue" },
+    { Str::ButtonAbort, "&Abort" },
+    { Str::FilterBlocks, "Blocks|*.tvo;*.???" },
 };
 
 constexpr bool tableInOrder()
@@ -107,7 +139,7 @@ constexpr bool tableInOrder()
             return false;
     return true;
 }
-static_assert(tableInOrder() && std::size(kTable) == static_cast<size_t>(Str::FileTypeBlock010) + 1,
+static_assert(tableInOrder() && std::size(kTable) == static_cast<size_t>(Str::FilterBlocks) + 1,
               "the string table must list every id in the order of Str");
 
 } // namespace

@@ -103,6 +103,39 @@ enum class Str {
     FileTypeBlock008,
     FileTypeBlock009,
     FileTypeBlock010,
+
+    // Split, unite and stop; the confirmation and next-disk dialogs.
+    GoStop,
+    SplitCompletedCaption,
+    SplitCompleted,             // "%s" is the source path
+    SplitAbortedCaption,
+    SplitAborted,
+    UniteCompletedCaption,
+    UniteCompleted,             // "%s" is the path of the file created
+    UniteAbortedCaption,
+    UniteAborted,
+    ConfirmTitle,
+    ConfirmDescription,
+    ConfirmMessage,
+    ConfirmMessage2,
+    ConfirmBlockSize,
+    ConfirmBlockCount,
+    ConfirmLastBlockSize,
+    ConfirmAsk,
+    ButtonYes,
+    ButtonNo,
+    KiloBytes,                  // " (%s KB)", put behind a "%s bytes" text
+    NextDiskTitle,
+    NextDiskForBlock,           // "%1" the block, "%2" the number of blocks
+    NextDiskForUnite,           // "%1" the disk, "%2" the number of disks
+    NextDiskForInfoFile,
+    NextDiskForBatchFile,
+    LocationOfFile,
+    Browse,
+    DontAskInFuture,
+    ButtonContinue,
+    ButtonAbort,
+    FilterBlocks,               // "title|mask"
 };
 
 // The text of id.

@@ -1,0 +1,218 @@
+#include "Info.h"
+
+#include "StringTable.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+
+namespace {
+
+constexpr int kValueRight = 392;
+
+// A document being cut by scissors, with a question balloon.
+QPixmap confirmIcon()
+{
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    // The document with a folded corner.
+    QPainterPath page;
+    page.moveTo(3, 6);
+    page.lineTo(15, 6);
+    page.lineTo(20, 11);
+    page.lineTo(20, 30);
+    page.lineTo(3, 30);
+    page.closeSubpath();
+    p.setPen(QPen(QColor(60, 60, 60), 1));
+    p.setBrush(Qt::white);
+    p.drawPath(page);
+    p.drawLine(QPointF(15, 6), QPointF(15, 11));
+    p.drawLine(QPointF(15, 11), QPointF(20, 11));
+    p.setPen(QPen(QColor(120, 120, 160), 1));
+    for (int y = 14; y <= 26; y += 3)
+        p.drawLine(6, y, 17, y);
+    // The cut across it and the scissors.
+    p.setPen(QPen(QColor(200, 0, 0), 1, Qt::DashLine));
+    p.drawLine(1, 20, 22, 20);
+    p.setPen(QPen(QColor(40, 40, 40), 1.6));
+    p.drawLine(QPointF(13, 16), QPointF(25, 23));
+    p.drawLine(QPointF(13, 24), QPointF(25, 17));
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(QColor(0, 70, 170), 1.6));
+    p.drawEllipse(QPointF(27.5, 24.5), 3, 3);
+    p.drawEllipse(QPointF(27.5, 15.5), 3, 3);
+    // The question balloon.
+    p.setPen(QPen(QColor(160, 120, 0), 1));
+    p.setBrush(QColor(255, 240, 130));
+    p.drawEllipse(QRectF(19, 0.5, 12, 10));
+    p.setPen(QColor(0, 0, 0));
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(9);
+    font.setBold(true);
+    p.setFont(font);
+    p.drawText(QRectF(19, 0.5, 12, 10), Qt::AlignCenter, QStringLiteral("?"));
+    return pixmap;
+}
+
+QFrame* etchedLine(QWidget* parent, const char* name, int top, int width)
+{
+    auto* line = new QFrame(parent);
+    line->setObjectName(QLatin1String(name));
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    line->setGeometry(0, top, width, 2);
+    return line;
+}
+
+// "#,##0" of a whole number in the user's locale.
+QString groupedNumber(qint64 number)
+{
+    QLocale locale;
+    locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
+    return locale.toString(number);
+}
+
+} // namespace
+
+QString SizeText(qint64 bytes)
+{
+    QLocale locale;
+    locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
+    return FormatStr(Str::Bytes, groupedNumber(bytes))
+         + FormatStr(Str::KiloBytes, locale.toString(double(bytes) / 1024.0, 'f', 2));
+}
+
+TInfoForm::TInfoForm(QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("InfoForm"));
+    // A fixed dialog border without the close command: only the two buttons end it.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setFixedSize(440, 262);
+
+    TopPanel = new QWidget(this);
+    TopPanel->setObjectName(QStringLiteral("TopPanel"));
+    TopPanel->setGeometry(0, 0, 440, 48);
+    TopPanel->setAutoFillBackground(true);
+    QPalette band = TopPanel->palette();
+    band.setColor(QPalette::Window, band.color(QPalette::Base));
+    band.setColor(QPalette::WindowText, band.color(QPalette::Text));
+    TopPanel->setPalette(band);
+
+    Image1 = new QLabel(TopPanel);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setGeometry(8, 8, 32, 32);
+    Image1->setPixmap(confirmIcon());
+
+    laTitle = addLabel(TopPanel, "laTitle", 48, 6);
+    QFont titleFont(QStringLiteral("Arial"));
+    titleFont.setPixelSize(16);
+    titleFont.setBold(true);
+    laTitle->setFont(titleFont);
+    laDescription = addLabel(TopPanel, "laDescription", 48, 27);
+
+    etchedLine(this, "Bevel2", 48, 440);
+    etchedLine(this, "Bevel1", 220, 440);
+
+    laMessage = addLabel(this, "laMessage", 48, 57);
+    edFileName = new QLineEdit(this);
+    edFileName->setObjectName(QStringLiteral("edFileName"));
+    edFileName->setGeometry(48, 73, 344, 21);
+    edFileName->setReadOnly(true);
+    edFileName->setCursor(Qt::ArrowCursor);
+    edFileName->setFocusPolicy(Qt::ClickFocus);
+    laMessage2 = addLabel(this, "laMessage2", 48, 96);
+
+    laBlockSizeTitle = addLabel(this, "laBlockSizeTitle", 48, 116);
+    laBlockSize = addLabel(this, "laBlockSize", 48, 116);
+    laBlockCountTitle = addLabel(this, "laBlockCountTitle", 48, 134);
+    laBlockCount = addLabel(this, "laBlockCount", 48, 134);
+    laLastBlockSizeTitle = addLabel(this, "laLastBlockSizeTitle", 48, 152);
+    laLastBlockSize = addLabel(this, "laLastBlockSize", 48, 152);
+    for (QLabel* value : { laBlockSize, laBlockCount, laLastBlockSize })
+        value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
+    laMode = addLabel(this, "laMode", 48, 173);
+    QFont bold = laMode->font();
+    bold.setBold(true);
+    laMode->setFont(bold);
+    laAsk = addLabel(this, "laAsk", 48, 196);
+
+    btnYes = new QPushButton(this);
+    btnYes->setObjectName(QStringLiteral("btnYes"));
+    btnYes->setGeometry(275, 230, 75, 23);
+    connect(btnYes, &QPushButton::clicked, this, [this] { done(Yes); });
+    btnNo = new QPushButton(this);
+    btnNo->setObjectName(QStringLiteral("btnNo"));
+    btnNo->setGeometry(356, 230, 75, 23);
+    btnNo->setDefault(true);
+    connect(btnNo, &QPushButton::clicked, this, [this] { done(No); });
+    setTabOrder(btnYes, btnNo);
+    btnNo->setFocus();
+}
+
+QLabel* TInfoForm::addLabel(QWidget* parent, const char* name, int left, int top)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(QLatin1String(name));
+    label->move(left, top);
+    return label;
+}
+
+void TInfoForm::Fill(const QString& SourceName, qint64 BlockSize, qint64 LastBlockSize, qint64 TotalBlocks,
+                     const QString& modeText)
+{
+    setWindowTitle(LoadStr(Str::AppTitle));
+    const auto set = [](QLabel* label, const QString& text) {
+        label->setText(text);
+        label->adjustSize();
+    };
+    set(laTitle, LoadStr(Str::ConfirmTitle));
+    set(laDescription, LoadStr(Str::ConfirmDescription));
+    set(laBlockSizeTitle, LoadStr(Str::ConfirmBlockSize));
+    set(laBlockCountTitle, LoadStr(Str::ConfirmBlockCount));
+    set(laLastBlockSizeTitle, LoadStr(Str::ConfirmLastBlockSize));
+    set(laMode, modeText);
+    set(laAsk, LoadStr(Str::ConfirmAsk));
+    btnYes->setText(LoadStr(Str::ButtonYes));
+    btnNo->setText(LoadStr(Str::ButtonNo));
+    set(laMessage, LoadStr(Str::ConfirmMessage));
+    edFileName->setText(SourceName);
+    edFileName->setCursorPosition(0);
+    set(laMessage2, LoadStr(Str::ConfirmMessage2));
+
+    const auto setValue = [&](QLabel* value, const QString& text) {
+        set(value, text);
+        value->move(kValueRight - value->width(), value->y());
+    };
+    setValue(laBlockSize, SizeText(BlockSize));
+    setValue(laBlockCount, QString::number(TotalBlocks));
+    const bool lastShown = LastBlockSize != 0;
+    if (lastShown)
+        setValue(laLastBlockSize, SizeText(LastBlockSize));
+    laLastBlockSizeTitle->setVisible(lastShown);
+    laLastBlockSize->setVisible(lastShown);
+}
+
+void TInfoForm::closeEvent(QCloseEvent* event)
+{
+    // The caption's close button and Alt+F4 do nothing.
+    event->ignore();
+}
+
+bool ConfirmSplit(const QString& SourceName, qint64 BlockSize, qint64 LastBlockSize, qint64 TotalBlocks,
+                  const QString& modeText, QWidget* parent)
+{
+    TInfoForm form(parent);
+    form.Fill(SourceName, BlockSize, LastBlockSize, TotalBlocks, modeText);
+    form.exec();
+    return form.Confirmed();
+}

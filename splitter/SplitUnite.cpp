@@ -1,0 +1,353 @@
+// TMainFormTalvoSplit: Go's split, unite and stop actions and the engine's two events.
+//
+// The engine runs synchronously inside TheSplit and TheUnSplit; the window hears from it only
+// in DoNeedDisk (where it also lets the user click Stop) and DoProgress. While a run is on,
+// start actions are ignored and selection changes wait for its end, so nothing else touches
+// the one engine.
+
+#include "Main.h"
+
+#include "DriveInfo.h"
+#include "Engine.h"
+#include "SettingsKey.h"
+#include "SplitHlp.h"
+#include "StringTable.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+constexpr int kSplitting = 1;
+constexpr int kUniting = 2;
+constexpr int32_t kBatchFileDisk = 2147483647;
+constexpr int kDefaultBufferSize = 1457664;
+const char* const kStubFileName = "talvostub.exe";
+
+std::string toEnginePath(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+QString fromEnginePath(const std::string& path)
+{
+    return QFile::decodeName(QByteArray(path.data(), qsizetype(path.size())));
+}
+
+} // namespace
+
+// ----- Go's actions --------------------------------------------------------------------------
+
+void TMainFormTalvoSplit::TheSplit()
+{
+    if (m_running)
+        return;
+    const int mode = cbMode->currentIndex();
+    const QString stubPath = QDir(m_options.programFolder).filePath(QLatin1String(kStubFileName));
+    if (mode == ModeSelfUniting && !QFileInfo(stubPath).isFile()) {
+        ShowError(LoadStr(Str::StubNotFound));
+        return;
+    }
+    const QString source = SourcePath();
+    const QString target = TargetPath();
+    // Marked as running before messages are processed, so a queued click cannot start a second run.
+    m_running = true;
+    QCoreApplication::processEvents();
+    m_operation = kSplitting;
+    m_aborted = false;
+
+    int blockSize = 0;
+    if (!ReadNumber(cbBytes->currentText(), blockSize) || blockSize < 1) {
+        ShowError(LoadStr(Str::InvalidBlockSize));
+        EndRun(GoAction::Split);
+        return;
+    }
+    const int64_t size = FileSizeOf(toEnginePath(source));
+    const int64_t stubSize = mode == ModeSelfUniting ? QFileInfo(stubPath).size() : 0;
+    const int64_t extension = laExt->text().toUtf8().size();
+    const int64_t comment = edComment->toPlainText().toUtf8().size();
+    int64_t count = 0;
+    int64_t last = 0;
+    switch (mode) {
+    case ModeDefault:
+    case ModeSelfUniting:
+        count = BlocksV11(size + stubSize, blockSize, extension, comment);
+        last = LastBlockV11(size + stubSize, blockSize, extension, comment);
+        break;
+    case ModeVersion10:
+        count = BlocksV10(size, blockSize);
+        last = LastBlockV10(size, blockSize);
+        break;
+    default:
+        count = BlocksRaw(size, blockSize);
+        last = LastBlockRaw(size, blockSize);
+        break;
+    }
+    const QString name = QFileInfo(source).fileName();
+    if (!m_options.dialogs->confirmSplit(this, name, blockSize, last, count, cbMode->currentText())) {
+        EndRun(GoAction::Split);
+        return;
+    }
+
+    btnGo->setText(LoadStr(Str::GoStop));
+    m_goAction = GoAction::Stop;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_runMode = mode;
+    m_runBlockSize = blockSize;
+    SetProgressMaximum(count);
+    static const char* const kFirstBlockExt[] = { ".tvo", ".dos", ".tvo", ".001", ".exe" };
+    const QString firstBlock = fromEnginePath(
+        AddBackslash(toEnginePath(target)) + ChangeExt(toEnginePath(name), kFirstBlockExt[std::clamp(mode, 0, 4)]));
+
+    if (RunEngine([&] { StartSplit(source, firstBlock, blockSize); })) {
+        if (m_aborted || m_engine->Stop) {
+            m_options.dialogs->showMessage(this, QMessageBox::Warning, LoadStr(Str::SplitAbortedCaption),
+                                           FormatStr(Str::SplitAborted, source));
+        } else {
+            m_options.dialogs->showMessage(this, QMessageBox::Information, LoadStr(Str::SplitCompletedCaption),
+                                           FormatStr(Str::SplitCompleted, source));
+            if (cbDel->isChecked())
+                QFile::remove(source);
+        }
+    }
+    EndRun(GoAction::Split);
+}
+
+void TMainFormTalvoSplit::TheUnSplit()
+{
+    if (m_running)
+        return;
+    const QString firstBlock = SourcePath();
+    const QString target = TargetPath();
+    const QString extension = laExt->text();
+    m_running = true;
+    QCoreApplication::processEvents();
+    m_operation = kUniting;
+    m_aborted = false;
+
+    btnGo->setText(LoadStr(Str::GoStop));
+    m_goAction = GoAction::Stop;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_runMode = cbMode->currentIndex();
+    const QString created = fromEnginePath(AddBackslash(toEnginePath(target))
+                                           + ChangeExt(ExtractFileName(toEnginePath(firstBlock)), toEnginePath(extension)));
+
+    if (RunEngine([&] { StartUnite(firstBlock, created); })) {
+        const QString file = fromEnginePath(m_engine->FileName);
+        // A set read only in part is not a completed unite, whatever ended it.
+        const bool whole = m_engine->UnitedBlocks >= m_engine->BlockCount;
+        if (m_aborted || m_engine->Stop || !whole)
+            m_options.dialogs->showMessage(this, QMessageBox::Warning, LoadStr(Str::UniteAbortedCaption),
+                                           FormatStr(Str::UniteAborted, file));
+        else
+            m_options.dialogs->showMessage(this, QMessageBox::Information, LoadStr(Str::UniteCompletedCaption),
+                                           FormatStr(Str::UniteCompleted, file));
+    }
+    EndRun(GoAction::Unite);
+}
+
+void TMainFormTalvoSplit::TheStop()
+{
+    m_engine->Stop = true;
+    if (m_operation == kUniting) {
+        btnGo->setText(LoadStr(Str::GoUnite));
+        m_goAction = GoAction::Unite;
+    } else if (m_operation == kSplitting) {
+        btnGo->setText(LoadStr(Str::GoSplit));
+        m_goAction = GoAction::Split;
+    }
+}
+
+bool TMainFormTalvoSplit::RunEngine(const std::function<void()>& start)
+{
+    // The engine's own refusals reach the user through the window's sink; they end the run
+    // without a completion.
+    bool refused = false;
+    const TMessageSink sink = m_engine->MessageSink;
+    m_engine->MessageSink = [&](const TEngineMessage& message) {
+        refused = true;
+        if (sink)
+            sink(message);
+    };
+    QString error;
+    try {
+        start();
+    } catch (const std::exception& failure) {
+        error = QString::fromLocal8Bit(failure.what());
+    }
+    m_engine->MessageSink = sink;
+    QApplication::restoreOverrideCursor();
+    if (!error.isEmpty()) {
+        ProgressBar1->setValue(0);
+        m_blockPicture = -1;
+        ffpbPB->repaint();
+        ShowError(error);
+        return false;
+    }
+    return !refused;
+}
+
+void TMainFormTalvoSplit::EndRun(GoAction idleAction)
+{
+    ProgressBar1->setValue(0);
+    m_blockPicture = -1;
+    ffpbPB->repaint();
+    btnGo->setText(LoadStr(idleAction == GoAction::Unite ? Str::GoUnite : Str::GoSplit));
+    m_goAction = idleAction;
+    m_running = false;
+    if (m_selectionChangedWhileRunning) {
+        m_selectionChangedWhileRunning = false;
+        shtSourceDataChange();
+        shtTargetDataChange();
+    }
+}
+
+// ----- The engine ----------------------------------------------------------------------------
+
+void TMainFormTalvoSplit::StartSplit(const QString& source, const QString& firstBlock, qint64 blockSize)
+{
+    m_progressOffset = 0;
+    m_dontAsk = false;
+    TTalvoSplit& engine = *m_engine;
+    const int mode = cbMode->currentIndex();
+    engine.FileName = toEnginePath(source);
+    engine.SplitFileName = toEnginePath(firstBlock);
+    engine.Size = blockSize;
+    const int bufferSize = m_settings->ReadInteger(QStringLiteral("Settings"), QStringLiteral("DefaultBufferSize"),
+                                                   kDefaultBufferSize);
+    engine.BufferSize = bufferSize > 0 ? bufferSize : kDefaultBufferSize;
+    engine.DOSCompatible = mode == ModeDOS;
+    engine.WinSplit = mode == ModeWinSplit;
+    engine.NativeSet = true;
+    engine.Version10 = mode == ModeVersion10;
+    engine.MakeBAT = (mode == ModeDOS || mode == ModeWinSplit) && cbBAT->isChecked();
+    if (mode == ModeDefault || mode == ModeSelfUniting)
+        engine.Comment = edComment->toPlainText().toStdString();
+    if (mode == ModeSelfUniting) {
+        const QString stub = QDir(m_options.programFolder).filePath(QLatin1String(kStubFileName));
+        engine.StubFileName = toEnginePath(stub);
+        engine.StubSize = QFileInfo(stub).size();
+    } else {
+        engine.StubSize = 0;
+    }
+    engine.MakeSUB = mode == ModeSelfUniting;
+    // Inspection and unite skip StubSize bytes of every first block, so it goes back to 0
+    // however the split ends.
+    struct StubSizeReset {
+        TTalvoSplit& engine;
+        ~StubSizeReset() { engine.StubSize = 0; }
+    } reset { engine };
+    engine.Split();
+}
+
+void TMainFormTalvoSplit::StartUnite(const QString& firstBlock, const QString& target)
+{
+    m_progressOffset = 0;
+    TTalvoSplit& engine = *m_engine;
+    const int bufferSize = m_settings->ReadInteger(QStringLiteral("Settings"), QStringLiteral("DefaultBufferSize"),
+                                                   kDefaultBufferSize);
+    engine.BufferSize = bufferSize > 0 ? bufferSize : kDefaultBufferSize;
+    engine.SplitFileName = toEnginePath(firstBlock);
+    engine.FileName = toEnginePath(target);
+    engine.DelAfterUnite = cbDel->isChecked();
+    engine.Unite();
+}
+
+void TMainFormTalvoSplit::DoNeedDisk(TTalvoSplit&, int32_t DiskID, int32_t NumOfDisks, std::string& Path,
+                                     bool& Continue)
+{
+    const int32_t N = DiskID;
+    const int32_t M = NumOfDisks;
+    bool ask = m_settings->ReadBool(QStringLiteral("Settings"), QStringLiteral("AskForEachDisk"), false);
+    if (N > 1 && N < kBatchFileDisk) {
+        m_progressOffset += 100;
+        if (ask && m_dontAsk)
+            ask = false;
+    }
+    QCoreApplication::processEvents();
+
+    const QString path = fromEnginePath(Path);
+    // The volume that will hold the file: the target folder, or where an earlier answer moved it.
+    const QString folder = fromEnginePath(ExtractFilePath(Path));
+    if (m_operation == kSplitting) {
+        Continue = false;
+        m_aborted = true;
+        if (N > 0 && N < kBatchFileDisk) {
+            if (ask || m_runBlockSize > TargetFreeSpace(folder)) {
+                QString newPath;
+                if (m_options.dialogs->needDiskForBlock(this, m_operation, quint16(N), quint16(M), path, m_dontAsk,
+                                                        newPath)) {
+                    Path = toEnginePath(newPath);
+                    Continue = true;
+                    m_aborted = false;
+                }
+            } else {
+                Continue = true;
+                m_aborted = false;
+            }
+            SetBlockPicture(N);
+        } else {
+            if (ask || int64_t(M) > TargetFreeSpace(folder)) {
+                QString newFolder;
+                const bool goOn = N == 0
+                    ? m_options.dialogs->needDiskForInfoFile(this, m_operation, folder, newFolder)
+                    : m_options.dialogs->needDiskForBatchFile(this, m_operation, folder, newFolder);
+                if (goOn) {
+                    Path = AddBackslash(toEnginePath(newFolder)) + ExtractFileName(Path);
+                    Continue = true;
+                    m_aborted = false;
+                }
+            } else {
+                Continue = true;
+                m_aborted = false;
+            }
+        }
+    } else if (m_operation == kUniting) {
+        if (!QFileInfo(path).isFile()) {
+            QString newPath;
+            if (m_options.dialogs->needDiskForBlock(this, m_operation, quint16(N), quint16(M), path, m_dontAsk,
+                                                    newPath)) {
+                Path = toEnginePath(newPath);
+                Continue = true;
+                m_aborted = false;
+            } else {
+                Continue = false;
+                m_aborted = true;
+            }
+        }
+        SetBlockPicture(N);
+    }
+}
+
+void TMainFormTalvoSplit::DoProgress(TTalvoSplit&, uint16_t PercentDone)
+{
+    ProgressBar1->setValue(int(std::min<int64_t>(m_progressOffset + PercentDone, INT_MAX)));
+}
+
+void TMainFormTalvoSplit::SetBlockPicture(int64_t block)
+{
+    if (block == 1)
+        m_blockPicture = m_runMode == ModeDOS ? 5 : 4;
+    else if (block >= 2)
+        m_blockPicture = int((block - 1) % 4);
+    else
+        m_blockPicture = 0;
+    ffpbPB->repaint();
+}
+
+int64_t TMainFormTalvoSplit::TargetFreeSpace(const QString& folder) const
+{
+    // Unknown free space counts as none: with asking off, each block is then asked for.
+    return std::max<int64_t>(FreeSpaceOf(folder), 0);
+}
