@@ -1,0 +1,734 @@
+// Split, unite and stop through the main window's Go button, with real files in a temporary
+// folder and the window's dialogs answered through its dialog interface; and the confirmation
+// and next-disk dialogs themselves, driven offscreen.
+
+#include "DriveInfo.h"
+#include "Engine.h"
+#include "Info.h"
+#include "Main.h"
+#include "NeedDisk.h"
+#include "SetMaker.h"
+#include "SettingsKey.h"
+#include "ShellTree.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+struct Shown {
+    QMessageBox::Icon icon;
+    QString caption;
+    QString text;
+};
+
+// Answers every dialog at once and records what was asked.
+class ScriptedDialogs : public MainDialogs {
+public:
+    QList<Shown> messages;
+    bool confirmAnswer = true;
+    int confirmations = 0;
+    QList<int> askedBlocks;
+    QStringList askedFolders;
+    // Answers a block request; the default goes on where the engine proposes.
+    std::function<bool(int diskId, const QString& path, bool& dontAsk, QString& newPath)> onBlock;
+
+    void showMessage(QWidget*, QMessageBox::Icon icon, const QString& caption, const QString& text) override
+    {
+        messages << Shown { icon, caption, text };
+    }
+    bool confirmSplit(QWidget*, const QString&, qint64, qint64, qint64, const QString&) override
+    {
+        ++confirmations;
+        return confirmAnswer;
+    }
+    bool needDiskForBlock(QWidget* parent, int operation, quint16 diskId, quint16 numOfDisks, const QString& path,
+                          bool& dontAsk, QString& newPath) override
+    {
+        if (numOfDisks < diskId)   // the real operation passes such requests without a dialog
+            return MainDialogs::needDiskForBlock(parent, operation, diskId, numOfDisks, path, dontAsk, newPath);
+        askedBlocks << diskId;
+        if (onBlock)
+            return onBlock(diskId, path, dontAsk, newPath);
+        newPath = path;
+        dontAsk = false;
+        return true;
+    }
+    bool needDiskForInfoFile(QWidget*, int, const QString& folder, QString& newFolder) override
+    {
+        askedFolders << folder;
+        newFolder = folder;
+        return true;
+    }
+    bool needDiskForBatchFile(QWidget*, int, const QString& folder, QString& newFolder) override
+    {
+        askedFolders << folder;
+        newFolder = folder;
+        return true;
+    }
+    QStringList captions() const
+    {
+        QStringList list;
+        for (const Shown& shown : messages)
+            list << shown.caption;
+        return list;
+    }
+};
+
+QByteArray pattern(qint64 size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qint64 i = 0; i < size; ++i)
+        bytes[i] = char((i * 131 + i / 251) & 0xFF);
+    return bytes;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeAll(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+std::string enginePath(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+} // namespace
+
+class TestSplitUnite : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void splitAndUniteEveryMode_data();
+    void splitAndUniteEveryMode();
+    void winSplitWithoutAsking();
+    void askForEachDiskUntilDontAsk_data();
+    void askForEachDiskUntilDontAsk();
+    void abandonedBlockKeepsSource();
+    void noInConfirmationChangesNothing();
+    void stopDuringUniteThenUniteAgain();
+    void blockThatCannotBeErased();
+    void engineRefusalIsNoCompletion();
+    void startIsIgnoredWhileRunning();
+
+    void confirmationTexts_data();
+    void confirmationTexts();
+    void confirmationKeys_data();
+    void confirmationKeys();
+    void nextDiskRequests_data();
+    void nextDiskRequests();
+    void blockBeyondSetPassesWithoutDialog();
+    void nameSelection_data();
+    void nameSelection();
+    void folderRequests();
+    void uniteWaitsForExistingFile();
+    void nextDiskKeys();
+    void captionButtonMinimizes();
+
+private:
+    void makeWindow();
+    QString path(const QString& name) const { return m_files->filePath(name); }
+    QString makeSource(const QString& name, qint64 size);
+    void select(const char* tree, const QString& path);
+    void setMode(int mode, const QString& blockSize);
+    QPushButton* go() const { return child<QPushButton>("btnGo"); }
+    template <typename T> T* child(const char* name) const
+    {
+        T* widget = m_window->findChild<T*>(QLatin1String(name));
+        if (!widget)
+            qFatal("no control %s", name);
+        return widget;
+    }
+    void writeSetting(const QString& ident, const QString& value)
+    {
+        SettingsKey(m_settingsFile).WriteString(QStringLiteral("Settings"), ident, value);
+    }
+
+    std::unique_ptr<QTemporaryDir> m_files;
+    std::unique_ptr<QTemporaryDir> m_config;
+    QString m_settingsFile;
+    QString m_programFolder;
+    std::unique_ptr<TMainFormTalvoSplit> m_window;
+    ScriptedDialogs* m_dialogs = nullptr;
+};
+
+void TestSplitUnite::initTestCase()
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+}
+
+void TestSplitUnite::init()
+{
+    m_files = std::make_unique<QTemporaryDir>();
+    m_config = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_files->isValid() && m_config->isValid());
+    m_settingsFile = m_config->filePath(QStringLiteral("talvosplit.ini"));
+    m_programFolder = m_config->filePath(QStringLiteral("bin"));
+    QVERIFY(QDir().mkpath(m_programFolder));
+    QVERIFY(QDir().mkpath(path(QStringLiteral("out"))));
+    SetDriveTypeOverride([](const QString&) { return DriveType::Fixed; });
+    SetFreeSpaceOverride([](const QString&) { return int64_t(1) << 40; });
+}
+
+void TestSplitUnite::cleanup()
+{
+    m_window.reset();
+    SetDriveTypeOverride(nullptr);
+    SetFreeSpaceOverride(nullptr);
+}
+
+void TestSplitUnite::makeWindow()
+{
+    TMainFormOptions options;
+    options.programFolder = m_programFolder;
+    options.settingsFile = m_settingsFile;
+    auto dialogs = std::make_unique<ScriptedDialogs>();
+    m_dialogs = dialogs.get();
+    options.dialogs = std::move(dialogs);
+    m_window = std::make_unique<TMainFormTalvoSplit>(std::move(options));
+}
+
+QString TestSplitUnite::makeSource(const QString& name, qint64 size)
+{
+    const QString file = path(name);
+    writeAll(file, pattern(size));
+    return file;
+}
+
+void TestSplitUnite::select(const char* tree, const QString& path)
+{
+    auto* shellTree = child<ShellTree>(tree);
+    QVERIFY2(shellTree->setPath(path), qPrintable(path));
+    QTRY_COMPARE(shellTree->path(), path);
+}
+
+void TestSplitUnite::setMode(int mode, const QString& blockSize)
+{
+    child<QComboBox>("cbMode")->setCurrentIndex(mode);
+    child<QComboBox>("cbBytes")->setEditText(blockSize);
+}
+
+// ----- Running the engine --------------------------------------------------------------------
+
+void TestSplitUnite::splitAndUniteEveryMode_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("batch");
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QString>("uniteFrom");   // empty: the window does not unite this kind
+
+    QTest::newRow("default") << 0 << false << QStringList { "data.tvo", "data.001", "data.002" }
+                             << "data.tvo";
+    QTest::newRow("DOS with batch") << 1 << true
+                                    << QStringList { "data.bat", "data.dos", "data.001", "data.002" }
+                                    << QString();
+    QTest::newRow("version 1.0") << 2 << false << QStringList { "data.tvo", "data.001", "data.002" }
+                                 << "data.tvo";
+    QTest::newRow("WinSplit") << 3 << false
+                              << QStringList { "data.001", "data.002", "data.003", "data.wsp" }
+                              << "data.wsp";
+    QTest::newRow("self-uniting") << 4 << false
+                                  << QStringList { "data.exe", "data.001", "data.002", "data.003" }
+                                  << QString();
+}
+
+void TestSplitUnite::splitAndUniteEveryMode()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, batch);
+    QFETCH(QStringList, files);
+    QFETCH(QString, uniteFrom);
+    const QByteArray stub = pattern(90000);
+    writeAll(QDir(m_programFolder).filePath(QStringLiteral("talvostub.exe")), stub);
+    const QString source = makeSource(QStringLiteral("data.bin"), 250000);
+    QVERIFY(QDir().mkpath(path(QStringLiteral("blocks"))));
+    makeWindow();
+    select("shtSourceData", source);
+    select("shtTargetData", path(QStringLiteral("blocks")));
+    setMode(mode, QStringLiteral("102,400"));
+    child<QCheckBox>("cbBAT")->setChecked(batch);
+    go()->click();
+
+    QCOMPARE(m_dialogs->captions(), QStringList { "Splitting is completed" });
+    QDir blocks(path(QStringLiteral("blocks")));
+    QStringList written = blocks.entryList(QDir::Files);
+    written.sort();
+    files.sort();
+    QCOMPARE(written, files);
+    QCOMPARE(go()->text(), QStringLiteral("&Split"));
+    QCOMPARE(m_window->Engine().StubSize, 0);
+    if (mode == TMainFormTalvoSplit::ModeSelfUniting)
+        QVERIFY(readAll(blocks.filePath(QStringLiteral("data.exe"))).startsWith(stub));
+    if (uniteFrom.isEmpty())
+        return;
+
+    m_dialogs->messages.clear();
+    select("shtSourceData", blocks.filePath(uniteFrom));
+    select("shtTargetData", path(QStringLiteral("out")));
+    QTRY_COMPARE(go()->text(), QStringLiteral("&Unite"));
+    go()->click();
+    const QString united = path(QStringLiteral("out/data.bin"));
+    QCOMPARE(m_dialogs->captions(), QStringList { "Uniting is completed" });
+    QCOMPARE(m_dialogs->messages.first().text,
+             QStringLiteral("Uniting of the file '%1' from blocks is completed.").arg(united));
+    QCOMPARE(readAll(united), readAll(source));
+}
+
+void TestSplitUnite::winSplitWithoutAsking()
+{
+    const QString source = makeSource(QStringLiteral("song.wav"), 3000000);
+    makeWindow();
+    select("shtSourceData", source);
+    select("shtTargetData", path(QStringLiteral("out")));
+    setMode(TMainFormTalvoSplit::ModeWinSplit, QStringLiteral("1,024,000"));
+    auto* bar = child<QProgressBar>("ProgressBar1");
+    int highest = 0;
+    QList<int> pictures;
+    connect(bar, &QProgressBar::valueChanged, this, [&](int value) {
+        highest = std::max(highest, value);
+        if (value > 0 && (pictures.isEmpty() || pictures.last() != m_window->BlockPicture()))
+            pictures << m_window->BlockPicture();
+    });
+    go()->click();
+
+    QVERIFY(m_dialogs->askedBlocks.isEmpty());
+    QVERIFY(m_dialogs->askedFolders.isEmpty());
+    QStringList written = QDir(path(QStringLiteral("out"))).entryList(QDir::Files);
+    QCOMPARE(written, (QStringList { "song.001", "song.002", "song.003", "song.wsp" }));
+    QCOMPARE(bar->maximum(), 300);
+    QCOMPARE(highest, 300);
+    QCOMPARE(pictures, (QList<int> { 4, 1, 2 }));
+    QCOMPARE(bar->value(), 0);
+    QCOMPARE(m_window->BlockPicture(), -1);
+    QCOMPARE(m_dialogs->messages.size(), 1);
+    QCOMPARE(m_dialogs->messages.first().icon, QMessageBox::Information);
+    QCOMPARE(m_dialogs->messages.first().text,
+             QStringLiteral("Splitting the file '%1' on blocks is completed.").arg(source));
+}
+
+void TestSplitUnite::askForEachDiskUntilDontAsk_data()
+{
+    QTest::addColumn<qint64>("freeSpace");
+    QTest::addColumn<QList<int>>("asked");
+    QTest::newRow("room for every block") << (qint64(1) << 40) << QList<int> { 1, 2 };
+    QTest::newRow("less room than a block") << qint64(1000) << QList<int> { 1, 2, 3, 4, 5 };
+}
+
+void TestSplitUnite::askForEachDiskUntilDontAsk()
+{
+    QFETCH(qint64, freeSpace);
+    QFETCH(QList<int>, asked);
+    writeSetting(QStringLiteral("AskForEachDisk"), QStringLiteral("1"));
+    SetFreeSpaceOverride([freeSpace](const QString&) { return freeSpace; });
+    const QString source = makeSource(QStringLiteral("big.dat"), 5 * 10240 - 100);
+    makeWindow();
+    select("shtSourceData", source);
+    select("shtTargetData", path(QStringLiteral("out")));
+    setMode(TMainFormTalvoSplit::ModeDefault, QStringLiteral("10,240"));
+    m_dialogs->onBlock = [](int diskId, const QString& path, bool& dontAsk, QString& newPath) {
+        newPath = path;
+        dontAsk = diskId == 2;
+        return true;
+    };
+    go()->click();
+
+    QCOMPARE(m_dialogs->askedBlocks, asked);
+    QCOMPARE(m_dialogs->captions(), QStringList { "Splitting is completed" });
+    QCOMPARE(QDir(path(QStringLiteral("out"))).entryList(QDir::Files).size(), 5);
+}
+
+void TestSplitUnite::abandonedBlockKeepsSource()
+{
+    writeSetting(QStringLiteral("AskForEachDisk"), QStringLiteral("1"));
+    const QString source = makeSource(QStringLiteral("big.dat"), 40000);
+    makeWindow();
+    select("shtSourceData", source);
+    select("shtTargetData", path(QStringLiteral("out")));
+    setMode(TMainFormTalvoSplit::ModeDefault, QStringLiteral("10,240"));
+    child<QCheckBox>("cbDel")->setChecked(true);
+    m_dialogs->onBlock = [](int diskId, const QString& path, bool&, QString& newPath) {
+        newPath = path;
+        return diskId != 2;
+    };
+    go()->click();
+
+    QCOMPARE(m_dialogs->messages.size(), 1);
+    QCOMPARE(m_dialogs->messages.first().icon, QMessageBox::Warning);
+    QCOMPARE(m_dialogs->messages.first().caption, QStringLiteral("Splitting is aborted"));
+    QCOMPARE(m_dialogs->messages.first().text,
+             QStringLiteral("Splitting the file '%1' on blocks is aborted.").arg(source));
+    QVERIFY(QFile::exists(source));
+    QCOMPARE(QDir(path(QStringLiteral("out"))).entryList(QDir::Files), QStringList { "big.tvo" });
+    QCOMPARE(go()->text(), QStringLiteral("&Split"));
+}
+
+void TestSplitUnite::noInConfirmationChangesNothing()
+{
+    const QString source = makeSource(QStringLiteral("big.dat"), 40000);
+    makeWindow();
+    select("shtSourceData", source);
+    select("shtTargetData", path(QStringLiteral("out")));
+    setMode(TMainFormTalvoSplit::ModeDefault, QStringLiteral("10,240"));
+    child<QCheckBox>("cbDel")->setChecked(true);
+    m_dialogs->confirmAnswer = false;
+    go()->click();
+
+    QCOMPARE(m_dialogs->confirmations, 1);
+    QVERIFY(m_dialogs->messages.isEmpty());
+    QVERIFY(QDir(path(QStringLiteral("out"))).entryList(QDir::Files).isEmpty());
+    QVERIFY(QFile::exists(source));
+    QCOMPARE(go()->text(), QStringLiteral("&Split"));
+}
+
+void TestSplitUnite::stopDuringUniteThenUniteAgain()
+{
+    const QString source = makeSource(QStringLiteral("photo.jpg"), 30000);
+    QVERIFY(QDir().mkpath(path(QStringLiteral("set"))));
+    QVERIFY(QDir().mkpath(path(QStringLiteral("moved"))));
+    MakeSet(SetKind::Default, enginePath(source), enginePath(path(QStringLiteral("set"))), 10240);
+    const QString second = path(QStringLiteral("set/photo.001"));
+    const QString movedSecond = path(QStringLiteral("moved/photo.001"));
+    QVERIFY(QFile::rename(second, movedSecond));
+    makeWindow();
+    select("shtSourceData", path(QStringLiteral("set/photo.tvo")));
+    select("shtTargetData", path(QStringLiteral("out")));
+    QTRY_COMPARE(go()->text(), QStringLiteral("&Unite"));
+    m_dialogs->onBlock = [&](int, const QString&, bool&, QString& newPath) {
+        // The user clicks Stop while the engine waits at this request, then finds the disk.
+        go()->click();
+        newPath = movedSecond;
+        return true;
+    };
+    go()->click();
+
+    const QString united = path(QStringLiteral("out/photo.jpg"));
+    QCOMPARE(m_dialogs->captions(), QStringList { "Uniting is aborted" });
+    QCOMPARE(m_dialogs->messages.first().icon, QMessageBox::Warning);
+    QCOMPARE(m_dialogs->messages.first().text,
+             QStringLiteral("Uniting of the file '%1' from blocks is aborted.").arg(united));
+    QCOMPARE(go()->text(), QStringLiteral("&Unite"));
+
+    m_dialogs->messages.clear();
+    m_dialogs->onBlock = nullptr;
+    QVERIFY(QFile::rename(movedSecond, second));
+    go()->click();
+    QCOMPARE(m_dialogs->captions(), QStringList { "Uniting is completed" });
+    QCOMPARE(readAll(united), readAll(source));
+}
+
+void TestSplitUnite::blockThatCannotBeErased()
+{
+    const QString source = makeSource(QStringLiteral("big.dat"), 40000);
+    // A folder where block 2 goes cannot be erased as a file.
+    QVERIFY(QDir().mkpath(path(QStringLiteral("out/big.001/inside"))));
+    makeWindow();
+    select("shtSourceData", source);
+    select("shtTargetData", path(QStringLiteral("out")));
+    setMode(TMainFormTalvoSplit::ModeDefault, QStringLiteral("10,240"));
+    child<QCheckBox>("cbDel")->setChecked(true);
+    go()->click();
+
+    QCOMPARE(m_dialogs->captions(), QStringList { "Error" });
+    QCOMPARE(m_dialogs->messages.first().icon, QMessageBox::Critical);
+    QVERIFY2(m_dialogs->messages.first().text.contains(QStringLiteral("big.001")),
+             qPrintable(m_dialogs->messages.first().text));
+    QVERIFY(QFile::exists(source));
+    QCOMPARE(go()->text(), QStringLiteral("&Split"));
+    QCOMPARE(child<QProgressBar>("ProgressBar1")->value(), 0);
+    QCOMPARE(m_window->BlockPicture(), -1);
+}
+
+void TestSplitUnite::engineRefusalIsNoCompletion()
+{
+    const QString source = makeSource(QStringLiteral("gone.dat"), 40000);
+    makeWindow();
+    select("shtSourceData", source);
+    select("shtTargetData", path(QStringLiteral("out")));
+    setMode(TMainFormTalvoSplit::ModeDefault, QStringLiteral("10,240"));
+    child<QCheckBox>("cbDel")->setChecked(true);
+    QVERIFY(QFile::remove(source));
+    go()->click();
+
+    QCOMPARE(m_dialogs->messages.size(), 1);
+    QCOMPARE(m_dialogs->messages.first().icon, QMessageBox::NoIcon);
+    QCOMPARE(m_dialogs->messages.first().caption, QString());
+    QCOMPARE(m_dialogs->messages.first().text, QStringLiteral("Input file '%1' does not exist.").arg(source));
+}
+
+void TestSplitUnite::startIsIgnoredWhileRunning()
+{
+    writeSetting(QStringLiteral("AskForEachDisk"), QStringLiteral("1"));
+    const QString source = makeSource(QStringLiteral("big.dat"), 40000);
+    makeWindow();
+    select("shtSourceData", source);
+    select("shtTargetData", path(QStringLiteral("out")));
+    setMode(TMainFormTalvoSplit::ModeDefault, QStringLiteral("10,240"));
+    int confirmationsDuringRun = -1;
+    m_dialogs->onBlock = [&](int diskId, const QString& path, bool&, QString& newPath) {
+        if (diskId == 2) {
+            m_window->TheSplit();
+            m_window->TheUnSplit();
+            confirmationsDuringRun = m_dialogs->confirmations;
+        }
+        newPath = path;
+        return true;
+    };
+    go()->click();
+
+    QCOMPARE(confirmationsDuringRun, 1);
+    QCOMPARE(m_dialogs->captions(), QStringList { "Splitting is completed" });
+    QCOMPARE(m_dialogs->askedBlocks, (QList<int> { 1, 2, 3, 4 }));
+}
+
+// ----- The confirmation ----------------------------------------------------------------------
+
+void TestSplitUnite::confirmationTexts_data()
+{
+    QTest::addColumn<qint64>("blockSize");
+    QTest::addColumn<qint64>("lastBlockSize");
+    QTest::addColumn<qint64>("blocks");
+    QTest::addColumn<QString>("blockText");
+    QTest::addColumn<QString>("countText");
+    QTest::addColumn<QString>("lastText");   // empty: the line is hidden
+
+    QTest::newRow("floppy") << qint64(1457664) << qint64(1234) << qint64(1234)
+                            << "1,457,664 bytes (1,423.50 KB)" << "1234" << "1,234 bytes (1.21 KB)";
+    QTest::newRow("no last block") << qint64(1024) << qint64(0) << qint64(2) << "1,024 bytes (1.00 KB)" << "2"
+                                   << QString();
+    QTest::newRow("last larger than block") << qint64(100) << qint64(150) << qint64(3) << "100 bytes (0.10 KB)"
+                                            << "3" << "150 bytes (0.15 KB)";
+}
+
+void TestSplitUnite::confirmationTexts()
+{
+    QFETCH(qint64, blockSize);
+    QFETCH(qint64, lastBlockSize);
+    QFETCH(qint64, blocks);
+    QFETCH(QString, blockText);
+    QFETCH(QString, countText);
+    QFETCH(QString, lastText);
+    TInfoForm form;
+    form.Fill(QStringLiteral("movie.avi"), blockSize, lastBlockSize, blocks, QStringLiteral("WinSplit compatible splitting"));
+    const auto label = [&](const char* name) { return form.findChild<QLabel*>(QLatin1String(name)); };
+    QCOMPARE(form.windowTitle(), QStringLiteral("Talvo split"));
+    QCOMPARE(label("laTitle")->text(), QStringLiteral("Confirm splitting the file"));
+    QCOMPARE(form.findChild<QLineEdit*>(QStringLiteral("edFileName"))->text(), QStringLiteral("movie.avi"));
+    QVERIFY(form.findChild<QLineEdit*>(QStringLiteral("edFileName"))->isReadOnly());
+    QCOMPARE(label("laMode")->text(), QStringLiteral("WinSplit compatible splitting"));
+    QCOMPARE(label("laBlockSize")->text(), blockText);
+    QCOMPARE(label("laBlockCount")->text(), countText);
+    QCOMPARE(!label("laLastBlockSize")->isHidden(), !lastText.isEmpty());
+    QCOMPARE(!label("laLastBlockSizeTitle")->isHidden(), !lastText.isEmpty());
+    if (!lastText.isEmpty())
+        QCOMPARE(label("laLastBlockSize")->text(), lastText);
+    QCOMPARE(label("laBlockSize")->geometry().right() + 1, 392);
+}
+
+void TestSplitUnite::confirmationKeys_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("confirmed");
+    QTest::newRow("Enter") << int(Qt::Key_Return) << int(Qt::NoModifier) << false;
+    QTest::newRow("Esc") << int(Qt::Key_Escape) << int(Qt::NoModifier) << false;
+    QTest::newRow("Y") << int(Qt::Key_Y) << int(Qt::AltModifier) << true;
+}
+
+void TestSplitUnite::confirmationKeys()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, confirmed);
+    TInfoForm form;
+    form.Fill(QStringLiteral("a.bin"), 1024, 10, 3, QStringLiteral("Default splitting"));
+    form.show();
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QTRY_VERIFY(form.isHidden());
+    QCOMPARE(form.Confirmed(), confirmed);
+}
+
+// ----- The next-disk dialog ------------------------------------------------------------------
+
+void TestSplitUnite::nextDiskRequests_data()
+{
+    QTest::addColumn<int>("operation");
+    QTest::addColumn<int>("disk");
+    QTest::addColumn<int>("disks");
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<bool>("dontAskShown");
+    QTest::newRow("splitting") << 1 << 3 << 7 << "Please insert next disk for block #3 from 7 blocks" << true;
+    QTest::newRow("uniting") << 2 << 3 << 7 << "Please insert disk #3 from 7 disks." << false;
+}
+
+void TestSplitUnite::nextDiskRequests()
+{
+    QFETCH(int, operation);
+    QFETCH(int, disk);
+    QFETCH(int, disks);
+    QFETCH(QString, request);
+    QFETCH(bool, dontAskShown);
+    TNeedDiskForm form(operation);
+    form.FillForBlock(quint16(disk), quint16(disks), QStringLiteral("/media/floppy/data.002"));
+    QCOMPARE(form.findChild<QLabel*>(QStringLiteral("laMessage"))->text(), request);
+    QCOMPARE(form.findChild<QLabel*>(QStringLiteral("laNextDisk"))->text(), QStringLiteral("Insert next disk"));
+    QCOMPARE(!form.findChild<QCheckBox*>(QStringLiteral("cbDontAskInTheFuture"))->isHidden(), dontAskShown);
+    QVERIFY(!form.findChild<QLineEdit*>(QStringLiteral("edPath"))->isReadOnly());
+}
+
+void TestSplitUnite::blockBeyondSetPassesWithoutDialog()
+{
+    bool dontAsk = false;
+    QString newPath;
+    QVERIFY(NeedDiskForBlock(1, 5, 4, QStringLiteral("/x/a.004"), dontAsk, newPath));
+    QCOMPARE(newPath, QStringLiteral("/x/a.004"));
+    QVERIFY(dontAsk);
+}
+
+void TestSplitUnite::nameSelection_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("selected");
+    QTest::newRow("extension") << "/backup/data.002" << "data";
+    QTest::newRow("no extension") << "/backup/README" << "README";
+    QTest::newRow("several dots") << "/backup/a.tar.gz" << "a.tar";
+}
+
+void TestSplitUnite::nameSelection()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, selected);
+    TNeedDiskForm form(1);
+    form.FillForBlock(2, 3, path);
+    auto* edit = form.findChild<QLineEdit*>(QStringLiteral("edPath"));
+    QCOMPARE(edit->selectedText(), selected);
+    QCOMPARE(edit->selectionStart(), int(path.lastIndexOf(QLatin1Char('/')) + 1));
+
+    form.pickFolder = [](QString& folder) {
+        folder = QStringLiteral("/media/other");
+        return true;
+    };
+    form.findChild<QPushButton*>(QStringLiteral("btnBrowse"))->click();
+    QCOMPARE(edit->text(), QStringLiteral("/media/other/") + path.mid(path.lastIndexOf(QLatin1Char('/')) + 1));
+    QCOMPARE(edit->selectedText(), selected);
+}
+
+void TestSplitUnite::folderRequests()
+{
+    for (auto request : { TNeedDiskForm::Request::InfoFile, TNeedDiskForm::Request::BatchFile }) {
+        TNeedDiskForm form(1);
+        form.FillForFolder(request, QStringLiteral("/media/floppy/"));
+        QCOMPARE(form.findChild<QLabel*>(QStringLiteral("laMessage"))->text(),
+                 request == TNeedDiskForm::Request::InfoFile ? QStringLiteral("Please insert disk for WinSplit information file")
+                                                             : QStringLiteral("Please insert disk for batch file"));
+        auto* edit = form.findChild<QLineEdit*>(QStringLiteral("edPath"));
+        QVERIFY(edit->isReadOnly());
+        QVERIFY(form.findChild<QCheckBox*>(QStringLiteral("cbDontAskInTheFuture"))->isHidden());
+        form.pickFolder = [](QString& folder) {
+            folder = QStringLiteral("/media/usb");
+            return true;
+        };
+        form.findChild<QPushButton*>(QStringLiteral("btnBrowse"))->click();
+        QCOMPARE(edit->text(), QStringLiteral("/media/usb/"));
+
+        QString newFolder = QStringLiteral("/media/floppy/");
+        form.reject();
+        QVERIFY(!form.FolderAnswer(newFolder));
+        QCOMPARE(newFolder, QStringLiteral("/media/floppy/"));
+        form.accept();
+        QVERIFY(form.FolderAnswer(newFolder));
+        QCOMPARE(newFolder, QStringLiteral("/media/usb/"));
+    }
+}
+
+void TestSplitUnite::uniteWaitsForExistingFile()
+{
+    QTemporaryDir folder;
+    const QString block = folder.filePath(QStringLiteral("set.001"));
+    TNeedDiskForm form(2);
+    form.FillForBlock(2, 3, block);
+    form.show();
+    form.findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
+    QVERIFY(form.isVisible());
+
+    writeAll(block, "x");
+    form.findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
+    QVERIFY(form.isHidden());
+    bool dontAsk = true;
+    QString newPath;
+    QVERIFY(form.BlockAnswer(dontAsk, newPath));
+    QCOMPARE(newPath, block);
+    QVERIFY(!dontAsk);
+}
+
+void TestSplitUnite::nextDiskKeys()
+{
+    struct Case {
+        const char* focus;
+        Qt::Key key;
+        bool goOn;
+    };
+    const Case cases[] = { { "edPath", Qt::Key_Return, true },
+                           { "cbDontAskInTheFuture", Qt::Key_Return, true },
+                           { "edPath", Qt::Key_Escape, false } };
+    for (const Case& c : cases) {
+        TNeedDiskForm form(1);
+        form.FillForBlock(2, 3, QStringLiteral("/media/floppy/a.001"));
+        form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        auto* box = form.findChild<QCheckBox*>(QStringLiteral("cbDontAskInTheFuture"));
+        box->setChecked(true);
+        auto* focus = form.findChild<QWidget*>(QLatin1String(c.focus));
+        focus->setFocus();
+        QTest::keyClick(focus, c.key);
+        QVERIFY2(form.isHidden(), c.focus);
+        bool dontAsk = false;
+        QString newPath;
+        QCOMPARE(form.BlockAnswer(dontAsk, newPath), c.goOn);
+        QCOMPARE(dontAsk, c.goOn);
+        QCOMPARE(newPath, c.goOn ? QStringLiteral("/media/floppy/a.001") : QString());
+    }
+}
+
+void TestSplitUnite::captionButtonMinimizes()
+{
+    QWidget main;
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    TNeedDiskForm form(1, &main);
+    form.FillForBlock(1, 2, QStringLiteral("/media/floppy/a.tvo"));
+    form.show();
+    form.findChild<QToolButton*>(QStringLiteral("CaptionButton1"))->click();
+    QTRY_VERIFY(main.isMinimized());
+    QCOMPARE(form.result(), 0);
+    QVERIFY(!form.isHidden());
+}
+
+QTEST_MAIN(TestSplitUnite)
+#include "tst_splitunite.moc"
