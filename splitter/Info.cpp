@@ -177,6 +177,14 @@ void TInfoForm::Fill(const QString& SourceName, qint64 BlockSize, qint64 LastBlo
     };
     set(laTitle, LoadStr(Str::ConfirmTitle));
     set(laDescription, LoadStr(Str::ConfirmDescription));
+    // The band is as wide as the dialog; a wide desktop font is made smaller to keep the line whole.
+    const int room = width() - laDescription->x() - 4;
+    QFont descriptionFont = laDescription->font();
+    while (laDescription->width() > room && descriptionFont.pointSizeF() > 6) {
+        descriptionFont.setPointSizeF(descriptionFont.pointSizeF() - 0.5);
+        laDescription->setFont(descriptionFont);
+        laDescription->adjustSize();
+    }
     set(laBlockSizeTitle, LoadStr(Str::ConfirmBlockSize));
     set(laBlockCountTitle, LoadStr(Str::ConfirmBlockCount));
     set(laLastBlockSizeTitle, LoadStr(Str::ConfirmLastBlockSize));
