@@ -83,21 +83,6 @@ QString trimText(const QString& text)
     return text.mid(first, last - first);
 }
 
-QStringList favoritesFromText(const QString& text)
-{
-    QString lines = text;
-    lines.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return lines.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
-
-QString favoritesToText(const QStringList& favorites)
-{
-    QString text;
-    for (const QString& entry : favorites)
-        text += entry + QLatin1String("\r\n");
-    return text;
-}
-
 const char* const kBlockIconNames[] = { "MAINICON000", "MAINICON001", "MAINICON002",
                                         "MAINICON003", "MAINICONTVO", "MAINICONDOS" };
 
@@ -342,7 +327,7 @@ QWidget* TMainFormTalvoSplit::createSourcePane()
     btnSortOrder = createToolButton(paSourceButtons, "btnSortOrder", 30, 35);
     btnSourceFavorites = createToolButton(paSourceButtons, "btnSourceFavorites", 69, 31);
     btnSourceAddToFavorites = createToolButton(paSourceButtons, "btnSourceAddToFavorites", 100, 24);
-    connect(btnSourceDesktop, &QToolButton::clicked, this, [this] { shtSourceData->selectDesktop(); });
+    connect(btnSourceDesktop, &QToolButton::clicked, this, [this] { btnSourceDesktopClick(); });
 
     shtSourceData = new ShellTree(paMainSourceBG);
     shtSourceData->setObjectName(QStringLiteral("shtSourceData"));
@@ -485,7 +470,7 @@ QWidget* TMainFormTalvoSplit::createTargetPane()
     btnTargetAddToFavorites = createToolButton(paTargetButtons, "btnTargetAddToFavorites", 91, 24);
     btnHelpWhatsThis = createToolButton(paTargetButtons, "btnHelpWhatsThis", 121, 24);
     btnHelpWhatsThis->setCheckable(true);
-    connect(btnTargetDesktop, &QToolButton::clicked, this, [this] { shtTargetData->selectDesktop(); });
+    connect(btnTargetDesktop, &QToolButton::clicked, this, [this] { btnTargetDesktopClick(); });
 
     shtTargetData = new ShellTree(paMainTargetBG);
     shtTargetData->setObjectName(QStringLiteral("shtTargetData"));
@@ -594,13 +579,13 @@ void TMainFormTalvoSplit::FormCreate()
                                                   : std::make_unique<SettingsKey>(m_options.settingsFile);
     // 10.
     ApplySettings();
-    // 11. The file associations are written by the settings issue's code when it lands.
+    // 11.
+    RestoreAssociations();
     // 12., 13.
     ApplyDefaultBlockSize();
     ApplySplitMode();
-    // 14. "All Files" is the first filter.
-    cbFilter->setCurrentIndex(0);
-    cbFilterChange();
+    // 14.
+    EnsureAllFilesFilter();
     // 15.
     m_engine = std::make_unique<TTalvoSplit>();
     m_engine->MessageSink = [this](const TEngineMessage& message) {
@@ -616,7 +601,10 @@ void TMainFormTalvoSplit::FormCreate()
     // 16. The drop target arrives with the drop issue.
     // 17.
     LoadToolImages();
-    // 18. The favorites menus are built by the favorites issue's code; they start empty.
+    // 18.
+    ConnectFavorites();
+    BuildSourceFavorites();
+    BuildTargetFavorites();
     // 19.
     LoadBlockPictureIcons();
     // 20. Both trees at the drives folder; the change handlers put up the no-file state.
@@ -652,11 +640,12 @@ void TMainFormTalvoSplit::FormDestroy()
         }
         m_settings->WriteBool(section, QStringLiteral("Maximized"), maximized);
         m_settings->WriteString(QStringLiteral("SourceData"), QStringLiteral("Favorites"),
-                                favoritesToText(m_sourceFavorites));
+                                FavoritesToText(m_sourceFavorites));
         m_settings->WriteString(QStringLiteral("TargetData"), QStringLiteral("Favorites"),
-                                favoritesToText(m_targetFavorites));
+                                FavoritesToText(m_targetFavorites));
         QAction* checked = SortPopupMenu->actions().value(0)->actionGroup()->checkedAction();
-        m_settings->WriteInteger(section, QStringLiteral("SortMode"), checked ? checked->data().toInt() : 1);
+        if (checked)
+            m_settings->WriteInteger(section, QStringLiteral("SortMode"), checked->data().toInt());
         m_settings->WriteInteger(section, QStringLiteral("SortType"),
                                  shtSourceData->sortOrder() == Qt::AscendingOrder ? 0 : 1);
     }
@@ -717,8 +706,8 @@ void TMainFormTalvoSplit::ApplySettings()
     if (m_settings->ReadBool(window, QStringLiteral("Maximized"), false))
         setWindowState(windowState() | Qt::WindowMaximized);
 
-    m_sourceFavorites = favoritesFromText(m_settings->ReadString(QStringLiteral("SourceData"), QStringLiteral("Favorites"), {}));
-    m_targetFavorites = favoritesFromText(m_settings->ReadString(QStringLiteral("TargetData"), QStringLiteral("Favorites"), {}));
+    m_sourceFavorites = FavoritesFromText(m_settings->ReadString(QStringLiteral("SourceData"), QStringLiteral("Favorites"), {}));
+    m_targetFavorites = FavoritesFromText(m_settings->ReadString(QStringLiteral("TargetData"), QStringLiteral("Favorites"), {}));
 
     const bool virtualFolders = m_settings->ReadBool(settings, QStringLiteral("ShowVirtualFolders"), false);
     shtSourceData->setShowVirtualFolders(virtualFolders);
@@ -873,12 +862,25 @@ void TMainFormTalvoSplit::LayoutBlockSizeBox()
 
 void TMainFormTalvoSplit::LoadFilters()
 {
-    // The built-in filters; filters kept in the settings arrive with the filters issue.
+    // The stored filters "title|mask", or the built-in ones while no valid count is stored.
     cbFilter->clear();
-    for (Str id : { Str::FilterAllFiles, Str::FilterTalvoSplit, Str::FilterWinSplit, Str::FilterWindowsMedia }) {
-        const QString filter = LoadStr(id);
+    QStringList filters;
+    const auto key = m_options.settingsFile.isEmpty() ? std::make_unique<SettingsKey>()
+                                                      : std::make_unique<SettingsKey>(m_options.settingsFile);
+    const QString section = QStringLiteral("Settings");
+    const int missing = INT_MIN;
+    const int count = key->ReadInteger(section, QStringLiteral("FilterCount"), missing);
+    if (count == missing) {
+        for (Str id : { Str::FilterAllFiles, Str::FilterTalvoSplit, Str::FilterWinSplit, Str::FilterWindowsMedia })
+            filters << LoadStr(id);
+    }
+    // A damaged count must not fill the box with millions of "Error" filters.
+    const int kMaxFilters = 1000;
+    for (int n = 1; n <= std::min(count, kMaxFilters); ++n)
+        filters << key->ReadString(section, QStringLiteral("Filter%1").arg(n), QStringLiteral("Error|*.*"));
+    for (const QString& filter : std::as_const(filters)) {
         const qsizetype bar = filter.indexOf(QLatin1Char('|'));
-        cbFilter->addItem(bar < 0 ? QString() : filter.left(bar), bar < 0 ? filter : filter.mid(bar + 1));
+        cbFilter->addItem(bar < 0 ? QString() : filter.left(bar), bar < 0 ? filter : filter.mid(bar + 1, 1000));
     }
 }
 

@@ -46,10 +46,16 @@ QString FormatNumber(qint64 number);
 // signed 32-bit integer; false when the text is not one.
 bool ReadNumber(const QString& text, int& number);
 
+// The favorites list as stored: each "title=path" entry followed by CR LF; read back split at
+// CR, LF or CR LF, empty lines dropped.
+QStringList FavoritesFromText(const QString& text);
+QString FavoritesToText(const QStringList& favorites);
+
 // What the window is started with. Everything has a default for the real program.
 struct TMainFormOptions {
     QString programFolder;      // holds talvostub.exe and the help; default: the program's folder
     QString settingsFile;       // the settings key's file; default: SettingsKey's own
+    QString dataFolder;         // receives the file associations; default: the user's data folder
     QString fileToSelect;       // the command line's file, selected at the first activation
     std::unique_ptr<MainDialogs> dialogs;   // default: real message boxes
 };
@@ -87,6 +93,14 @@ public:
     // designed places.
     void SetFlatButtons(bool flat);
 
+    // The favorites lists, "title=path" entries. Whoever changes them rebuilds the menus.
+    QStringList& SourceFavorites() { return m_sourceFavorites; }
+    QStringList& TargetFavorites() { return m_targetFavorites; }
+    // Sort a list case-insensitively and fill its menu; a tree's favorites button is enabled
+    // only while its list has entries.
+    void BuildSourceFavorites();
+    void BuildTargetFavorites();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool event(QEvent* event) override;
@@ -113,6 +127,15 @@ private:
     void LoadToolImages();
     void LoadBlockPictureIcons();
     void ApplySettings();
+    void RestoreAssociations();
+    void EnsureAllFilesFilter();
+    void ConnectFavorites();
+    void BuildFavorites(QStringList& favorites, QMenu* menu, QToolButton* button, ShellTree* tree);
+    void AddToFavorites(ShellTree* tree, QStringList& favorites, const QString& section);
+    void btnSourceAddToFavoritesClick();
+    void btnTargetAddToFavoritesClick();
+    void btnSourceDesktopClick();
+    void btnTargetDesktopClick();
     void ApplyDefaultBlockSize();
     void ApplySplitMode();
     void ApplySortButtonImage();

@@ -1,5 +1,6 @@
 #include "MainDialogs.h"
 
+#include "AddToFav.h"
 #include "Info.h"
 #include "NeedDisk.h"
 
@@ -32,4 +33,9 @@ bool MainDialogs::needDiskForInfoFile(QWidget* parent, int operation, const QStr
 bool MainDialogs::needDiskForBatchFile(QWidget* parent, int operation, const QString& folder, QString& newFolder)
 {
     return NeedDiskForBatchFile(operation, folder, newFolder, parent);
+}
+
+bool MainDialogs::askFavoriteTitle(QWidget* parent, const QString& folderPath, QString& title)
+{
+    return AskFavoriteTitle(folderPath, title, parent);
 }

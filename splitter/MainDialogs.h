@@ -28,4 +28,6 @@ public:
                                      QString& newFolder);
     virtual bool needDiskForBatchFile(QWidget* parent, int operation, const QString& folder,
                                       QString& newFolder);
+    // The add-to-favorites dialog (TAddToFavoritesForm); true with the title the user confirmed.
+    virtual bool askFavoriteTitle(QWidget* parent, const QString& folderPath, QString& title);
 };

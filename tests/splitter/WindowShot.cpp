@@ -60,6 +60,7 @@ int main(int argc, char* argv[])
 
     TMainFormOptions options;
     options.settingsFile = folder.filePath(QStringLiteral("talvosplit.ini"));
+    options.dataFolder = folder.filePath(QStringLiteral("share"));
     options.fileToSelect = file;
     TMainFormTalvoSplit window(std::move(options));
     window.resize(720, 460);

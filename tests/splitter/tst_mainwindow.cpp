@@ -46,6 +46,13 @@ public:
     {
         messages << Shown { icon, caption, text };
     }
+    // The folders the add-to-favorites dialog was asked for; the dialog is cancelled.
+    QStringList favoriteFolders;
+    bool askFavoriteTitle(QWidget*, const QString& folderPath, QString&) override
+    {
+        favoriteFolders << folderPath;
+        return false;
+    }
     QStringList texts() const
     {
         QStringList list;
@@ -159,6 +166,7 @@ TMainFormTalvoSplit* TestMainWindow::makeWindow(const QString& fileToSelect)
     TMainFormOptions options;
     options.programFolder = m_programFolder;
     options.settingsFile = m_settingsFile;
+    options.dataFolder = m_config->filePath(QStringLiteral("share"));
     options.fileToSelect = fileToSelect;
     auto dialogs = std::make_unique<RecordingDialogs>();
     m_dialogs = dialogs.get();
@@ -692,6 +700,7 @@ void TestMainWindow::ctrlDClicksAddToFavorites()
     selectSource(path(QStringLiteral("data")));
     QTest::keyClick(tree, Qt::Key_D, Qt::ControlModifier);
     QCOMPARE(clicks.count(), 1);
+    QCOMPARE(m_dialogs->favoriteFolders, QStringList { path(QStringLiteral("data")) });
 }
 
 void TestMainWindow::commandLineFileIsSelectedOnActivation_data()
