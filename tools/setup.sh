@@ -12,7 +12,7 @@ packages=(
   libgtest-dev libgmock-dev
   clang libclang-rt-dev
   fontconfig fonts-dejavu-core
-  shared-mime-info xdg-utils desktop-file-utils
+  shared-mime-info xdg-utils desktop-file-utils libglib2.0-bin
 )
 
 missing=()

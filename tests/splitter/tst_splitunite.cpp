@@ -20,6 +20,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QFileInfo>
 #include <QTest>
 #include <QToolButton>
 
@@ -206,6 +207,7 @@ void TestSplitUnite::makeWindow()
     TMainFormOptions options;
     options.programFolder = m_programFolder;
     options.settingsFile = m_settingsFile;
+    options.dataFolder = QFileInfo(m_settingsFile).absolutePath() + QStringLiteral("/share");
     auto dialogs = std::make_unique<ScriptedDialogs>();
     m_dialogs = dialogs.get();
     options.dialogs = std::move(dialogs);
