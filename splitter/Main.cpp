@@ -3,6 +3,7 @@
 #include <QTimer>
 
 #include "DriveInfo.h"
+#include "FileDrop.h"
 #include "Engine.h"
 #include "SettingsKey.h"
 #include "ShellTree.h"
@@ -50,7 +51,6 @@ constexpr int kLeastBlockSize = 34;
 constexpr int kDefaultBlockSize = 1457664;
 // A stub file smaller than this cannot be the stub program.
 constexpr qint64 kLeastStubSize = 88000;
-constexpr int kMaxCommentLength = 255;
 
 const char* const kStubFileName = "talvostub.exe";
 
@@ -267,6 +267,8 @@ void TMainFormTalvoSplit::createControls()
     edComment->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(edComment, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { RxPopupMenu1->exec(edComment->mapToGlobal(pos)); });
+    ConnectComment();
+    connect(btnTargetNewFolder, &QToolButton::clicked, this, [this] { btnTargetNewFolderClick(); });
 
     // The window previews this key wherever the focus is.
     auto* shiftF12 = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F12), this);
@@ -598,7 +600,8 @@ void TMainFormTalvoSplit::FormCreate()
     m_engine->OnNeedDisk = [this](TTalvoSplit& sender, int32_t diskId, int32_t numOfDisks, std::string& path,
                                   bool& goOn) { DoNeedDisk(sender, diskId, numOfDisks, path, goOn); };
     m_engine->OnProgress = [this](TTalvoSplit& sender, uint16_t percentDone) { DoProgress(sender, percentDone); };
-    // 16. The drop target arrives with the drop issue.
+    // 16.
+    CreateDropTarget();
     // 17.
     LoadToolImages();
     // 18.
@@ -627,7 +630,8 @@ void TMainFormTalvoSplit::FormActivate()
 void TMainFormTalvoSplit::FormDestroy()
 {
     m_destroying = true;
-    // 1. The drop target is revoked by the drop issue's code.
+    // 1.
+    setAcceptDrops(false);
     // 2.
     if (m_settings) {
         const QString section = QStringLiteral("MainWindow");
@@ -779,13 +783,8 @@ void TMainFormTalvoSplit::LoadToolImages()
 
 void TMainFormTalvoSplit::ApplySortButtonImage()
 {
-    if (ilSmall.isEmpty())
-        return;
-    QAction* checked = item_SortByName->actionGroup()->checkedAction();
-    const int tag = checked ? checked->data().toInt() : 1;
-    const bool az = shtSourceData->sortOrder() == Qt::AscendingOrder;
-    const int first[] = { 0, 0, 7, 9, 11 };
-    btnSortOrder->setIcon(QIcon(ilSmall.value(first[std::clamp(tag, 1, 4)] + (az ? 0 : 1))));
+    if (!ilSmall.isEmpty())
+        btnSortOrder->setIcon(QIcon(ilSmall.value(SortImageIndex())));
 }
 
 void TMainFormTalvoSplit::LoadBlockPictureIcons()
@@ -884,11 +883,6 @@ void TMainFormTalvoSplit::LoadFilters()
     }
 }
 
-void TMainFormTalvoSplit::cbFilterChange()
-{
-    shtSourceData->setFileMask(cbFilter->currentData().toString());
-}
-
 void TMainFormTalvoSplit::SetFlatButtons(bool flat)
 {
     for (QToolButton* button : { btnSourceDesktop, btnSortOrder, btnSourceFavorites, btnSourceAddToFavorites,
@@ -930,6 +924,10 @@ bool TMainFormTalvoSplit::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
         break;
+    case QEvent::KeyRelease:
+        if (watched == shtSourceData)
+            return shtSourceDataKeyUp(static_cast<QKeyEvent*>(event));
+        break;
     case QEvent::KeyPress: {
         auto* key = static_cast<QKeyEvent*>(event);
         if (watched == shtSourceData)
@@ -961,7 +959,6 @@ bool TMainFormTalvoSplit::shtDataKeyDown(QToolButton* addToFavorites, QKeyEvent*
             addToFavorites->click();
         return true;
     }
-    // Delete on the source tree is kept for the shell delete of the tree commands.
     return false;
 }
 
@@ -1045,17 +1042,21 @@ void TMainFormTalvoSplit::item_SortByDateClick(QAction* item)
 
 void TMainFormTalvoSplit::edCommentChange()
 {
-    // At most 255 characters: the header keeps the comment's length in one byte.
-    const QString text = edComment->toPlainText();
-    if (text.size() > kMaxCommentLength && !edComment->isReadOnly()) {
-        QSignalBlocker blocker(edComment);
-        QTextCursor cursor = edComment->textCursor();
-        const int position = std::min(cursor.position(), kMaxCommentLength);
-        edComment->setPlainText(text.left(kMaxCommentLength));
-        cursor = edComment->textCursor();
-        cursor.setPosition(position);
-        edComment->setTextCursor(cursor);
+    // Typing stops at the limit: what the last change added beyond it is taken out again.
+    const int length = edComment->document()->characterCount() - 1;
+    if (!m_loadingComment && !edComment->isReadOnly() && length > m_commentLimit && m_commentAdded > 0) {
+        const int end = std::min(m_commentChangeEnd, length);
+        const int cut = std::min({ length - m_commentLimit, m_commentAdded, end });
+        const QSignalBlocker blocker(edComment);
+        QTextCursor cursor(edComment->document());
+        cursor.setPosition(end - cut);
+        cursor.setPosition(end, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        QTextCursor caret = edComment->textCursor();
+        caret.setPosition(end - cut);
+        edComment->setTextCursor(caret);
     }
+    m_commentAdded = 0;
     UpdateBlockInfo();
 }
 

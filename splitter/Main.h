@@ -5,6 +5,7 @@
 // (a ".tvo" first block or a ".wsp" information file).
 #pragma once
 
+#include "FileDrop.h"
 #include "MainDialogs.h"
 
 #include <QIcon>
@@ -66,6 +67,9 @@ public:
     enum { ModeDefault, ModeDOS, ModeVersion10, ModeWinSplit, ModeSelfUniting };
     // What a click on Go does.
     enum class GoAction { None, Split, Unite, Stop };
+    // Typing stops at this many characters of comment; a comment loaded from a file is kept
+    // whole (the engine refuses one over 65,535 bytes).
+    static constexpr int kMaxCommentLength = 255;
 
     explicit TMainFormTalvoSplit(TMainFormOptions options = {}, QWidget* parent = nullptr);
     ~TMainFormTalvoSplit() override;
@@ -101,10 +105,26 @@ public:
     void BuildSourceFavorites();
     void BuildTargetFavorites();
 
+    // The source tree's per-file rule while the filter is "*.*": clears Allow for shortcuts,
+    // description, initialization and batch files ("file_id.diz", ".lnk", ".pif", ".url",
+    // ".scf", ".ini", ".bat", without regard to case); leaves it as it is for any other file.
+    static void sdfa_ShortcutsBatch(const QString& FileName, bool& Allow);
+    // The sort button's picture, an index of the tool images: by name 0/1, by type 7/8, by
+    // size 9/10, by date 11/12, the first of each pair while the order is descending.
+    int SortImageIndex() const;
+    // Enables the comment menu's items for the memo's state; run as the menu opens.
+    void pmCommentPopup();
+    // The drop target the window feeds from its drag and drop events.
+    TFileDropAcceptor& DropTarget() { return *m_dropTarget; }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void createControls();
@@ -161,6 +181,20 @@ private:
     void item_SortByDateClick(QAction* item);
     void ShiftF12();
 
+    // The comment menu (Comment.cpp).
+    void ConnectComment();
+    void comment_Load();
+    void comment_Save();
+    void comment_Clear();
+    void edCommentContentsChange(int position, int removed, int added);
+    // The tree commands (TreeCommands.cpp).
+    void btnTargetNewFolderClick();
+    bool shtSourceDataKeyUp(QKeyEvent* event);
+    // The drop target's handlers (FileDrop.cpp's user, TreeCommands.cpp).
+    void CreateDropTarget();
+    void DropAccept(TFileDropAcceptor& Sender, const QStringList& Files, bool& Accept);
+    void DropFiles(TFileDropAcceptor& Sender, const QStringList& Files);
+
     void ShowNoFile();
     void ShowSplitInfo();
     void ShowUniteInfo();
@@ -214,6 +248,13 @@ private:
     int64_t m_progressOffset = 0;     // 100 per block handled; 64 bits for sets of any length
     int64_t m_runBlockSize = 0;
     int m_runMode = 0;
+    std::unique_ptr<TFileDropAcceptor> m_dropTarget;
+    // Typing keeps the comment within kMaxCommentLength characters (or within a longer text's
+    // length); a file's text is loaded whole. Filled by edCommentContentsChange.
+    bool m_loadingComment = false;
+    int m_commentLimit = 0;
+    int m_commentChangeEnd = 0;
+    int m_commentAdded = 0;
 
     // Controls, named as the window's design names them (their objectName too).
     TTalvoBevel* bvLeft;

@@ -4,6 +4,9 @@
 #include "Info.h"
 #include "NeedDisk.h"
 
+#include <QFileDialog>
+#include <QInputDialog>
+
 MainDialogs::~MainDialogs() = default;
 
 void MainDialogs::showMessage(QWidget* parent, QMessageBox::Icon icon, const QString& caption,
@@ -38,4 +41,33 @@ bool MainDialogs::needDiskForBatchFile(QWidget* parent, int operation, const QSt
 bool MainDialogs::askFavoriteTitle(QWidget* parent, const QString& folderPath, QString& title)
 {
     return AskFavoriteTitle(folderPath, title, parent);
+}
+
+QString MainDialogs::openTextFile(QWidget* parent, const QString& filter)
+{
+    return QFileDialog::getOpenFileName(parent, QString(), QString(), filter);
+}
+
+QString MainDialogs::saveTextFile(QWidget* parent, const QString& filter, const QString& defaultSuffix)
+{
+    QFileDialog dialog(parent, QString(), QString(), filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(defaultSuffix);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().constFirst();
+}
+
+bool MainDialogs::inputText(QWidget* parent, const QString& caption, const QString& prompt, QString& text)
+{
+    bool ok = false;
+    text = QInputDialog::getText(parent, caption, prompt, QLineEdit::Normal, QString(), &ok);
+    return ok;
+}
+
+bool MainDialogs::confirm(QWidget* parent, const QString& caption, const QString& text)
+{
+    return QMessageBox::question(parent, caption, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+        == QMessageBox::Yes;
 }

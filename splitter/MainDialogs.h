@@ -30,4 +30,13 @@ public:
                                       QString& newFolder);
     // The add-to-favorites dialog (TAddToFavoritesForm); true with the title the user confirmed.
     virtual bool askFavoriteTitle(QWidget* parent, const QString& folderPath, QString& title);
+
+    // The file dialogs of the comment menu; each returns the chosen path, or an empty one when
+    // the user cancelled. filter is in QFileDialog's form ("title (mask);;title (mask)").
+    virtual QString openTextFile(QWidget* parent, const QString& filter);
+    virtual QString saveTextFile(QWidget* parent, const QString& filter, const QString& defaultSuffix);
+    // An input box starting empty; true with the text when the user confirmed.
+    virtual bool inputText(QWidget* parent, const QString& caption, const QString& prompt, QString& text);
+    // A Yes/No question; true for Yes.
+    virtual bool confirm(QWidget* parent, const QString& caption, const QString& text);
 };

@@ -130,6 +130,18 @@ constexpr Entry kTable[] = {
     { Str::ButtonContinue, "&Continue" },
     { Str::ButtonAbort, "&Abort" },
     { Str::FilterBlocks, "Blocks|*.tvo;*.???" },
+
+    { Str::CommentFileFilter, "Plain Text Files (*.txt);;All Files (*)" },
+    { Str::NewFolderPrompt, "&Type folder name, for example: \"Folder 1/Folder 2\"" },
+    { Str::ConfirmDeleteCaption, "Confirm Delete" },
+    { Str::ConfirmDeleteToTrash, "Move \"%s\" to the trash?" },
+    { Str::ConfirmDeletePermanently, "Delete \"%s\" permanently? It cannot be restored." },
+    { Str::CannotReadFile, "Cannot read the file \"%1\": %2" },
+    { Str::CannotWriteFile, "Cannot write the file \"%1\": %2" },
+    { Str::CannotCreateFolder, "Cannot create the folder: %s" },
+    { Str::FolderNameOutside, "The new folder must lie inside the selected folder: \"..\" is not allowed." },
+    { Str::CommentTooLong, "The comment is longer than 65,535 bytes." },
+    { Str::CannotDelete, "Cannot delete \"%s\"." },
 };
 
 constexpr bool tableInOrder()
@@ -139,7 +151,7 @@ constexpr bool tableInOrder()
             return false;
     return true;
 }
-static_assert(tableInOrder() && std::size(kTable) == static_cast<size_t>(Str::FilterBlocks) + 1,
+static_assert(tableInOrder() && std::size(kTable) == static_cast<size_t>(Str::CannotDelete) + 1,
               "the string table must list every id in the order of Str");
 
 } // namespace

@@ -136,6 +136,19 @@ enum class Str {
     ButtonContinue,
     ButtonAbort,
     FilterBlocks,               // "title|mask"
+
+    // The comment's file dialogs, the new-folder box, the delete confirmation.
+    CommentFileFilter,          // a file dialog's filter: "title (mask)" entries split by ";;"
+    NewFolderPrompt,
+    ConfirmDeleteCaption,
+    ConfirmDeleteToTrash,       // "%s" is the path
+    ConfirmDeletePermanently,   // "%s" is the path
+    CannotReadFile,             // "%1" the path, "%2" the reason
+    CannotWriteFile,            // "%1" the path, "%2" the reason
+    CannotCreateFolder,         // "%s" the reason
+    FolderNameOutside,
+    CommentTooLong,
+    CannotDelete,               // "%s" is the path
 };
 
 // The text of id.

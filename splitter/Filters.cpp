@@ -1,0 +1,52 @@
+// The filter box's rule for the source tree, and the sort button's picture.
+#include "Main.h"
+
+#include "ShellTree.h"
+
+#include <QActionGroup>
+#include <QComboBox>
+#include <QFileInfo>
+
+#include <algorithm>
+
+void TMainFormTalvoSplit::cbFilterChange()
+{
+    shtSourceData->setFileMask(cbFilter->currentData().toString());
+    // Only the mask that lists everything hides the clutter; a chosen mask shows all it matches.
+    if (shtSourceData->fileMask() == QLatin1String("*.*")) {
+        shtSourceData->setAllowFileHook([](const QFileInfo& file) {
+            bool allow = true;
+            sdfa_ShortcutsBatch(file.fileName(), allow);
+            return allow;
+        });
+    } else {
+        shtSourceData->setAllowFileHook(nullptr);
+    }
+}
+
+void TMainFormTalvoSplit::sdfa_ShortcutsBatch(const QString& FileName, bool& Allow)
+{
+    const QString name = FileName.toLower();
+    if (name == QLatin1String("file_id.diz")) {
+        Allow = false;
+        return;
+    }
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return;
+    const QString extension = name.mid(dot);
+    for (const char* hidden : { ".lnk", ".pif", ".url", ".scf", ".ini", ".bat" }) {
+        if (extension == QLatin1String(hidden)) {
+            Allow = false;
+            return;
+        }
+    }
+}
+
+int TMainFormTalvoSplit::SortImageIndex() const
+{
+    const QAction* checked = item_SortByName->actionGroup()->checkedAction();
+    const int tag = std::clamp(checked ? checked->data().toInt() : 1, 1, 4);
+    const int descending[] = { 0, 0, 7, 9, 11 };
+    return descending[tag] + (shtSourceData->sortOrder() == Qt::DescendingOrder ? 0 : 1);
+}

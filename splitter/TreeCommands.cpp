@@ -1,0 +1,135 @@
+// The tree commands: a new folder in the target tree, Delete in the source tree, and opening
+// the folder of a file dropped on the window.
+#include "Main.h"
+
+#include "FileDrop.h"
+#include "ShellTree.h"
+#include "SplitHlp.h"
+#include "StringTable.h"
+
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QStandardPaths>
+
+#include <exception>
+
+void TMainFormTalvoSplit::btnTargetNewFolderClick()
+{
+    const QString target = TargetPath();
+    if (target.isEmpty())
+        return;
+    QString name;
+    if (!m_options.dialogs->inputText(this, LoadStr(Str::NewFolder), LoadStr(Str::NewFolderPrompt), name)
+        || name.isEmpty())
+        return;
+    // The typed levels stay below the target: no way up, and a leading "/" is only a separator.
+    const QStringList levels = name.split(QLatin1Char('/'));
+    if (levels.contains(QLatin1String(".."))) {
+        ShowError(LoadStr(Str::FolderNameOutside));
+        return;
+    }
+    const QString folder = (target.endsWith(QLatin1Char('/')) ? target : target + QLatin1Char('/')) + name;
+    try {
+        ForceDirs(QFile::encodeName(folder).toStdString());
+    } catch (const std::exception& error) {
+        ShowError(LoadStr(Str::CannotCreateFolder).replace(QLatin1String("%s"), QString::fromUtf8(error.what())));
+    }
+}
+
+bool TMainFormTalvoSplit::shtSourceDataKeyUp(QKeyEvent* event)
+{
+    if (event->key() != Qt::Key_Delete || event->isAutoRepeat())
+        return false;
+    const QString path = SourcePath();
+    const QFileInfo info(path);
+    // A volume's root is never deleted, nor the file the engine is working on.
+    if (path.isEmpty() || info.isRoot() || m_running)
+        return true;
+    const bool permanent = event->modifiers().testFlag(Qt::ShiftModifier);
+    const QString question = FormatStr(permanent ? Str::ConfirmDeletePermanently : Str::ConfirmDeleteToTrash, path);
+    if (!m_options.dialogs->confirm(this, LoadStr(Str::ConfirmDeleteCaption), question))
+        return true;
+    bool done = false;
+    if (!permanent) {
+        // Without the data folder Qt cannot find the home trash and may put the file in a
+        // "files" folder of the working directory instead.
+        const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+        done = !data.isEmpty() && QDir().mkpath(data) && QFile::moveToTrash(path);
+    }
+    else if (info.isDir() && !info.isSymLink())
+        done = QDir(path).removeRecursively();
+    else
+        done = QFile::remove(path);     // a link goes, not what it points to
+    if (!done)
+        ShowError(FormatStr(Str::CannotDelete, path));
+    return true;
+}
+
+// ----- Dropping -----------------------------------------------------------------------------
+
+void TMainFormTalvoSplit::CreateDropTarget()
+{
+    m_dropTarget = std::make_unique<TFileDropAcceptor>(
+        [this](TFileDropAcceptor& sender, const QStringList& files) { DropFiles(sender, files); },
+        [this](TFileDropAcceptor& sender, const QStringList& files, bool& accept) { DropAccept(sender, files, accept); });
+    setAcceptDrops(true);
+}
+
+void TMainFormTalvoSplit::DropAccept(TFileDropAcceptor&, const QStringList& Files, bool& Accept)
+{
+    Accept = Files.size() == 1;
+}
+
+void TMainFormTalvoSplit::DropFiles(TFileDropAcceptor&, const QStringList& Files)
+{
+    if (Files.isEmpty() || m_running)
+        return;
+    const QFileInfo dropped(Files.constFirst());
+    if (dropped.isFile())
+        shtSourceData->setPath(dropped.absolutePath());
+    else if (dropped.isDir())
+        shtSourceData->setPath(dropped.absoluteFilePath());
+}
+
+void TMainFormTalvoSplit::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!m_dropTarget)
+        return;
+    if (m_dropTarget->DragEnter(event->mimeData()) == TFileDropAcceptor::DROPEFFECT_COPY) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void TMainFormTalvoSplit::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (m_dropTarget && m_dropTarget->DragOver() == TFileDropAcceptor::DROPEFFECT_COPY) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void TMainFormTalvoSplit::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    if (m_dropTarget)
+        m_dropTarget->DragLeave();
+    event->accept();
+}
+
+void TMainFormTalvoSplit::dropEvent(QDropEvent* event)
+{
+    if (m_dropTarget && m_dropTarget->Drop() == TFileDropAcceptor::DROPEFFECT_COPY) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
