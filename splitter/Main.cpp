@@ -268,6 +268,7 @@ void TMainFormTalvoSplit::createControls()
     connect(edComment, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { RxPopupMenu1->exec(edComment->mapToGlobal(pos)); });
     ConnectComment();
+    ConnectHelp();
     connect(btnTargetNewFolder, &QToolButton::clicked, this, [this] { btnTargetNewFolderClick(); });
 
     // The window previews this key wherever the focus is.
@@ -632,6 +633,9 @@ void TMainFormTalvoSplit::FormDestroy()
     m_destroying = true;
     // 1.
     setAcceptDrops(false);
+    m_helpHook.reset();
+    if (m_whatsThisMode)
+        help_WhatsThis2Execute();
     // 2.
     if (m_settings) {
         const QString section = QStringLiteral("MainWindow");

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "FileDrop.h"
+#include "Help.h"
 #include "MainDialogs.h"
 
 #include <QIcon>
@@ -117,6 +118,18 @@ public:
     // The drop target the window feeds from its drag and drop events.
     TFileDropAcceptor& DropTarget() { return *m_dropTarget; }
 
+    // Help. The help window shows the book at a context number or topic id, or at its
+    // contents for an empty anchor; it is made at its first use.
+    void ShowHelpTopic(const QString& anchor);
+    THelpWindow* HelpWindow() const { return m_helpWindow; }
+    // The help context of a control: its own, a label's buddy's, else its parent's; 999 for
+    // the window itself.
+    int HelpContextOf(QWidget* control) const;
+    // What's-this mode: on while the help cursor is shown and the button stays down.
+    bool WhatsThisMode() const { return m_whatsThisMode; }
+    // The context of the last popup help shown; 0 before any.
+    int LastHelpPopup() const { return m_lastHelpPopup; }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool event(QEvent* event) override;
@@ -187,6 +200,12 @@ private:
     void comment_Save();
     void comment_Clear();
     void edCommentContentsChange(int position, int removed, int added);
+    // Help and What's this (WhatsThis.cpp).
+    void ConnectHelp();
+    void help_WhatsThis2Execute();
+    void help_WhatsThisExecute();
+    bool HelpMouse(QWidget* widget, QMouseEvent* event);
+    void ShowHelpPopup(int context, const QPoint& globalPoint);
     // The tree commands (TreeCommands.cpp).
     void btnTargetNewFolderClick();
     bool shtSourceDataKeyUp(QKeyEvent* event);
@@ -249,6 +268,11 @@ private:
     int64_t m_runBlockSize = 0;
     int m_runMode = 0;
     std::unique_ptr<TFileDropAcceptor> m_dropTarget;
+    THelpWindow* m_helpWindow = nullptr;
+    std::unique_ptr<THelpMouseHook> m_helpHook;
+    int m_whatsThisContext = 0;         // recorded as WhatsThisPopupMenu opens
+    QPoint m_whatsThisPoint;
+    int m_lastHelpPopup = 0;
     // Typing keeps the comment within kMaxCommentLength characters (or within a longer text's
     // length); a file's text is loaded whole. Filled by edCommentContentsChange.
     bool m_loadingComment = false;

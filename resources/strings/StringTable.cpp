@@ -142,6 +142,7 @@ constexpr Entry kTable[] = {
     { Str::FolderNameOutside, "The new folder must lie inside the selected folder: \"..\" is not allowed." },
     { Str::CommentTooLong, "The comment is longer than 65,535 bytes." },
     { Str::CannotDelete, "Cannot delete \"%s\"." },
+    { Str::HelpTitle, "Talvo split Help" },
 };
 
 constexpr bool tableInOrder()
@@ -151,7 +152,7 @@ constexpr bool tableInOrder()
             return false;
     return true;
 }
-static_assert(tableInOrder() && std::size(kTable) == static_cast<size_t>(Str::CannotDelete) + 1,
+static_assert(tableInOrder() && std::size(kTable) == static_cast<size_t>(Str::HelpTitle) + 1,
               "the string table must list every id in the order of Str");
 
 } // namespace

@@ -14,6 +14,10 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QTextBrowser>
+#include <QTextDocument>
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -22,6 +26,8 @@
 #include <QTest>
 #include <QToolButton>
 #include <QUrl>
+#include <QPushButton>
+#include <QWhatsThis>
 
 #include <memory>
 
@@ -107,6 +113,11 @@ private slots:
     void drops_data();
     void drops();
     void acceptorWithoutHandlers();
+    void helpBookHasEveryContext();
+    void helpContexts_data();
+    void helpContexts();
+    void rightClickRules();
+    void whatsThisMode();
 
 private:
     void makeWindow();
@@ -510,6 +521,94 @@ void TestTools::acceptorWithoutHandlers()
     acceptor.OnDrop = [&](TFileDropAcceptor&, const QStringList& names) { delivered = names; };
     QCOMPARE(acceptor.Drop(), TFileDropAcceptor::DROPEFFECT_COPY);
     QCOMPARE(delivered, (QStringList { "/a", "/b" }));
+}
+
+// ----- Help ----------------------------------------------------------------------------------
+
+void TestTools::helpBookHasEveryContext()
+{
+    makeWindow();
+    child<QPushButton>("btnHelp")->click();
+    THelpWindow* help = m_window->HelpWindow();
+    QVERIFY(help && help->isVisible());
+    const QString html = help->Browser()->document()->toHtml();
+    for (const char* anchor : { "999", "1000", "1001", "1002", "1003", "1004", "1007", "SETTINGS_GENERAL",
+                                "SETTINGS_SPLITTING", "SETTINGS_SOURCE_DATA_FAVORITES",
+                                "SETTINGS_TARGET_DATA_FAVORITES", "SETTINGS_FILTER_DESIGNER" }) {
+        QVERIFY2(html.contains(QStringLiteral("name=\"%1\"").arg(QLatin1String(anchor))), anchor);
+        if (anchor[0] != 'S')
+            QVERIFY2(!HelpPopupText(QByteArray(anchor).toInt()).isEmpty(), anchor);
+    }
+    m_window->ShowHelpTopic(QStringLiteral("1004"));
+    QCOMPARE(help->Browser()->source().fragment(), QStringLiteral("1004"));
+}
+
+void TestTools::helpContexts_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("context");
+    QTest::newRow("window") << QString() << 999;
+    QTest::newRow("progress bar") << QStringLiteral("ProgressBar1") << 999;
+    QTest::newRow("source tree") << QStringLiteral("shtSourceData") << 1000;
+    QTest::newRow("source label") << QStringLiteral("laSourceData") << 1000;
+    QTest::newRow("target label") << QStringLiteral("laTargetData") << 1001;
+    QTest::newRow("filter label") << QStringLiteral("laFilter") << 1002;
+    QTest::newRow("block size") << QStringLiteral("cbBytes") << 1003;
+    QTest::newRow("label in the panel") << QStringLiteral("laTotalBlocks") << 1004;
+    QTest::newRow("button column") << QStringLiteral("btnGo") << 999;
+}
+
+void TestTools::helpContexts()
+{
+    QFETCH(QString, control);
+    QFETCH(int, context);
+    makeWindow();
+    QWidget* widget = control.isEmpty() ? m_window.get() : child<QWidget>(control.toLatin1().constData());
+    QCOMPARE(m_window->HelpContextOf(widget), context);
+}
+
+void TestTools::rightClickRules()
+{
+    makeWindow();
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    auto* menu = child<QMenu>("WhatsThisPopupMenu");
+    // The information panel: the menu, and its item shows popup 1004.
+    QTest::mouseRelease(child<QWidget>("pnl_Info"), Qt::RightButton, {}, QPoint(5, 5));
+    QTRY_VERIFY(menu->isVisible());
+    menu->hide();
+    action("WhatsThis1")->trigger();
+    QCOMPARE(m_window->LastHelpPopup(), 1004);
+    QWhatsThis::hideText();
+    // The block size box keeps its own edit menu.
+    QTest::mouseRelease(child<QComboBox>("cbBytes")->lineEdit(), Qt::RightButton, {}, QPoint(5, 5));
+    QVERIFY(!menu->isVisible());
+}
+
+void TestTools::whatsThisMode()
+{
+    makeWindow();
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    auto* button = child<QToolButton>("btnHelpWhatsThis");
+    button->click();
+    QVERIFY(m_window->WhatsThisMode());
+    QVERIFY(button->isChecked());
+    QVERIFY(QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WhatsThisCursor);
+    // A click on a control shows its popup and ends the mode.
+    QTest::mousePress(child<QWidget>("shtTargetData")->findChild<QWidget*>(QStringLiteral("qt_scrollarea_viewport")),
+                      Qt::LeftButton, {}, QPoint(5, 5));
+    QCOMPARE(m_window->LastHelpPopup(), 1001);
+    QVERIFY(!m_window->WhatsThisMode());
+    QVERIFY(!button->isChecked());
+    QVERIFY(!QApplication::overrideCursor());
+    QWhatsThis::hideText();
+    // The button itself switches the mode off.
+    button->click();
+    QVERIFY(m_window->WhatsThisMode());
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(!m_window->WhatsThisMode());
+    QVERIFY(!QApplication::overrideCursor());
 }
 
 QTEST_MAIN(TestTools)
