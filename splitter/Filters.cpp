@@ -47,6 +47,8 @@ int TMainFormTalvoSplit::SortImageIndex() const
 {
     const QAction* checked = item_SortByName->actionGroup()->checkedAction();
     const int tag = std::clamp(checked ? checked->data().toInt() : 1, 1, 4);
-    const int descending[] = { 0, 0, 7, 9, 11 };
-    return descending[tag] + (shtSourceData->sortOrder() == Qt::DescendingOrder ? 0 : 1);
+    // The stored order 0 (the one the settings call descending) lists A to Z, which is Qt's
+    // ascending order: it shows the "A to Z" picture, the other order the "Z to A" one.
+    const int aToZ[] = { 0, 0, 7, 9, 11 };
+    return aToZ[tag] + (shtSourceData->sortOrder() == Qt::AscendingOrder ? 0 : 1);
 }

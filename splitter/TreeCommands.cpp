@@ -88,11 +88,11 @@ void TMainFormTalvoSplit::DropFiles(TFileDropAcceptor&, const QStringList& Files
 {
     if (Files.isEmpty() || m_running)
         return;
+    // The folder of a dropped file opens; the file itself is not selected. A dropped folder
+    // or a file that is gone does nothing.
     const QFileInfo dropped(Files.constFirst());
     if (dropped.isFile())
         shtSourceData->setPath(dropped.absolutePath());
-    else if (dropped.isDir())
-        shtSourceData->setPath(dropped.absoluteFilePath());
 }
 
 void TMainFormTalvoSplit::dragEnterEvent(QDragEnterEvent* event)

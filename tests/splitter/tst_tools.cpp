@@ -261,21 +261,21 @@ void TestTools::sortPictures()
     const struct {
         const char* item;
         ShellTree::SortType type;
-        int descending;         // the picture while descending; ascending shows the next one
+        int aToZ;               // the picture while the list runs A to Z; Z to A shows the next one
     } cases[] = { { "item_SortBySize", ShellTree::SortType::Size, 9 },
                   { "item_SortByDate", ShellTree::SortType::Date, 11 },
                   { "item_SortByType", ShellTree::SortType::Type, 7 },
                   { "item_SortByName", ShellTree::SortType::Name, 0 } };
     for (const auto& c : cases) {
-        if (tree->sortOrder() != Qt::DescendingOrder)
+        if (tree->sortOrder() != Qt::AscendingOrder)
             button->click();
         action(c.item)->trigger();
         QVERIFY(action(c.item)->isChecked());
         QCOMPARE(tree->sortType(), c.type);
-        QCOMPARE(m_window->SortImageIndex(), c.descending);
+        QCOMPARE(m_window->SortImageIndex(), c.aToZ);
         button->click();
-        QCOMPARE(tree->sortOrder(), Qt::AscendingOrder);
-        QCOMPARE(m_window->SortImageIndex(), c.descending + 1);
+        QCOMPARE(tree->sortOrder(), Qt::DescendingOrder);
+        QCOMPARE(m_window->SortImageIndex(), c.aToZ + 1);
     }
 }
 
@@ -465,7 +465,7 @@ void TestTools::drops_data()
     QTest::addColumn<QString>("opened");          // empty: the source tree stays where it was
     QTest::newRow("one file") << QStringList { "inner/movie.avi" } << true << QStringLiteral("inner");
     QTest::newRow("two files") << QStringList { "inner/movie.avi", "other.dat" } << false << QString();
-    QTest::newRow("a folder") << QStringList { "inner" } << true << QStringLiteral("inner");
+    QTest::newRow("a folder") << QStringList { "inner" } << true << QString();
     QTest::newRow("missing file") << QStringList { "gone.dat" } << true << QString();
 }
 
