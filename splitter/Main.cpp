@@ -1,10 +1,9 @@
 #include "Main.h"
 
-#include <QTimer>
-
 #include "DriveInfo.h"
-#include "FileDrop.h"
 #include "Engine.h"
+#include "EngineText.h"
+#include "FileDrop.h"
 #include "SettingsKey.h"
 #include "ShellTree.h"
 #include "SplitHlp.h"
@@ -38,6 +37,7 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTime>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -51,19 +51,6 @@ constexpr int kLeastBlockSize = 34;
 constexpr int kDefaultBlockSize = 1457664;
 // A stub file smaller than this cannot be the stub program.
 constexpr qint64 kLeastStubSize = 88000;
-
-const char* const kStubFileName = "talvostub.exe";
-
-// Engine paths are the file system's bytes.
-std::string toEnginePath(const QString& path)
-{
-    return QFile::encodeName(path).toStdString();
-}
-
-QString fromEngineText(const std::string& text)
-{
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
 
 // A caption for a label without a buddy, which shows "&" as it is.
 QString plainCaption(const QString& caption)

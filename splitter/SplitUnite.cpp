@@ -7,6 +7,8 @@
 
 #include "Main.h"
 
+#include "EngineText.h"
+
 #include "DriveInfo.h"
 #include "Engine.h"
 #include "SettingsKey.h"
@@ -33,18 +35,6 @@ constexpr int kSplitting = 1;
 constexpr int kUniting = 2;
 constexpr int32_t kBatchFileDisk = 2147483647;
 constexpr int kDefaultBufferSize = 1457664;
-const char* const kStubFileName = "talvostub.exe";
-
-std::string toEnginePath(const QString& path)
-{
-    return QFile::encodeName(path).toStdString();
-}
-
-QString fromEnginePath(const std::string& path)
-{
-    return QFile::decodeName(QByteArray(path.data(), qsizetype(path.size())));
-}
-
 } // namespace
 
 // ----- Go's actions --------------------------------------------------------------------------

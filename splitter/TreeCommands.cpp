@@ -2,6 +2,8 @@
 // the folder of a file dropped on the window.
 #include "Main.h"
 
+#include "EngineText.h"
+
 #include "FileDrop.h"
 #include "ShellTree.h"
 #include "SplitHlp.h"
@@ -34,7 +36,7 @@ void TMainFormTalvoSplit::btnTargetNewFolderClick()
     }
     const QString folder = (target.endsWith(QLatin1Char('/')) ? target : target + QLatin1Char('/')) + name;
     try {
-        ForceDirs(QFile::encodeName(folder).toStdString());
+        ForceDirs(toEnginePath(folder));
     } catch (const std::exception& error) {
         ShowError(LoadStr(Str::CannotCreateFolder).replace(QLatin1String("%s"), QString::fromUtf8(error.what())));
     }
