@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
-"""Draws the program's icons and tool bitmaps.
+"""Draws the program's icons, tool bitmaps and pictures.
 
 Writes RGBA PNG files into resources/images/ (or the folder given as the first argument):
-each icon at 16, 32 and 48 pixels as NAME-16.png, NAME-32.png, NAME-48.png, and each tool
-bitmap at 16 x 16 as NAME.png. The files are committed; run this again only when the
-drawing below changes.
+each icon at 16, 32 and 48 pixels as NAME-16.png, NAME-32.png, NAME-48.png, each tool
+bitmap at 16 x 16 as NAME.png, and each picture at 32 x 32 as NAME.png. The files are
+committed; run this again only when the drawing below changes.
 
 Every picture is drawn on a grid of 16 units, so edges fall on whole pixels at each size;
 shapes are smoothed by sampling each pixel 4 x 4 times.
@@ -310,6 +310,145 @@ def whats_this(c):
     c.rect(11, 11.5, 13, 13.5, HELP)
 
 
+# The 32 pixel pictures that head the pages of the settings dialog.
+
+STEEL = (200, 204, 212, 255)
+STEEL_DARK = (136, 140, 152, 255)
+WOOD = (196, 132, 64, 255)
+GREY = (192, 192, 192, 255)
+TITLE = (0, 0, 128, 255)
+
+
+def shade(colour, factor):
+    """The colour made lighter (factor above 1) or darker (below 1)."""
+    r, g, b, a = colour
+    if factor >= 1:
+        mix = lambda v: v + (255 - v) * (factor - 1)
+    else:
+        mix = lambda v: v * factor
+    return (round(mix(r)), round(mix(g)), round(mix(b)), a)
+
+
+def taper(c, x0, y0, x1, y1, w0, w1, colour, edge=OUTLINE):
+    """A bar from one point to another, w0 wide at the first and w1 at the second, with a
+    one-pixel edge around it."""
+    t = thin(c)
+    dx, dy = x1 - x0, y1 - y0
+    length = (dx * dx + dy * dy) ** 0.5
+    ux, uy = dx / length, dy / length
+
+    def outline(grow):
+        ax, ay = x0 - ux * grow, y0 - uy * grow
+        bx, by = x1 + ux * grow, y1 + uy * grow
+        h0, h1 = w0 / 2 + grow, w1 / 2 + grow
+        return [(ax - uy * h0, ay + ux * h0), (bx - uy * h1, by + ux * h1),
+                (bx + uy * h1, by - ux * h1), (ax + uy * h0, ay - ux * h0)]
+
+    c.poly(outline(t), edge)
+    c.poly(outline(0), colour)
+
+
+def rod(c, x0, y0, x1, y1, width, colour, edge=OUTLINE):
+    """A straight bar from one point to another with a one-pixel edge around it."""
+    taper(c, x0, y0, x1, y1, width, width, colour, edge)
+
+
+def ring(c, cx, cy, outer, inner, colour):
+    c.shape(lambda x, y: inner * inner <= (x - cx) ** 2 + (y - cy) ** 2 <= outer * outer,
+            (cx - outer, cy - outer, cx + outer, cy + outer), colour)
+
+
+def hammer(c, x0, y0, x1, y1):
+    """A hammer from its handle's end (x0, y0) to the middle of its head (x1, y1)."""
+    rod(c, x0, y0, x1, y1, 1.5, WOOD)
+    dx, dy = x1 - x0, y1 - y0
+    length = (dx * dx + dy * dy) ** 0.5
+    ux, uy = dx / length, dy / length
+    # The head lies across the handle's end: a broad face on the left, a narrow claw on the right.
+    taper(c, x1 + uy * 3.2, y1 - ux * 3.2, x1 - uy * 3.6, y1 + ux * 3.6, 2.6, 1.4, STEEL_DARK)
+    taper(c, x1 + uy * 2.7, y1 - ux * 2.7 - 0.5, x1 - uy * 2.8, y1 + ux * 2.8 - 0.5, 0.8, 0.4,
+          STEEL, STEEL)
+
+
+def screwdriver(c, x0, y0, x1, y1, handle):
+    """A screwdriver from its handle's end (x0, y0) to its blade's tip (x1, y1)."""
+    mx, my = x0 + (x1 - x0) * 0.45, y0 + (y1 - y0) * 0.45
+    taper(c, mx, my, x1, y1, 0.9, 0.6, STEEL)
+    rod(c, x0, y0, mx, my, 2.2, handle)
+    rod(c, x0 + (mx - x0) * 0.2, y0 + (my - y0) * 0.2, mx, my, 0.5, shade(handle, 1.3),
+        shade(handle, 1.3))
+
+
+def tools_picture(c):
+    folder(c, 0.5, 0.5, 15.5, 12)
+    screwdriver(c, 9.5, 15.5, 8.5, 6, BAND["TVO"])
+    screwdriver(c, 14.5, 15.2, 12.5, 5.5, BAND["000"])
+    hammer(c, 3, 15.5, 5, 5)
+
+
+def view_picture(c):
+    t = thin(c)
+    folder(c, 0.5, 0.5, 14, 11)
+    c.rect(4.5, 5.5, 15.5, 15, OUTLINE)
+    c.rect(4.5 + t, 5.5 + t, 15.5 - t, 15 - t, GREY)
+    c.rect(5 + t, 6 + t, 15 - t, 8, TITLE)
+    c.rect(12.5, 6.5, 14, 7.5, GREY)
+    c.rect(5 + t, 8.5, 15 - t, 14.5 - t, WHITE)
+    c.rect(5 + t, 8.5, 15 - t, 8.5 + t, STEEL_DARK)
+
+
+def cube(c, cx, top, s, colour):
+    """A cube seen from above at an angle: its top corner at (cx, top), its faces 2 s wide."""
+    t = thin(c)
+    left, right, mid, low = cx - s, cx + s, top + s / 2, top + s
+    c.poly([(cx, top), (right, mid), (cx, low), (left, mid)], shade(colour, 1.45))
+    c.poly([(left, mid), (cx, low), (cx, low + s), (left, mid + s)], colour)
+    c.poly([(cx, low), (right, mid), (right, mid + s), (cx, low + s)], shade(colour, 0.7))
+    for a, b in [((cx, top), (right, mid)), ((right, mid), (right, mid + s)),
+                 ((right, mid + s), (cx, low + s)), ((cx, low + s), (left, mid + s)),
+                 ((left, mid + s), (left, mid)), ((left, mid), (cx, top)),
+                 ((left, mid), (cx, low)), ((cx, low), (right, mid)), ((cx, low), (cx, low + s))]:
+        c.line(a[0], a[1], b[0], b[1], t, OUTLINE)
+
+
+def startup_picture(c):
+    s = 3.75
+    cube(c, 8 - s, 1 + 1.5 * s, s, BAND["000"])
+    cube(c, 8 + s, 1 + 1.5 * s, s, BAND["001"])
+    cube(c, 8, 1, s, BAND["TVO"])
+
+
+def scissors(c, px, py):
+    """Open scissors pointing left, their pivot at (px, py)."""
+    t = thin(c)
+    handle = BAND["TVO"]
+    for sign in (1, -1):
+        # Each half crosses at the pivot: its shank reaches right to a ring, its blade left.
+        cx, cy = px + 3.2, py - sign * 3.1
+        rod(c, px, py, cx - 1.2, cy + sign * 1.2, 1.2, handle)
+        ring(c, cx, cy, 2.3, 0.8, OUTLINE)
+        ring(c, cx, cy, 2.3 - t, 0.8 + t * 0.6, handle)
+    for sign in (1, -1):
+        taper(c, px + 0.6, py - sign * 0.2, px - 5.6, py + sign * 2.3, 1.6, 0.2, STEEL)
+        c.line(px - 0.2, py + sign * 0.1, px - 4.6, py + sign * 1.8, 0.5, WHITE)
+    c.ellipse(px, py, 0.75, 0.75, OUTLINE)
+    c.ellipse(px, py, 0.3, 0.3, STEEL)
+
+
+def split_picture(c):
+    t = thin(c)
+    page(c, 0.5, 0.5, 11, 15.5, 3.5)
+    for y in (3, 5):
+        c.rect(2.5, y, 6.5, y + t, TEXT_LINE)
+    for y in (7, 12):
+        c.rect(2.5, y, 5, y + t, TEXT_LINE)
+    c.rect(2.5, 14, 9, 14 + t, TEXT_LINE)
+    # The cut still to come runs across the page to the blades.
+    for x in (1.5, 3.5, 5.5, 7.5):
+        c.rect(x, 9.5, x + 1, 9.5 + t, OUTLINE)
+    scissors(c, 10.5, 9.75)
+
+
 ICONS = {
     "MAINICON": main_icon,
     "MAINICON000": lambda c: block_icon(c, "000"),
@@ -338,6 +477,13 @@ BITMAPS = {
     "TB_BY_DATE_ZA": lambda c: sort_bitmap(c, day("9"), day("1")),
 }
 
+PICTURES = {
+    "SETS_TOOLS": tools_picture,
+    "SETS_VIEW": view_picture,
+    "SETS_STARTUP": startup_picture,
+    "SETS_SPLIT": split_picture,
+}
+
 ICON_SIZES = (16, 32, 48)
 
 
@@ -353,6 +499,11 @@ def main():
                 f.write(c.png())
     for name, draw in BITMAPS.items():
         c = Canvas(16)
+        draw(c)
+        with open(os.path.join(out, name + ".png"), "wb") as f:
+            f.write(c.png())
+    for name, draw in PICTURES.items():
+        c = Canvas(32)
         draw(c)
         with open(os.path.join(out, name + ".png"), "wb") as f:
             f.write(c.png())

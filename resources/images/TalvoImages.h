@@ -3,7 +3,9 @@
 // associations count in), and the tool bitmaps "TB_AZ", "TB_ZA", "TB_NEW_FOLDER",
 // "TB_FAVORITES", "TB_ADD_TO_FAVORITES", "TB_WHATS_THIS", "TB_DESKTOP2K", "TB_DESKTOP98",
 // "TB_DESKTOP95", "TB_BY_TYPE_AZ", "TB_BY_TYPE_ZA", "TB_BY_SIZE_AZ", "TB_BY_SIZE_ZA",
-// "TB_BY_DATE_AZ", "TB_BY_DATE_ZA". Bitmaps carry real transparency.
+// "TB_BY_DATE_AZ", "TB_BY_DATE_ZA", and the 32 pixel pictures "SETS_TOOLS", "SETS_VIEW",
+// "SETS_STARTUP", "SETS_SPLIT", which TalvoBitmap(name) gives like the tool bitmaps. Bitmaps
+// and pictures carry real transparency.
 #pragma once
 
 #include <QIcon>
