@@ -4,6 +4,8 @@
 #include "Info.h"
 #include "NeedDisk.h"
 
+#include <QDesktopServices>
+#include <QDialog>
 #include <QFileDialog>
 #include <QInputDialog>
 
@@ -70,4 +72,15 @@ bool MainDialogs::confirm(QWidget* parent, const QString& caption, const QString
 {
     return QMessageBox::question(parent, caption, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
         == QMessageBox::Yes;
+}
+
+int MainDialogs::execDialog(QDialog& dialog)
+{
+    return dialog.exec();
+}
+
+void MainDialogs::openUrl(const QUrl& url)
+{
+    // A desktop without a mail program or browser has nothing to say to the user here.
+    QDesktopServices::openUrl(url);
 }

@@ -4,6 +4,8 @@
 #include <QMessageBox>
 #include <QString>
 
+class QDialog;
+class QUrl;
 class QWidget;
 
 // Every modal box the main window shows goes through one object of this class, which the
@@ -39,4 +41,10 @@ public:
     virtual bool inputText(QWidget* parent, const QString& caption, const QString& prompt, QString& text);
     // A Yes/No question; true for Yes.
     virtual bool confirm(QWidget* parent, const QString& caption, const QString& text);
+
+    // Runs a dialog the caller has built (the settings dialog, the About box) and returns its
+    // result. A test drives the dialog's controls here and ends it with done().
+    virtual int execDialog(QDialog& dialog);
+    // Hands a link (a web address, a mailto: link) to the desktop.
+    virtual void openUrl(const QUrl& url);
 };

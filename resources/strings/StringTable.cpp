@@ -143,6 +143,51 @@ constexpr Entry kTable[] = {
     { Str::CommentTooLong, "The comment is longer than 65,535 bytes." },
     { Str::CannotDelete, "Cannot delete \"%s\"." },
     { Str::HelpTitle, "Talvo split Help" },
+
+    { Str::SettingsTitle, "Settings" },
+    { Str::SettingsGeneral, "General" },
+    { Str::SettingsSplitting, "Splitting" },
+    { Str::SettingsSourceData, "Source Data" },
+    { Str::SettingsNewData, "New Data" },
+    { Str::SettingsFilterDesigner, "Filter Designer" },
+    { Str::SettingsPageGeneral, "General program settings" },
+    { Str::SettingsPageSplitting, "Default parameters for splitting of files" },
+    { Str::SettingsPageFavorites, "Use buttons Rename, Delete and Check Path for change of the list" },
+    { Str::SettingsPageFilter, "Use the Filter Designer for creation of the list, necessary to you, of file filters for Source Data treeview" },
+    { Str::SettingsView, "View" },
+    { Str::SettingsShowHidden, "Show files and folders with attribute '&Hidden'" },
+    { Str::SettingsShowVirtual, "Show &virtual folders" },
+    { Str::SettingsHotTrack, "&Use HotTrack effects" },
+    { Str::SettingsFlatButtons, "&Flat buttons" },
+    { Str::SettingsStartup, "Startup" },
+    { Str::SettingsRestoreAssociations, "&Restore associations after each program starts" },
+    { Str::SettingsRestoreNow, "Restore &associations now" },
+    { Str::SettingsSplitNote, "The setup of the specific size of the block in settings can save to you\na lot of time in the future" },
+    { Str::SettingsDefaultBlockSize, "&Default Size of Block (in bytes):" },
+    { Str::SettingsDefaultBufferSize, "&Default Size of Buffer (in bytes):" },
+    { Str::SettingsAskForEachDisk, "&Show \"Next Disk\" dialog for each disk" },
+    { Str::SettingsColumnTitle, "Title" },
+    { Str::SettingsColumnPath, "Path" },
+    { Str::SettingsRename, "&Rename" },
+    { Str::SettingsDelete, "&Delete" },
+    { Str::SettingsCheckPath, "Check &Path" },
+    { Str::InformationCaption, "Information" },
+    { Str::WarningCaption, "Warning" },
+    { Str::PathExists, "This path is exists." },
+    { Str::PathNotExists, "This path is not exists." },
+    { Str::SettingsColumnFilterMask, "Filter Mask" },
+    { Str::NotValidInteger, "'%s' is not a valid integer value." },
+    { Str::SizeBoxInvalid, "'%2' in the box \"%1\" is not a valid integer value. Correct it or press Cancel." },
+
+    { Str::AboutCaption, "About Talvo split" },
+    { Str::AboutDescription, "program for splitting impossibly large files on blocks" },
+    { Str::AboutVersion, "Version" },
+    { Str::AboutCopyright, "Copyright \u00a9 2026 The Talvo split developers.\nAll rights reserved." },
+    { Str::AboutEMail, "e-mail:" },
+    { Str::AboutWeb, "Web:" },
+    { Str::AboutCopyAddress, "&Copy address to clipboard" },
+    { Str::AboutMailName, "Talvo split support" },
+    { Str::AboutMailSubject, "%s feedback" },
 };
 
 constexpr bool tableInOrder()
@@ -152,7 +197,7 @@ constexpr bool tableInOrder()
             return false;
     return true;
 }
-static_assert(tableInOrder() && std::size(kTable) == static_cast<size_t>(Str::HelpTitle) + 1,
+static_assert(tableInOrder() && std::size(kTable) == static_cast<size_t>(Str::AboutMailSubject) + 1,
               "the string table must list every id in the order of Str");
 
 } // namespace

@@ -150,6 +150,53 @@ enum class Str {
     CommentTooLong,
     CannotDelete,               // "%s" is the path
     HelpTitle,
+
+    // The settings dialog.
+    SettingsTitle,
+    SettingsGeneral,
+    SettingsSplitting,
+    SettingsSourceData,
+    SettingsNewData,
+    SettingsFilterDesigner,
+    SettingsPageGeneral,
+    SettingsPageSplitting,
+    SettingsPageFavorites,
+    SettingsPageFilter,
+    SettingsView,
+    SettingsShowHidden,
+    SettingsShowVirtual,
+    SettingsHotTrack,
+    SettingsFlatButtons,
+    SettingsStartup,
+    SettingsRestoreAssociations,
+    SettingsRestoreNow,
+    SettingsSplitNote,          // two lines
+    SettingsDefaultBlockSize,
+    SettingsDefaultBufferSize,
+    SettingsAskForEachDisk,
+    SettingsColumnTitle,
+    SettingsColumnPath,
+    SettingsRename,
+    SettingsDelete,
+    SettingsCheckPath,
+    InformationCaption,
+    WarningCaption,
+    PathExists,
+    PathNotExists,
+    SettingsColumnFilterMask,
+    NotValidInteger,            // "%s" the text
+    SizeBoxInvalid,             // "%1" the box's label, "%2" its text
+
+    // The About box.
+    AboutCaption,
+    AboutDescription,
+    AboutVersion,
+    AboutCopyright,
+    AboutEMail,
+    AboutWeb,
+    AboutCopyAddress,
+    AboutMailName,
+    AboutMailSubject,           // "%s" the product and its version
 };
 
 // The text of id.
