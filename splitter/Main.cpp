@@ -280,6 +280,8 @@ void TMainFormTalvoSplit::createButtonColumn(QWidget* parent)
     btnClose = makeButton("btnClose", 154);
     connect(btnGo, &QPushButton::clicked, this, [this] { btnGoClick(); });
     connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
+    connect(btnSettings, &QPushButton::clicked, this, [this] { btnSettingsClick(); });
+    connect(btnAbout, &QPushButton::clicked, this, [this] { btnAboutClick(); });
 
     ffpbPB = new QWidget(parent);
     ffpbPB->setObjectName(QStringLiteral("ffpbPB"));
@@ -687,7 +689,6 @@ void TMainFormTalvoSplit::spMainMoved()
 void TMainFormTalvoSplit::ApplySettings()
 {
     const QString window = QStringLiteral("MainWindow");
-    const QString settings = QStringLiteral("Settings");
     int left = x();
     int top = y();
     if (m_settings->ValueExists(window, QStringLiteral("Left")) || m_settings->ValueExists(window, QStringLiteral("Top"))) {
@@ -704,10 +705,6 @@ void TMainFormTalvoSplit::ApplySettings()
     m_sourceFavorites = FavoritesFromText(m_settings->ReadString(QStringLiteral("SourceData"), QStringLiteral("Favorites"), {}));
     m_targetFavorites = FavoritesFromText(m_settings->ReadString(QStringLiteral("TargetData"), QStringLiteral("Favorites"), {}));
 
-    const bool virtualFolders = m_settings->ReadBool(settings, QStringLiteral("ShowVirtualFolders"), false);
-    shtSourceData->setShowVirtualFolders(virtualFolders);
-    shtTargetData->setShowVirtualFolders(virtualFolders);
-
     int sortMode = m_settings->ReadInteger(window, QStringLiteral("SortMode"), 1);
     if (sortMode < 1 || sortMode > 4)
         sortMode = 1;
@@ -719,7 +716,15 @@ void TMainFormTalvoSplit::ApplySettings()
     // 0 is the order that reads A to Z, the picture "TB_AZ".
     const int sortType = m_settings->ReadInteger(window, QStringLiteral("SortType"), 0);
     shtSourceData->setSortOrder(sortType == 0 ? Qt::AscendingOrder : Qt::DescendingOrder);
+    ApplyViewSettings();
+}
 
+void TMainFormTalvoSplit::ApplyViewSettings()
+{
+    const QString settings = QStringLiteral("Settings");
+    const bool virtualFolders = m_settings->ReadBool(settings, QStringLiteral("ShowVirtualFolders"), false);
+    shtSourceData->setShowVirtualFolders(virtualFolders);
+    shtTargetData->setShowVirtualFolders(virtualFolders);
     const bool hidden = m_settings->ReadBool(settings, QStringLiteral("ShowHiddenFiles"), true);
     shtSourceData->setShowHidden(hidden);
     shtTargetData->setShowHidden(hidden);

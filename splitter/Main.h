@@ -5,6 +5,7 @@
 // (a ".tvo" first block or a ".wsp" information file).
 #pragma once
 
+#include "Associations.h"
 #include "FileDrop.h"
 #include "Help.h"
 #include "MainDialogs.h"
@@ -118,6 +119,16 @@ public:
     // The drop target the window feeds from its drag and drop events.
     TFileDropAcceptor& DropTarget() { return *m_dropTarget; }
 
+    // What the settings dialog shares with the window: the settings file (empty for the
+    // settings key's own), the place of the file associations, the modal boxes.
+    QString SettingsFile() const { return m_options.settingsFile; }
+    AssociationTarget Associations() const;
+    MainDialogs& Dialogs() { return *m_options.dialogs; }
+    // The Settings and About buttons. After OK in the settings dialog the window reloads its
+    // filters and applies the trees' and buttons' settings again.
+    void btnSettingsClick();
+    void btnAboutClick();
+
     // Help. The help window shows the book at a context number or topic id, or at its
     // contents for an empty anchor; it is made at its first use.
     void ShowHelpTopic(const QString& anchor);
@@ -160,6 +171,7 @@ private:
     void LoadToolImages();
     void LoadBlockPictureIcons();
     void ApplySettings();
+    void ApplyViewSettings();
     void RestoreAssociations();
     void EnsureAllFilesFilter();
     void ConnectFavorites();

@@ -1,8 +1,10 @@
-// The main window's start-up work on the stored settings that goes beyond reading values: the
-// file associations and the "All Files" filter.
+// The main window's work on the stored settings beyond reading values: the file associations,
+// the "All Files" filter, and the settings dialog and About box behind their buttons.
 #include "Main.h"
 
+#include "About.h"
 #include "Associations.h"
+#include "SetsForm.h"
 #include "SettingsKey.h"
 #include "StringTable.h"
 
@@ -15,7 +17,26 @@ void TMainFormTalvoSplit::RestoreAssociations()
         return;
     // Rewritten at every start, which repairs what other programs changed; a data folder that
     // cannot be written leaves the program without associations, silently.
-    RegisterFileTypes({ m_options.dataFolder, QDir(m_options.programFolder).filePath(QStringLiteral("talvosplit")) });
+    RegisterFileTypes(Associations());
+}
+
+AssociationTarget TMainFormTalvoSplit::Associations() const
+{
+    return { m_options.dataFolder, QDir(m_options.programFolder).filePath(QStringLiteral("talvosplit")) };
+}
+
+void TMainFormTalvoSplit::btnSettingsClick()
+{
+    if (ShowSettings(*this) != QDialog::Accepted)
+        return;
+    LoadFilters();
+    EnsureAllFilesFilter();
+    ApplyViewSettings();
+}
+
+void TMainFormTalvoSplit::btnAboutClick()
+{
+    ShowAbout(this, Dialogs());
 }
 
 void TMainFormTalvoSplit::EnsureAllFilesFilter()
