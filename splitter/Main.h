@@ -132,7 +132,7 @@ public:
     // Help. The help window shows the book at a context number or topic id, or at its
     // contents for an empty anchor; it is made at its first use.
     void ShowHelpTopic(const QString& anchor);
-    THelpWindow* HelpWindow() const { return m_helpWindow; }
+    THelpWindow* HelpWindow() const { return m_helpWindow.get(); }
     // The help context of a control: its own, a label's buddy's, else its parent's; 999 for
     // the window itself.
     int HelpContextOf(QWidget* control) const;
@@ -280,7 +280,9 @@ private:
     int64_t m_runBlockSize = 0;
     int m_runMode = 0;
     std::unique_ptr<TFileDropAcceptor> m_dropTarget;
-    THelpWindow* m_helpWindow = nullptr;
+    // A window of its own, not the main window's child: a dialog that is modal to the main
+    // window (the settings dialog) leaves the help usable beside it.
+    std::unique_ptr<THelpWindow> m_helpWindow;
     std::unique_ptr<THelpMouseHook> m_helpHook;
     int m_whatsThisContext = 0;         // recorded as WhatsThisPopupMenu opens
     QPoint m_whatsThisPoint;

@@ -55,8 +55,11 @@ void TMainFormTalvoSplit::ConnectHelp()
 
 void TMainFormTalvoSplit::ShowHelpTopic(const QString& anchor)
 {
-    if (!m_helpWindow)
-        m_helpWindow = new THelpWindow(this);
+    if (!m_helpWindow) {
+        m_helpWindow = std::make_unique<THelpWindow>();
+        // Closing the main window ends the program even while the help is open.
+        m_helpWindow->setAttribute(Qt::WA_QuitOnClose, false);
+    }
     m_helpWindow->ShowTopic(anchor);
 }
 

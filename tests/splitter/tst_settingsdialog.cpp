@@ -82,6 +82,7 @@ private slots:
     void cancelKeepsEverything();
     void okWritesAndWindowApplies();
     void helpAndAssociationsNow();
+    void helpStaysUsableBesideTheDialog();
 
 private:
     std::unique_ptr<TSettingsForm> makeForm(const QStringList& source = {}, const QStringList& target = {});
@@ -556,6 +557,37 @@ void TestSettingsDialog::helpAndAssociationsNow()
     form.reset();
     QVERIFY(QFile::exists(package));
     QVERIFY2(!QFile::exists(m_settingsFile), "Cancel writes no settings");
+}
+
+void TestSettingsDialog::helpStaysUsableBesideTheDialog()
+{
+    RecordingDialogs* dialogs = nullptr;
+    auto window = makeWindow(dialogs);
+    window->show();
+    window->ShowHelpTopic(QString());
+    QSet<QObject*> blocked;
+    struct Filter : QObject {
+        QSet<QObject*>& blocked;
+        explicit Filter(QSet<QObject*>& b) : blocked(b) {}
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::WindowBlocked)
+                blocked.insert(watched);
+            return false;
+        }
+    } filter(blocked);
+    window->installEventFilter(&filter);
+    window->HelpWindow()->installEventFilter(&filter);
+    dialogs->run = [&](QDialog& dialog) -> int {
+        dialog.show();
+        QTest::qWaitFor([&] { return blocked.contains(window.get()); }, 2000);
+        QCoreApplication::processEvents();
+        dialog.reject();
+        return dialog.result();
+    };
+    window->btnSettingsClick();
+    QVERIFY(blocked.contains(window.get()));
+    QVERIFY2(!blocked.contains(window->HelpWindow()), "the settings dialog blocks the help window");
 }
 
 QTEST_MAIN(TestSettingsDialog)
