@@ -549,6 +549,10 @@ void TestSettingsDialog::helpAndAssociationsNow()
     }
     QCOMPARE(m_helpTopics, TSettingsForm::HelpTopicIds);
     QCOMPARE(TSettingsForm::HelpTopicIds.value(1), QStringLiteral("SETTINGS_SPLITTING"));
+    m_helpTopics.clear();
+    QTest::keyClick(form->cbBytes->lineEdit(), Qt::Key_F1);
+    QTest::keyClick(form->cbAskForEachDisk, Qt::Key_F1);
+    QCOMPARE(m_helpTopics, (QStringList { "1003", "1007" }));
 
     const QString package = m_dir->filePath(QStringLiteral("share/mime/packages/talvosplit.xml"));
     form->btnRestoreAssociations->click();
