@@ -82,6 +82,16 @@ QPushButton* MakeButton(const QString& text, QWidget* parent, const char* name, 
     return button;
 }
 
+// A notebook page with an etched line along its left edge.
+QWidget* PageWithLine()
+{
+    auto* page = new QWidget;
+    auto* line = new TTalvoBevel(page);
+    line->setShape(bsLeftLine);
+    line->setGeometry(0, 0, 2, 240);
+    return page;
+}
+
 // The favorites' title column: a title can hold neither "=" (it ends the title in the stored
 // entry) nor a line break (it ends the entry).
 class TitleDelegate : public QStyledItemDelegate {
@@ -255,10 +265,7 @@ void TSettingsForm::FormCreate()
 
 QWidget* TSettingsForm::createGeneralPage()
 {
-    auto* page = new QWidget;
-    auto* line = new TTalvoBevel(page);
-    line->setShape(bsLeftLine);
-    line->setGeometry(0, 0, 2, 240);
+    QWidget* page = PageWithLine();
     Image1 = MakePicture("SETS_VIEW", page, "Image1", 10, 0);
     laView = MakeLabel(LoadStr(Str::SettingsView), page, "laView", 49, 1, true);
     auto check = [page](Str text, const char* name, int top) {
@@ -294,10 +301,7 @@ void TSettingsForm::PlaceBox(QLabel* label, QComboBox* box)
 
 QWidget* TSettingsForm::createSplittingPage()
 {
-    auto* page = new QWidget;
-    auto* line = new TTalvoBevel(page);
-    line->setShape(bsLeftLine);
-    line->setGeometry(0, 0, 2, 240);
+    QWidget* page = PageWithLine();
     imgSplit = MakePicture("SETS_SPLIT", page, "imgSplit", 10, 0);
     // The note's two lines are broken where the page ends, which fits fonts wider than the
     // designed one.

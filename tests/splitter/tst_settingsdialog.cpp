@@ -95,6 +95,16 @@ private:
         return QSettings(m_settingsFile, QSettings::IniFormat).value(QStringLiteral("Settings/") + ident).toString();
     }
     static Rows gridRows(const QTableWidget* grid);
+    // Shows the dialog at the Filter Designer with the grid focused.
+    static bool showFilterPage(TSettingsForm& form)
+    {
+        form.show();
+        if (!QTest::qWaitForWindowExposed(&form))
+            return false;
+        form.rbFilter->click();
+        form.sgFilter->setFocus();
+        return true;
+    }
     static void setRows(QTableWidget* grid, const Rows& rows);
     std::unique_ptr<TMainFormTalvoSplit> makeWindow(RecordingDialogs*& dialogs);
 
@@ -269,10 +279,7 @@ void TestSettingsDialog::protectedRows()
 {
     const auto form = makeForm();
     QTableWidget* grid = form->sgFilter;
-    form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    form->rbFilter->click();
-    grid->setFocus();
+    QVERIFY(showFilterPage(*form));
 
     // Typing and Delete leave both protected rows as they are.
     for (int row : { 0, 1 }) {
@@ -304,10 +311,7 @@ void TestSettingsDialog::gridKeys()
 {
     const auto form = makeForm();
     QTableWidget* grid = form->sgFilter;
-    form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    form->rbFilter->click();
-    grid->setFocus();
+    QVERIFY(showFilterPage(*form));
 
     // Down on a last row whose mask is only blanks adds nothing.
     setRows(grid, { { "All Files", "*.*" }, { "Text", "   " } });
