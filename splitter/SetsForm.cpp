@@ -285,7 +285,7 @@ QWidget* TSettingsForm::createGeneralPage()
     cbRestoreAssociations->setWordWrap(true);
     cbRestoreAssociations->setGeometry(49, 140, 322, 34);
     const QString caption = LoadStr(Str::SettingsRestoreNow);
-    const int width = (QFontMetrics(font()).horizontalAdvance(caption) + 18) * m_dialogUnit / 6;
+    const int width = ((QFontMetrics(font()).horizontalAdvance(caption) + 18) * m_dialogUnit + 3) / 6;
     btnRestoreAssociations = MakeButton(caption, page, "btnRestoreAssociations", 49, 179, width);
     connect(btnRestoreAssociations, &QPushButton::clicked, this, [this] { btnRestoreAssociationsClick(); });
     return page;
