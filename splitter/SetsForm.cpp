@@ -647,7 +647,8 @@ bool TSettingsForm::eventFilter(QObject* watched, QEvent* event)
     }
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (watched == cbBytes->lineEdit() && cbBytesKeyPress(key))
+        // Keys reach the combo box, which hands them to its line edit.
+        if ((watched == cbBytes || watched == cbBytes->lineEdit()) && cbBytesKeyPress(key))
             return true;
         if (key->key() == Qt::Key_F1 && (watched == cbBytes || watched == cbBytes->lineEdit() || watched == cbAskForEachDisk)) {
             if (m_context.showHelp)

@@ -394,9 +394,9 @@ void TestSettingsDialog::sizeBoxTyping()
     const auto form = makeForm();
     form->cbBytes->setEditText(QString());
     form->cbBuffer->setEditText(QString());
-    QTest::keyClicks(form->cbBytes->lineEdit(), QStringLiteral("1a,0-2 4"));
+    QTest::keyClicks(form->cbBytes, QStringLiteral("1a,0-2 4"));
     QCOMPARE(form->cbBytes->currentText(), QStringLiteral("1,02 4"));
-    QTest::keyClicks(form->cbBuffer->lineEdit(), QStringLiteral("1a"));
+    QTest::keyClicks(form->cbBuffer, QStringLiteral("1a"));
     QCOMPARE(form->cbBuffer->currentText(), QStringLiteral("1a"));
     // A preset replaces the text.
     form->cbBytes->setCurrentIndex(form->cbBytes->findText(QStringLiteral("1,024")));
@@ -554,7 +554,7 @@ void TestSettingsDialog::helpAndAssociationsNow()
     QCOMPARE(m_helpTopics, TSettingsForm::HelpTopicIds);
     QCOMPARE(TSettingsForm::HelpTopicIds.value(1), QStringLiteral("SETTINGS_SPLITTING"));
     m_helpTopics.clear();
-    QTest::keyClick(form->cbBytes->lineEdit(), Qt::Key_F1);
+    QTest::keyClick(form->cbBytes, Qt::Key_F1);
     QTest::keyClick(form->cbAskForEachDisk, Qt::Key_F1);
     QCOMPARE(m_helpTopics, (QStringList { "1003", "1007" }));
 
