@@ -1,13 +1,42 @@
 // The filter box's rule for the source tree, and the sort button's picture.
 #include "Main.h"
 
+#include "SettingsKey.h"
 #include "ShellTree.h"
+#include "StringTable.h"
 
 #include <QActionGroup>
 #include <QComboBox>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <climits>
+
+TFilter FilterFromText(const QString& text)
+{
+    const qsizetype bar = text.indexOf(QLatin1Char('|'));
+    if (bar < 0)
+        return { QString(), text.left(1000) };
+    return { text.left(bar), text.mid(bar + 1, 1000) };
+}
+
+QList<TFilter> StoredFilters(const SettingsKey& key)
+{
+    QList<TFilter> filters;
+    const QString section = QStringLiteral("Settings");
+    const int missing = INT_MIN;
+    const int count = key.ReadInteger(section, QStringLiteral("FilterCount"), missing);
+    if (count == missing) {
+        for (Str id : { Str::FilterAllFiles, Str::FilterTalvoSplit, Str::FilterWinSplit, Str::FilterWindowsMedia })
+            filters << FilterFromText(LoadStr(id));
+        return filters;
+    }
+    // A damaged count must not make millions of "Error" filters.
+    const int kMaxFilters = 1000;
+    for (int n = 1; n <= std::min(count, kMaxFilters); ++n)
+        filters << FilterFromText(key.ReadString(section, QStringLiteral("Filter%1").arg(n), QStringLiteral("Error|*.*")));
+    return filters;
+}
 
 void TMainFormTalvoSplit::cbFilterChange()
 {

@@ -48,7 +48,6 @@ namespace {
 
 // The smallest block size the box takes: a version 1.x header without extension or comment.
 constexpr int kLeastBlockSize = 34;
-constexpr int kDefaultBlockSize = 1457664;
 // A stub file smaller than this cannot be the stub program.
 constexpr qint64 kLeastStubSize = 88000;
 
@@ -57,17 +56,6 @@ QString plainCaption(const QString& caption)
 {
     QString text = caption;
     return text.replace(QLatin1String("&&"), QLatin1String("&"));
-}
-
-QString trimText(const QString& text)
-{
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text.at(first).unicode() <= 32)
-        ++first;
-    while (last > first && text.at(last - 1).unicode() <= 32)
-        --last;
-    return text.mid(first, last - first);
 }
 
 const char* const kBlockIconNames[] = { "MAINICON000", "MAINICON001", "MAINICON002",
@@ -105,18 +93,44 @@ QString FormatNumber(qint64 number)
     return number < 0 ? QLatin1Char('-') + text : text;
 }
 
-bool ReadNumber(const QString& text, int& number)
+QString NumberText(const QString& text)
 {
     QString clean = text;
     const QString separator = QLocale().groupSeparator();
     if (!separator.isEmpty())
         clean.remove(separator);
     clean.removeIf([](QChar c) { return c.isSpace(); });
+    return clean;
+}
+
+bool ReadNumber(const QString& text, int& number)
+{
     bool ok = false;
-    const int value = clean.toInt(&ok, 10);
+    const int value = NumberText(text).toInt(&ok, 10);
     if (ok)
         number = value;
     return ok;
+}
+
+QString trimText(const QString& text)
+{
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    while (first < last && text.at(first).unicode() <= 32)
+        ++first;
+    while (last > first && text.at(last - 1).unicode() <= 32)
+        --last;
+    return text.mid(first, last - first);
+}
+
+bool IsRefusedSizeKey(const QKeyEvent& event)
+{
+    const QString text = event.text();
+    if (text.isEmpty() || !text.at(0).isPrint())
+        return false;   // editing keys and shortcuts keep working
+    const QChar c = text.at(0);
+    return c != QLatin1Char(' ') && (c < QLatin1Char('0') || c > QLatin1Char('9'))
+        && text != QLocale().groupSeparator();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -857,26 +871,11 @@ void TMainFormTalvoSplit::LayoutBlockSizeBox()
 
 void TMainFormTalvoSplit::LoadFilters()
 {
-    // The stored filters "title|mask", or the built-in ones while no valid count is stored.
     cbFilter->clear();
-    QStringList filters;
     const auto key = m_options.settingsFile.isEmpty() ? std::make_unique<SettingsKey>()
                                                       : std::make_unique<SettingsKey>(m_options.settingsFile);
-    const QString section = QStringLiteral("Settings");
-    const int missing = INT_MIN;
-    const int count = key->ReadInteger(section, QStringLiteral("FilterCount"), missing);
-    if (count == missing) {
-        for (Str id : { Str::FilterAllFiles, Str::FilterTalvoSplit, Str::FilterWinSplit, Str::FilterWindowsMedia })
-            filters << LoadStr(id);
-    }
-    // A damaged count must not fill the box with millions of "Error" filters.
-    const int kMaxFilters = 1000;
-    for (int n = 1; n <= std::min(count, kMaxFilters); ++n)
-        filters << key->ReadString(section, QStringLiteral("Filter%1").arg(n), QStringLiteral("Error|*.*"));
-    for (const QString& filter : std::as_const(filters)) {
-        const qsizetype bar = filter.indexOf(QLatin1Char('|'));
-        cbFilter->addItem(bar < 0 ? QString() : filter.left(bar), bar < 0 ? filter : filter.mid(bar + 1, 1000));
-    }
+    for (const TFilter& filter : StoredFilters(*key))
+        cbFilter->addItem(filter.title, filter.mask);
 }
 
 void TMainFormTalvoSplit::SetFlatButtons(bool flat)
@@ -1359,6 +1358,29 @@ void TMainFormTalvoSplit::ShowUniteInfo()
     ShowRow(6, true);
 }
 
+void TMainFormTalvoSplit::SplitFigures(int mode, int64_t size, int64_t stubSize, int blockSize, int64_t& count,
+                                       int64_t& last) const
+{
+    // The header holds the extension and the comment as the engine writes them: UTF-8 bytes.
+    const int64_t extension = laExt->text().toUtf8().size();
+    const int64_t comment = edComment->toPlainText().toUtf8().size();
+    switch (mode) {
+    case ModeDefault:
+    case ModeSelfUniting:
+        count = BlocksV11(size + stubSize, blockSize, extension, comment);
+        last = LastBlockV11(size + stubSize, blockSize, extension, comment);
+        break;
+    case ModeVersion10:
+        count = BlocksV10(size, blockSize);
+        last = LastBlockV10(size, blockSize);
+        break;
+    default:
+        count = BlocksRaw(size, blockSize);
+        last = LastBlockRaw(size, blockSize);
+        break;
+    }
+}
+
 void TMainFormTalvoSplit::UpdateBlockInfo()
 {
     // The unite panel shows the set's own figures until the selection changes; a running split
@@ -1388,29 +1410,9 @@ void TMainFormTalvoSplit::UpdateBlockInfo()
             stubSize = stub.size();
         }
     }
-    // The header holds the extension and the comment as the engine writes them: UTF-8 bytes.
-    const int64_t extension = laExt->text().toUtf8().size();
-    const int64_t comment = edComment->toPlainText().toUtf8().size();
     int64_t count = 0;
     int64_t last = 0;
-    switch (mode) {
-    case ModeDefault:
-        count = BlocksV11(size, blockSize, extension, comment);
-        last = LastBlockV11(size, blockSize, extension, comment);
-        break;
-    case ModeVersion10:
-        count = BlocksV10(size, blockSize);
-        last = LastBlockV10(size, blockSize);
-        break;
-    case ModeSelfUniting:
-        count = BlocksV11(size + stubSize, blockSize, extension, comment);
-        last = LastBlockV11(size + stubSize, blockSize, extension, comment);
-        break;
-    default:
-        count = BlocksRaw(size, blockSize);
-        last = LastBlockRaw(size, blockSize);
-        break;
-    }
+    SplitFigures(mode, size, stubSize, blockSize, count, last);
     SetValue(laTotalBlocksCount, QString::number(count));
     SetValue(laParam4Value, FormatBytes(last));
     if (count > 1) {
@@ -1440,14 +1442,7 @@ void TMainFormTalvoSplit::cbBytesClick()
 
 bool TMainFormTalvoSplit::cbBytesKeyPress(QKeyEvent* event)
 {
-    const QString text = event->text();
-    if (text.isEmpty() || !text.at(0).isPrint())
-        return false;   // editing keys and shortcuts keep working
-    const QChar c = text.at(0);
-    if (c == QLatin1Char(' ') || (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-        || text == QLocale().groupSeparator())
-        return false;
-    return true;
+    return IsRefusedSizeKey(*event);
 }
 
 void TMainFormTalvoSplit::cbBytesExit()

@@ -24,6 +24,7 @@
 class QAction;
 class QCheckBox;
 class QComboBox;
+class QKeyEvent;
 class QLabel;
 class QMenu;
 class QPlainTextEdit;
@@ -45,9 +46,30 @@ void FillBlockSizes(QStringList& list, bool shortList);
 int DialogUnit(const QFont& font);
 // number with its digits grouped by three with the locale's group separator ("#,##0").
 QString FormatNumber(qint64 number);
+// text without the locale's group separators and its spaces: what ReadNumber converts.
+QString NumberText(const QString& text);
 // A number written as FormatNumber writes it (group separators and spaces are ignored) as a
 // signed 32-bit integer; false when the text is not one.
 bool ReadNumber(const QString& text, int& number);
+// text without the blanks and control characters at either end.
+QString trimText(const QString& text);
+// Whether a size box discards a key typed into it: every printable character but a digit,
+// a space and the locale's group separator. Editing keys and shortcuts pass.
+bool IsRefusedSizeKey(const QKeyEvent& event);
+// The size the block size boxes fall back to, 1,457,664 bytes.
+inline constexpr int kDefaultBlockSize = 1457664;
+
+// One filter of the source tree: a title and a file mask.
+struct TFilter {
+    QString title;
+    QString mask;
+};
+// A stored filter "title|mask": the title is the text before the first "|", the mask the
+// text after it (at most 1,000 characters); without a "|", the whole text is the mask.
+TFilter FilterFromText(const QString& text);
+// The stored filters in their order: the built-in ones while no valid FilterCount is stored,
+// "Error|*.*" for a missing value, at most 1,000.
+QList<TFilter> StoredFilters(const SettingsKey& key);
 
 // The favorites list as stored: each "title=path" entry followed by CR LF; read back split at
 // CR, LF or CR LF, empty lines dropped.
@@ -184,6 +206,10 @@ private:
     void ApplyDefaultBlockSize();
     void ApplySplitMode();
     void ApplySortButtonImage();
+    // The number of blocks and the size of the last one for a split of size bytes in mode,
+    // with the extension and comment the window shows; stubSize counts in self-uniting mode.
+    void SplitFigures(int mode, int64_t size, int64_t stubSize, int blockSize, int64_t& count,
+                      int64_t& last) const;
     void LayoutBlockSizeBox();
 
     void shtSourceDataChange();

@@ -29,27 +29,12 @@
 #include <QTreeWidget>
 
 #include <algorithm>
-#include <climits>
 
 namespace {
 
-constexpr int kDefaultBlockSize = 1457664;
 constexpr int kDefaultBufferShown = 102400;
-// A damaged count must not build a grid of millions of "Error" rows.
-constexpr int kMaxFilters = 1000;
-constexpr int kMaxMaskLength = 1000;
 constexpr int kMaxPathLength = 100000;
 const QString kSettings = QStringLiteral("Settings");
-
-QString FilterTitle(Str builtIn)
-{
-    return LoadStr(builtIn).section(QLatin1Char('|'), 0, 0);
-}
-
-bool IsBlank(const QString& text)
-{
-    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSpace() || c.unicode() < 0x20; });
-}
 
 QLabel* MakeLabel(const QString& text, QWidget* parent, const char* name, int left, int top, bool bold = false)
 {
@@ -442,28 +427,19 @@ void TSettingsForm::ReadSettings()
 
 void TSettingsForm::ReadFilters(SettingsKey& key)
 {
-    const int missing = INT_MIN;
-    const int count = key.ReadInteger(kSettings, QStringLiteral("FilterCount"), missing);
-    if (count == missing) {
-        const Str builtIn[] = { Str::FilterAllFiles, Str::FilterTalvoSplit, Str::FilterWinSplit, Str::FilterWindowsMedia };
-        sgFilter->setRowCount(4);
-        for (int row = 0; row < 4; ++row)
-            SetFilterRow(row, LoadStr(builtIn[row]));
-    } else {
-        // The grid keeps one data row even for a stored count of 0.
-        sgFilter->setRowCount(std::clamp(count, 1, kMaxFilters));
-        for (int n = 1; n <= std::min(count, kMaxFilters); ++n)
-            SetFilterRow(n - 1, key.ReadString(kSettings, QStringLiteral("Filter%1").arg(n), QStringLiteral("Error|*.*")));
-    }
-    for (int row = 0; row < sgFilter->rowCount(); ++row)
+    const QList<TFilter> filters = StoredFilters(key);
+    // The grid keeps one data row even for a stored count of 0.
+    sgFilter->setRowCount(std::max(int(filters.size()), 1));
+    for (int row = 0; row < sgFilter->rowCount(); ++row) {
+        SetFilterRow(row, filters.value(row));
         sgFilter->setVerticalHeaderItem(row, new QTableWidgetItem);
+    }
 }
 
-void TSettingsForm::SetFilterRow(int row, const QString& filter)
+void TSettingsForm::SetFilterRow(int row, const TFilter& filter)
 {
-    const qsizetype bar = filter.indexOf(QLatin1Char('|'));
-    sgFilter->setItem(row, 0, new QTableWidgetItem(bar < 0 ? QString() : filter.left(bar)));
-    sgFilter->setItem(row, 1, new QTableWidgetItem(bar < 0 ? filter.left(kMaxMaskLength) : filter.mid(bar + 1, kMaxMaskLength)));
+    sgFilter->setItem(row, 0, new QTableWidgetItem(filter.title));
+    sgFilter->setItem(row, 1, new QTableWidgetItem(filter.mask));
 }
 
 void TSettingsForm::FillFavorites()
@@ -584,18 +560,7 @@ void TSettingsForm::btnRestoreAssociationsClick()
 
 bool TSettingsForm::cbBytesKeyPress(QKeyEvent* event)
 {
-    // Only typed characters are filtered; editing keys and shortcuts (Ctrl+V ...) pass.
-    const QString text = event->text();
-    if (text.isEmpty() || (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
-        return false;
-    const QChar typed = text.at(0);
-    if (typed == QLatin1Char('\b') || typed == QLatin1Char(' ') || (typed >= QLatin1Char('0') && typed <= QLatin1Char('9')))
-        return false;
-    if (typed.unicode() < 0x20 || typed.unicode() == 0x7f)
-        return false;
-    if (text == QLocale().groupSeparator())
-        return false;
-    return true;
+    return IsRefusedSizeKey(*event);
 }
 
 void TSettingsForm::cbBytesExit()
@@ -610,7 +575,7 @@ void TSettingsForm::cbBufferExit()
 
 void TSettingsForm::SizeBoxExit(QComboBox* box)
 {
-    if (IsBlank(box->currentText())) {
+    if (trimText(box->currentText()).isEmpty()) {
         box->setEditText(FormatNumber(kDefaultBlockSize));
         return;
     }
@@ -631,11 +596,8 @@ void TSettingsForm::ShowPendingSizeError()
     m_pendingSizeError = nullptr;
     if (!box || !isVisible())
         return;
-    QString text = box->currentText();
-    text.remove(QLocale().groupSeparator());
-    text.remove(QLatin1Char(' '));
     m_context.dialogs->showMessage(this, QMessageBox::Critical, LoadStr(Str::AppTitle),
-                                   FormatStr(Str::NotValidInteger, text));
+                                   FormatStr(Str::NotValidInteger, NumberText(box->currentText())));
 }
 
 bool TSettingsForm::eventFilter(QObject* watched, QEvent* event)
@@ -729,7 +691,8 @@ bool TSettingsForm::IsProtectedRow(int row) const
 {
     const QTableWidgetItem* item = row >= 0 ? sgFilter->item(row, 0) : nullptr;
     const QString title = item ? item->text() : QString();
-    return title == FilterTitle(Str::FilterAllFiles) || title == FilterTitle(Str::FilterTalvoSplit);
+    return title == FilterFromText(LoadStr(Str::FilterAllFiles)).title
+        || title == FilterFromText(LoadStr(Str::FilterTalvoSplit)).title;
 }
 
 void TSettingsForm::sgFilterSelectCell(int row)
@@ -762,7 +725,7 @@ void TSettingsForm::sgFilterKeyUp(QKeyEvent* event)
     };
     switch (event->key()) {
     case Qt::Key_Down:
-        if (row >= 0 && row == sgFilter->rowCount() - 1 && !IsBlank(cellText(row, 0)) && !IsBlank(cellText(row, 1))) {
+        if (row >= 0 && row == sgFilter->rowCount() - 1 && !trimText(cellText(row, 0)).isEmpty() && !trimText(cellText(row, 1)).isEmpty()) {
             AppendFilterRow();
             sgFilter->setCurrentCell(row + 1, std::max(sgFilter->currentColumn(), 0));
         }
@@ -776,7 +739,7 @@ void TSettingsForm::sgFilterKeyUp(QKeyEvent* event)
         if (sgFilter->rowCount() > 1) {
             sgFilter->removeRow(row);
         } else {
-            SetFilterRow(row, QStringLiteral("|"));
+            SetFilterRow(row, {});
             sgFilterSelectCell(row);
         }
         break;
@@ -790,7 +753,7 @@ void TSettingsForm::AppendFilterRow()
     const int row = sgFilter->rowCount();
     sgFilter->insertRow(row);
     sgFilter->setVerticalHeaderItem(row, new QTableWidgetItem);
-    SetFilterRow(row, QStringLiteral("|"));
+    SetFilterRow(row, {});
 }
 
 void TSettingsForm::MoveFilterRow(int fromRow, int toRow)

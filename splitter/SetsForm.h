@@ -25,6 +25,7 @@ class QTableWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
 class SettingsKey;
+struct TFilter;
 class TCheckBox95;
 class TMainFormTalvoSplit;
 
@@ -146,7 +147,7 @@ private:
     void PlaceBox(QLabel* label, QComboBox* box);
     void ReadSettings();
     void ReadFilters(SettingsKey& key);
-    void SetFilterRow(int row, const QString& filter);
+    void SetFilterRow(int row, const TFilter& filter);
     void AppendFilterRow();
     void MoveFilterRow(int fromRow, int toRow);
 

@@ -41,7 +41,7 @@ void TMainFormTalvoSplit::btnAboutClick()
 
 void TMainFormTalvoSplit::EnsureAllFilesFilter()
 {
-    const QString allFiles = LoadStr(Str::FilterAllFiles).section(QLatin1Char('|'), 0, 0);
+    const QString allFiles = FilterFromText(LoadStr(Str::FilterAllFiles)).title;
     int index = -1;
     for (int i = 0; i < cbFilter->count() && index < 0; ++i) {
         if (cbFilter->itemText(i).compare(allFiles, Qt::CaseInsensitive) == 0)

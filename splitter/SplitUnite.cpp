@@ -65,25 +65,9 @@ void TMainFormTalvoSplit::TheSplit()
     }
     const int64_t size = FileSizeOf(toEnginePath(source));
     const int64_t stubSize = mode == ModeSelfUniting ? QFileInfo(stubPath).size() : 0;
-    const int64_t extension = laExt->text().toUtf8().size();
-    const int64_t comment = edComment->toPlainText().toUtf8().size();
     int64_t count = 0;
     int64_t last = 0;
-    switch (mode) {
-    case ModeDefault:
-    case ModeSelfUniting:
-        count = BlocksV11(size + stubSize, blockSize, extension, comment);
-        last = LastBlockV11(size + stubSize, blockSize, extension, comment);
-        break;
-    case ModeVersion10:
-        count = BlocksV10(size, blockSize);
-        last = LastBlockV10(size, blockSize);
-        break;
-    default:
-        count = BlocksRaw(size, blockSize);
-        last = LastBlockRaw(size, blockSize);
-        break;
-    }
+    SplitFigures(mode, size, stubSize, blockSize, count, last);
     const QString name = QFileInfo(source).fileName();
     if (!m_options.dialogs->confirmSplit(this, name, blockSize, last, count, cbMode->currentText())) {
         EndRun(GoAction::Split);

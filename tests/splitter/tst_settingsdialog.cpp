@@ -588,7 +588,8 @@ void TestSettingsDialog::helpStaysUsableBesideTheDialog()
     window->HelpWindow()->installEventFilter(&filter);
     dialogs->run = [&](QDialog& dialog) -> int {
         dialog.show();
-        QTest::qWaitFor([&] { return blocked.contains(window.get()); }, 2000);
+        // Checked once the dialog has ended, below.
+        static_cast<void>(QTest::qWaitFor([&] { return blocked.contains(window.get()); }, 2000));
         QCoreApplication::processEvents();
         dialog.reject();
         return dialog.result();
