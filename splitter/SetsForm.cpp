@@ -1,5 +1,6 @@
 #include "SetsForm.h"
 
+#include "AddToFav.h"
 #include "CheckBox95.h"
 #include "Main.h"
 #include "MainDialogs.h"
@@ -676,8 +677,7 @@ void TSettingsForm::FavoriteEdited(QTreeWidget* list, QStringList& favorites, QT
     const qsizetype equals = entry.indexOf(QLatin1Char('='));
     const QString title = item->text(0);
     // An emptied title would leave a nameless menu item: the old one comes back.
-    if (title.isEmpty() || title.contains(QLatin1Char('=')) || title.contains(QLatin1Char('\n'))
-        || title.contains(QLatin1Char('\r'))) {
+    if (!IsFavoriteTitleAcceptable(title)) {
         const QSignalBlocker quiet(list);
         item->setText(0, entry.left(equals));
         return;
