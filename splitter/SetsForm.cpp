@@ -122,26 +122,22 @@ const QStringList TSettingsForm::HelpTopicIds = {
 
 int ShowSettings(TMainFormTalvoSplit& mainForm)
 {
-    int result = QDialog::Rejected;
-    {
-        TSettingsContext context;
-        context.settingsFile = mainForm.SettingsFile();
-        context.associations = mainForm.Associations();
-        context.dialogs = &mainForm.Dialogs();
-        context.showHelp = [&mainForm](const QString& topic) { mainForm.ShowHelpTopic(topic); };
-        TSettingsForm form(std::move(context), mainForm.SourceFavorites(), mainForm.TargetFavorites(), &mainForm);
-        form.FillFavorites();
-        form.FillSizePresets();
-        result = mainForm.Dialogs().execDialog(form);
-        if (result == QDialog::Accepted) {
-            mainForm.SourceFavorites() = form.SourceFavorites();
-            mainForm.BuildSourceFavorites();
-            mainForm.TargetFavorites() = form.TargetFavorites();
-            mainForm.BuildTargetFavorites();
-        }
-        // Leaving the scope writes the settings after OK.
+    TSettingsContext context;
+    context.settingsFile = mainForm.SettingsFile();
+    context.associations = mainForm.Associations();
+    context.dialogs = &mainForm.Dialogs();
+    context.showHelp = [&mainForm](const QString& topic) { mainForm.ShowHelpTopic(topic); };
+    TSettingsForm form(std::move(context), mainForm.SourceFavorites(), mainForm.TargetFavorites(), &mainForm);
+    form.FillFavorites();
+    form.FillSizePresets();
+    const int result = mainForm.Dialogs().execDialog(form);
+    if (result == QDialog::Accepted) {
+        mainForm.SourceFavorites() = form.SourceFavorites();
+        mainForm.BuildSourceFavorites();
+        mainForm.TargetFavorites() = form.TargetFavorites();
+        mainForm.BuildTargetFavorites();
     }
-    return result;
+    return result;   // freeing the form writes the settings after OK
 }
 
 TSettingsForm::TSettingsForm(TSettingsContext context, const QStringList& sourceFavorites,
