@@ -1,5 +1,6 @@
 #include "Engine.h"
 
+#include "ElfImage.h"
 #include "ProjectInfo.h"
 #include "SplitHlp.h"
 
@@ -7,6 +8,8 @@
 #include <climits>
 #include <cstdlib>
 #include <cstdio>
+#include <cstring>
+#include <unistd.h>
 #include <vector>
 
 std::string PadNumber(int64_t number, int width)
@@ -197,13 +200,27 @@ void TTalvoSplit::Split()
             const int64_t got = CopyBytes(source, block, want, buffer);
             used += got;
             consumed += got;
+            if (got < want)
+                throw EFileError(EFileError::Kind::Read, FileName,
+                                 "The file became shorter while it was split: " + std::to_string(consumed)
+                                     + " of " + std::to_string(S) + " bytes could be read.");
             if (OnProgress)
                 OnProgress(*this, static_cast<uint16_t>(used * 100 / blockSize));
-            if (got < want || consumed >= S)
+            if (consumed >= S)
                 break;
         }
         block.close();
         path = ChangeExt(path, BlockExt(k + nextNumberOffset));
+    }
+
+    if (consumed == S && !Stop) {
+        // A file that grew, or one whose size the system does not know (such as those under
+        // /proc, which report 0), would leave a set without its tail.
+        char probe = 0;
+        if (source.read(&probe, 1) != 0)
+            throw EFileError(EFileError::Kind::Read, FileName,
+                             "The file grew while it was split, or its size (" + std::to_string(S)
+                                 + " bytes) is not what it holds; the set is incomplete.");
     }
 
     if (kind == TSetKind::WinSplit) {
@@ -325,13 +342,27 @@ TTalvoSplit::THeaderKind TTalvoSplit::readHeader(TFile& block)
     auto cutShort = [&] {
         return EFileError(EFileError::Kind::Read, block.path(), "The header of the first block is cut short.");
     };
+    HeaderOffset = std::max<int64_t>(StubSize, 0);
     if (StubSize > 0)
         block.seek(StubSize);
     uint8_t bytes[kHeaderRecordSize];
     if (block.read(bytes, kSignatureSize) < kSignatureSize)
         return THeaderKind::None;
-    const bool v10 = std::equal(kSignatureV10.begin(), kSignatureV10.end(), bytes);
-    const bool v11 = !v10 && std::equal(kSignatureV11.begin(), kSignatureV11.end(), bytes);
+    bool v10 = std::equal(kSignatureV10.begin(), kSignatureV10.end(), bytes);
+    bool v11 = !v10 && std::equal(kSignatureV11.begin(), kSignatureV11.end(), bytes);
+    if (!v10 && !v11 && StubSize <= 0 && std::memcmp(bytes, "\x7f" "ELF", 4) == 0) {
+        // A self-uniting first block, whatever its permissions: the header stands where the
+        // stub program's image ends.
+        const int32_t image = ElfImageSizeOfFile(block.fd());
+        if (image > 0) {
+            block.seek(image);
+            if (block.read(bytes, kSignatureSize) == kSignatureSize
+                && std::equal(kSignatureV11.begin(), kSignatureV11.end(), bytes)) {
+                v11 = true;
+                HeaderOffset = image;
+            }
+        }
+    }
     if (!v10 && !v11)
         return THeaderKind::None;
     if (block.read(bytes + kSignatureSize, kHeaderRecordSize - kSignatureSize) < kHeaderRecordSize - kSignatureSize)
@@ -394,6 +425,7 @@ void TTalvoSplit::readInformationFile(const std::string& path)
 void TTalvoSplit::ReadInfo(const std::string& path)
 {
     clearResults();
+    HeaderOffset = 0;
 #ifndef TALVO_STUB_ENGINE
     if (isInformationFile(path)) {
         readInformationFile(path);
@@ -405,6 +437,7 @@ void TTalvoSplit::ReadInfo(const std::string& path)
         readHeader(block);
     } catch (const EFileError&) {
         clearResults();
+        HeaderOffset = 0;
     }
 }
 
@@ -427,12 +460,34 @@ bool TTalvoSplit::targetIsBlock(const std::string& firstBlock, bool winSplitSet,
     return number >= first && number <= std::max<int64_t>(blockCount, 1) + 1 && BlockExt(number) == ext;
 }
 
+namespace {
+
+// Removes a unite's temporary file however the unite ends, unless it was put in place.
+class TTemporaryGuard {
+public:
+    explicit TTemporaryGuard(std::string path) : m_path(std::move(path)) {}
+    ~TTemporaryGuard()
+    {
+        if (!m_path.empty())
+            ::unlink(m_path.c_str());
+    }
+    TTemporaryGuard(const TTemporaryGuard&) = delete;
+    TTemporaryGuard& operator=(const TTemporaryGuard&) = delete;
+    void release() { m_path.clear(); }
+
+private:
+    std::string m_path;
+};
+
+} // namespace
+
 void TTalvoSplit::Unite()
 {
     using Id = TEngineMessage::Id;
     Stop = false;
     UnitedBlocks = 0;
     MissingBlock.clear();
+    Completed = false;
     if (!FileExists(SplitFileName)) {
         showMessage(Id::InputFileMissing, "Error", "Input file '" + SplitFileName + "' does not exist.",
                     TMessageIcon::Error, SplitFileName);
@@ -443,124 +498,235 @@ void TTalvoSplit::Unite()
         return;
     }
 
-    // Everything that can refuse the unite happens before an existing file is touched.
+    // One read of the set decides the name, the sizes and where the data starts: the first
+    // block stays open from its header to the end of its copy. Everything that can refuse the
+    // unite happens before a file is created.
+    TFile first;
+    bool winSplitSet = false;
+    THeaderKind kind = THeaderKind::None;
 #ifndef TALVO_STUB_ENGINE
     if (isInformationFile(SplitFileName)) {
-        ReadInfo(SplitFileName);
+        clearResults();
+        HeaderOffset = 0;
+        readInformationFile(SplitFileName);
+        winSplitSet = true;
     } else
 #endif
     {
-        TFile first = TFile::OpenRead(SplitFileName);
-        if (readHeader(first) == THeaderKind::None) {
+        first = TFile::OpenRead(SplitFileName);
+        clearResults();
+        kind = readHeader(first);
+        if (kind == THeaderKind::None) {
             showMessage(Id::UnknownSignature, "Error",
                         "This edition of Talvo split can support only 1.0 and 1.1 signatures.", TMessageIcon::Error);
             return;
         }
     }
-#ifdef TALVO_STUB_ENGINE
-    const bool winSplitSet = false;
-#else
-    const bool winSplitSet = WinSplit;
-#endif
     if (!IsSafeExtension(OriginalExt)) {
         showMessage(Id::UnsafeExtension, "Error",
                     "The set '" + SplitFileName + "' names an extension that is not a plain file "
                     "extension; nothing was united.", TMessageIcon::Error, SplitFileName);
         return;
     }
+    if (OriginalSize < 0 || BlockCount < 0) {
+        showMessage(Id::SetDamaged, "Error",
+                    "The set '" + SplitFileName + "' records a negative size or block count; nothing was united.",
+                    TMessageIcon::Error, SplitFileName);
+        return;
+    }
+    if (!TargetFolder.empty())
+        FileName = AddBackslash(TargetFolder) + ChangeExt(ExtractFileName(SplitFileName), OriginalExt);
+
+    // The most blocks the set can have, to know which names in the target's folder are its own.
+    int64_t countBound = BlockCount;
+    if (first.isOpen()) {
+        const int64_t H = first.position();
+        const int64_t F = first.size();
+        countBound = std::max(countBound, F > H ? BlockCountFor(OriginalSize, H, F) : OriginalSize + H);
+    }
     const std::string targetName = ExtractFileName(FileName);
     const std::string firstPath = winSplitSet ? ChangeExt(SplitFileName, ".001") : SplitFileName;
     if (targetName.empty() || targetName == "." || targetName == ".."
-        || targetIsBlock(firstPath, winSplitSet, BlockCount)) {
+        || targetIsBlock(firstPath, winSplitSet, countBound)) {
         showMessage(Id::TargetIsBlock, "Error",
                     "The file '" + FileName + "' cannot be created: it is a file of the set being united. "
                     "Choose another folder.", TMessageIcon::Error, FileName);
         return;
     }
+    const FileIdentity existing = EntryIdentityOf(FileName);
+    if (existing.valid) {
+        if (!ReplaceExisting) {
+            showMessage(Id::TargetExists, "Error",
+                        "The file '" + FileName + "' already exists; nothing was united.", TMessageIcon::Error,
+                        FileName);
+            return;
+        }
+        if (DirExists(FileName))
+            throw EFileError(EFileError::Kind::Create, FileName, EISDIR);
+    }
 
-    if (EntryExists(FileName))
-        EraseFile(FileName);
-    TFile target = TFile::CreateNew(FileName);
-    const FileIdentity targetId = target.identity();
-    std::vector<char> buffer;
-    bool headerV11Read = false;
-
-    auto finish = [&] {
-        buffer = {};
+    // The result grows in a file of its own and takes the target's name only when whole.
+    TFile target = TFile::CreateTemporaryFor(FileName);
+    TTemporaryGuard guard(target.path());
+    std::vector<std::pair<std::string, FileIdentity>> read;
+    const bool headerV11Read = kind == THeaderKind::Version11;
+    try {
+        if (!uniteInto(target, first.isOpen() ? &first : nullptr, firstPath, winSplitSet, read))
+            return;
+        first = TFile();
         const timespec accessed { UnpackDosDateTime(OriginalAccessed), 0 };
         const timespec modified { UnpackDosDateTime(OriginalModified), 0 };
         if (headerV11Read && accessed.tv_sec != -1 && modified.tv_sec != -1)
             SetFileTimes(target, accessed, modified);
+        SetNewFileMode(target, headerV11Read ? OriginalAttr : 0);
+        target.flushData();
         target.close();
-        if (headerV11Read)
-            ApplyAttributes(FileName, OriginalAttr);
-    };
+    } catch (const EFileError& error) {
+        // The user knows the file by its final name, not by the temporary one.
+        if (error.path() != target.path())
+            throw;
+        if (error.errorNumber() != 0)
+            throw EFileError(error.kind(), FileName, error.errorNumber());
+        throw EFileError(error.kind(), FileName, std::string(error.what()));
+    }
 
+    const FileIdentity now = EntryIdentityOf(FileName);
+    for (const auto& block : read) {
+        if (now.valid && block.second == now) {
+            showMessage(Id::TargetIsBlock, "Error",
+                        "The file '" + FileName + "' cannot be created: it is a file of the set being united. "
+                        "Choose another folder.", TMessageIcon::Error, FileName);
+            return;
+        }
+    }
+    const std::string changedText = "The file '" + FileName + "' was created by another program while the set "
+        "was united; it was kept, and the united file was not put in its place.";
+    if (existing.valid && now.valid && !(now == existing)) {
+        showMessage(Id::TargetChanged, "Error", changedText, TMessageIcon::Error, FileName);
+        return;
+    }
     try {
-        std::string path = firstPath;
-        bool Continue = true;
-        TDiskNumber numOfDisks = winSplitSet ? static_cast<TDiskNumber>(std::min<int64_t>(BlockCount, INT32_MAX)) : 0;
-        for (int64_t k = 1; Continue; ) {
-            if (OnNeedDisk)
-                OnNeedDisk(*this, static_cast<TDiskNumber>(std::min<int64_t>(k, INT32_MAX)), numOfDisks, path, Continue);
-            if (Stop || !Continue)
-                break;
-            if (!FileExists(path)) {
-                Continue = false;
-                MissingBlock = path;
-                break;
-            }
-            TFile block = TFile::OpenRead(path);
-            if (block.identity() == targetId)
-                throw EFileError(EFileError::Kind::Refused, path, "It is the file being united into.");
-            if (k == 1 && !winSplitSet) {
-                const THeaderKind kind = readHeader(block);
-                if (kind == THeaderKind::None) {
-                    showMessage(Id::UnknownSignature, "Error",
-                                "This edition of Talvo split can support only 1.0 and 1.1 signatures.",
-                                TMessageIcon::Error);
-                    break;
-                }
-                headerV11Read = kind == THeaderKind::Version11;
-                numOfDisks = kind == THeaderKind::Version11 ? m_headerV11.BlockCount : m_headerV10.BlockCount;
-            }
+        PutInPlace(target.path(), FileName, existing.valid);
+    } catch (const EFileError& error) {
+        if (error.kind() != EFileError::Kind::Exists)
+            throw;
+        showMessage(Id::TargetChanged, "Error", changedText, TMessageIcon::Error, FileName);
+        return;
+    }
+    guard.release();
+    Completed = true;
 
-            const int64_t blockSize = block.size();
-            // The first block's header and stub count in its size, not in what is copied.
-            int64_t position = block.position();
-            int64_t copied = 0;
-            while (position < blockSize) {
-                const int64_t want = OnProgress ? std::min<int64_t>(BufferSize, blockSize - position)
-                                                : blockSize - position;
-                const int64_t got = CopyBytes(block, target, want, buffer);
-                position += got;
-                copied += got;
-                if (OnProgress)
-                    OnProgress(*this, static_cast<uint16_t>(copied * 100 / blockSize));
-                if (got < want || Stop)
-                    break;
-            }
-            block.close();
-            ++UnitedBlocks;
-
-            const std::string previous = path;
-            ++k;
-            path = ChangeExt(path, BlockExt(winSplitSet ? k : k - 1));
-            if (DelAfterUnite) {
-                // The block's bytes must be on the disk before the block goes.
-                target.flushData();
+    if (DelAfterUnite) {
+        for (const auto& block : read) {
+            if (IdentityOf(block.first) == block.second) {
                 try {
-                    EraseFile(previous);
+                    EraseFile(block.first);
                 } catch (const EFileError&) {
                 }
             }
         }
-    } catch (...) {
-        try {
-            finish();
-        } catch (const EFileError&) {
-        }
-        throw;
     }
-    finish();
+}
+
+bool TTalvoSplit::uniteInto(TFile& target, TFile* first, const std::string& firstPath, bool winSplitSet,
+                            std::vector<std::pair<std::string, FileIdentity>>& read)
+{
+    using Id = TEngineMessage::Id;
+    const int64_t S = OriginalSize;
+    // Bytes ahead of the data in the first block: stub and header.
+    const int64_t H = first ? first->position() : 0;
+    const int64_t recordedCount = BlockCount;
+    const FileIdentity targetId = target.identity();
+    std::vector<char> buffer;
+
+    auto blame = [this](Id id, const std::string& path) {
+        const std::string text = id == Id::BlockShort
+            ? "The block '" + path + "' is shorter than the set records; nothing was united."
+            : "The block '" + path + "' holds more than the set records; nothing was united.";
+        showMessage(id, "Error", text, TMessageIcon::Error, path);
+        return false;
+    };
+
+    std::string path = firstPath;
+    bool Continue = true;
+    TDiskNumber numOfDisks = winSplitSet ? static_cast<TDiskNumber>(std::min<int64_t>(BlockCount, INT32_MAX)) : 0;
+    int64_t written = 0;
+    int64_t blockSize = 0;      // B, known from the first block that does not end the data
+    int64_t firstData = 0;
+    for (int64_t k = 1;; ) {
+        if (OnNeedDisk)
+            OnNeedDisk(*this, static_cast<TDiskNumber>(std::min<int64_t>(k, INT32_MAX)), numOfDisks, path, Continue);
+        if (Stop || !Continue)
+            return false;
+        // The block after the last is asked for, never read: a stray file of that name is no
+        // part of the set.
+        if (written == S && (k > 1 || winSplitSet))
+            return true;
+
+        TFile opened;
+        TFile* block = nullptr;
+        const bool headerBlock = k == 1 && first;
+        if (headerBlock) {
+            block = first;
+        } else {
+            if (!FileExists(path)) {
+                MissingBlock = path;
+                return false;
+            }
+            opened = TFile::OpenRead(path);
+            block = &opened;
+        }
+        const FileIdentity id = block->identity();
+        if (id == targetId)
+            throw EFileError(EFileError::Kind::Refused, path, "It is the file being united into.");
+
+        const int64_t fileSize = block->size();
+        const int64_t offset = headerBlock ? H : 0;
+        const int64_t data = fileSize - offset;
+        const int64_t remaining = S - written;
+        if (data > remaining)
+            return blame(Id::BlockLong, path);
+        if (data == 0 && remaining > 0 && !headerBlock)
+            return blame(Id::BlockShort, path);
+        // A first block that holds only its stub and header comes from a block size below
+        // their length; the second block tells the size then.
+        if (blockSize == 0 && data < remaining && (data > 0 || !headerBlock)) {
+            // Every block but the last is full, so this one tells the block size; the count
+            // it gives must be the recorded one (16 bits of it in a header).
+            blockSize = fileSize;
+            const int64_t count = BlockCountFor(S, winSplitSet ? 0 : H, blockSize);
+            const bool countMatches = winSplitSet ? count == recordedCount
+                                                  : (count & 0xFFFF) == (recordedCount & 0xFFFF);
+            if (!countMatches)
+                return blame(count > recordedCount ? Id::BlockShort : Id::BlockLong, path);
+            if (k > 1 && !winSplitSet && firstData != std::min(std::max<int64_t>(blockSize - H, 0), S))
+                return blame(firstData < blockSize - H ? Id::BlockShort : Id::BlockLong, firstPath);
+        } else if (blockSize != 0 && data < std::min(blockSize, remaining)) {
+            return blame(Id::BlockShort, path);
+        } else if (blockSize != 0 && data > blockSize) {
+            return blame(Id::BlockLong, path);
+        }
+        if (k == 1)
+            firstData = data;
+
+        int64_t copied = 0;
+        while (copied < data) {
+            const int64_t want = OnProgress ? std::min<int64_t>(BufferSize, data - copied) : data - copied;
+            const int64_t got = CopyBytes(*block, target, want, buffer);
+            copied += got;
+            written += got;
+            if (OnProgress)
+                OnProgress(*this, static_cast<uint16_t>(copied * 100 / fileSize));
+            if (got < want)
+                return blame(Id::BlockShort, path);
+            if (Stop)
+                break;
+        }
+        read.emplace_back(path, id);
+        ++UnitedBlocks;
+        if (headerBlock)
+            numOfDisks = static_cast<TDiskNumber>(recordedCount);
+        ++k;
+        path = ChangeExt(path, BlockExt(winSplitSet ? k : k - 1));
+    }
 }

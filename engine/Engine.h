@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 class TTalvoSplit;
 
@@ -46,6 +48,11 @@ struct TEngineMessage {
         UnsafeBatchName,    // the split is done, the batch file was not written
         UnsafeExtension,    // a set's extension that would change the target's folder
         TargetIsBlock,      // the file to create is a file the unite reads
+        TargetExists,       // the file to create exists and ReplaceExisting is off
+        TargetChanged,      // another program put a file under the target's name meanwhile
+        BlockShort,         // a block holds less than the set records
+        BlockLong,          // a block holds more than the set records
+        SetDamaged,         // the header records figures no set can have
     };
     Id id;
     std::string Caption;
@@ -64,6 +71,11 @@ public:
 
     // Settings of a run.
     std::string FileName;        // split: the file to split; unite: the file to create
+    // Unite: when set, the file to create is named from the header the unite itself reads:
+    // this folder, the first block's name and the set's extension. FileName then tells it.
+    std::string TargetFolder;
+    // Unite: whether a file that already has the target's name may be replaced.
+    bool ReplaceExisting = true;
     std::string SplitFileName;   // the first block, or a WinSplit information file
     int64_t Size = 1457664;      // block size in bytes
     int32_t BufferSize = 1457664;
@@ -98,6 +110,13 @@ public:
     // short one.
     int64_t UnitedBlocks = 0;
     std::string MissingBlock;
+    // Whether the last unite put the whole original, exactly the recorded size, under
+    // FileName. A unite that did not writes nothing under any name that existed and leaves
+    // no file of its own behind.
+    bool Completed = false;
+    // Where the header of the last inspected or united first block starts: StubSize, or the
+    // length of the stub program found ahead of it when StubSize is 0.
+    int64_t HeaderOffset = 0;
 
     TMessageSink MessageSink = WriteMessageToStdErr;
 
@@ -121,6 +140,8 @@ private:
     THeaderKind readHeader(TFile& block);
     void clearResults();
     bool targetIsBlock(const std::string& firstBlock, bool winSplitSet, int64_t blockCount) const;
+    bool uniteInto(TFile& target, TFile* first, const std::string& firstPath, bool winSplitSet,
+                   std::vector<std::pair<std::string, FileIdentity>>& read);
     void showMessage(TEngineMessage::Id id, const std::string& caption, const std::string& text,
                      TMessageIcon icon, const std::string& argument = {});
 #ifndef TALVO_STUB_ENGINE

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <cstdio>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -21,6 +23,7 @@ const char* kindText(EFileError::Kind kind)
     case EFileError::Kind::CreateFolder: return "Cannot create folder";
     case EFileError::Kind::SetInfo: return "Cannot set the times or attributes of file";
     case EFileError::Kind::Refused: return "Refused to use file";
+    case EFileError::Kind::Exists: return "Cannot put in place file";
     }
     return "File error";
 }
@@ -92,14 +95,22 @@ TFile& TFile::operator=(TFile&& other) noexcept
 
 TFile TFile::OpenRead(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         throw EFileError(EFileError::Kind::Open, path, errno);
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (::fstat(fd, &st) != 0) {
+        const int error = errno;
         ::close(fd);
-        throw EFileError(EFileError::Kind::Open, path, EISDIR);
+        throw EFileError(EFileError::Kind::Open, path, error);
     }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        if (S_ISDIR(st.st_mode))
+            throw EFileError(EFileError::Kind::Open, path, EISDIR);
+        throw EFileError(EFileError::Kind::Open, path, "It is not a regular file.");
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return TFile(fd, path);
 }
 
@@ -110,6 +121,30 @@ TFile TFile::CreateNew(const std::string& path, bool executable)
     if (fd < 0)
         throw EFileError(EFileError::Kind::Create, path, errno);
     return TFile(fd, path);
+}
+
+TFile TFile::CreateTemporaryFor(const std::string& finalPath)
+{
+    const auto slash = finalPath.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : finalPath.substr(0, slash + 1);
+    // Hidden, and named after the file it becomes, cut so the name stays within NAME_MAX.
+    std::string base = slash == std::string::npos ? finalPath : finalPath.substr(slash + 1);
+    if (base.size() > 200)
+        base.resize(200);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        uint32_t random = 0;
+        if (::getrandom(&random, sizeof random, 0) != sizeof random)
+            random = static_cast<uint32_t>(::getpid()) * 2654435761u + static_cast<uint32_t>(attempt);
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, ".%08x", random);
+        const std::string path = folder + "." + base + suffix + ".part";
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0)
+            return TFile(fd, path);
+        if (errno != EEXIST)
+            throw EFileError(EFileError::Kind::Create, finalPath, errno);
+    }
+    throw EFileError(EFileError::Kind::Create, finalPath, EEXIST);
 }
 
 int64_t TFile::size() const
@@ -319,4 +354,68 @@ void ApplyAttributes(const std::string& path, uint32_t attributes)
         throw EFileError(EFileError::Kind::SetInfo, path, errno);
     if (::chmod(path.c_str(), st.st_mode & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH) & 07777) != 0)
         throw EFileError(EFileError::Kind::SetInfo, path, errno);
+}
+
+namespace {
+
+// The process's umask, read without changing it (other threads may create files meanwhile).
+mode_t currentUmask()
+{
+    if (FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        unsigned mask = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, status))
+            found = std::sscanf(line, "Umask: %o", &mask) == 1;
+        std::fclose(status);
+        if (found)
+            return static_cast<mode_t>(mask & 0777);
+    }
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
+}
+
+} // namespace
+
+void SetNewFileMode(const TFile& file, uint32_t attributes)
+{
+    mode_t mode = 0666 & ~currentUmask();
+    if (attributes & faReadOnly)
+        mode &= ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH);
+    if (::fchmod(file.fd(), mode) != 0)
+        throw EFileError(EFileError::Kind::SetInfo, file.path(), errno);
+}
+
+void PutInPlace(const std::string& from, const std::string& to, bool replace)
+{
+    if (replace) {
+        if (::rename(from.c_str(), to.c_str()) != 0)
+            throw EFileError(EFileError::Kind::Create, to, errno);
+        return;
+    }
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return;
+    int error = errno;
+    if (error == EINVAL || error == ENOSYS || error == EOPNOTSUPP) {
+        // A file system without an atomic no-replace rename: a hard link fails the same way
+        // on an existing name; one without hard links gets a check just before the rename.
+        if (::link(from.c_str(), to.c_str()) == 0) {
+            ::unlink(from.c_str());
+            return;
+        }
+        error = errno;
+        if (error == EPERM || error == EOPNOTSUPP || error == EMLINK) {
+            struct stat st {};
+            if (::lstat(to.c_str(), &st) == 0)
+                error = EEXIST;
+            else if (::rename(from.c_str(), to.c_str()) == 0)
+                return;
+            else
+                error = errno;
+        }
+    }
+    if (error == EEXIST)
+        throw EFileError(EFileError::Kind::Exists, to, "Another file of that name appeared meanwhile.");
+    throw EFileError(EFileError::Kind::Create, to, error);
 }

@@ -18,7 +18,7 @@ constexpr uint32_t faArchive = 0x20;
 // The one exception type of the engine. what() names the path and the system's reason.
 class EFileError : public std::runtime_error {
 public:
-    enum class Kind { Open, Create, Read, Write, Delete, CreateFolder, SetInfo, Refused };
+    enum class Kind { Open, Create, Read, Write, Delete, CreateFolder, SetInfo, Refused, Exists };
 
     EFileError(Kind kind, const std::string& path, int errorNumber);
     EFileError(Kind kind, const std::string& path, const std::string& reason);
@@ -61,9 +61,14 @@ public:
     TFile(const TFile&) = delete;
     TFile& operator=(const TFile&) = delete;
 
+    // Opens a regular file for reading; a folder, FIFO, device or socket is refused at once
+    // (the open never waits for a writer).
     static TFile OpenRead(const std::string& path);
     // Creates a new file; never follows or replaces an existing entry (callers erase first).
     static TFile CreateNew(const std::string& path, bool executable = false);
+    // Creates a new, owner-only file with a name of its own in the folder of finalPath, to be
+    // put in place with PutInPlace once it is complete. Never follows or replaces an entry.
+    static TFile CreateTemporaryFor(const std::string& finalPath);
 
     bool isOpen() const { return m_fd >= 0; }
     const std::string& path() const { return m_path; }
@@ -107,3 +112,9 @@ void RemoveEntry(const std::string& path);
 void MakeFolder(const std::string& path);
 void SetFileTimes(const TFile& file, const timespec& accessed, const timespec& modified);
 void ApplyAttributes(const std::string& path, uint32_t attributes);
+// Gives an open file the permissions a new file gets (the process's umask), without any write
+// permission when attributes hold faReadOnly.
+void SetNewFileMode(const TFile& file, uint32_t attributes);
+// Renames a complete file onto its final name. With replace false it never replaces an entry
+// that exists by then: that throws EFileError of kind Exists and leaves both files.
+void PutInPlace(const std::string& from, const std::string& to, bool replace);

@@ -104,26 +104,19 @@ int uniteCommand(const std::vector<std::string>& args)
 
     TTalvoSplit engine;
     engine.SplitFileName = first;
-    int status = runEngine(engine, [&] { engine.ReadInfo(first); });
-    if (status != 0)
-        return status;
-    engine.FileName = folder + ChangeExt(ExtractFileName(first), engine.OriginalExt);
+    // The unite names the file from the header it reads itself, once.
+    engine.TargetFolder = folder;
     engine.BufferSize = 2048;
-    status = runEngine(engine, [&] { engine.Unite(); });
+    const int status = runEngine(engine, [&] { engine.Unite(); });
     if (status != 0)
         return status;
-
     // The engine stops quietly at the first block it cannot find; a script must not take a
-    // short file for the original.
-    const int64_t size = FileSizeOf(engine.FileName);
-    const bool blocksShort = engine.BlockCount > 0 && engine.BlockCount <= 0xFFFF
-        && engine.UnitedBlocks < engine.BlockCount;
-    if (size != engine.OriginalSize || blocksShort) {
-        std::string text = "the united file '" + engine.FileName + "' has " + std::to_string(size)
-            + " bytes where the set records " + std::to_string(engine.OriginalSize);
+    // short file for the original, and none is left under the original's name.
+    if (!engine.Completed) {
         if (!engine.MissingBlock.empty())
-            text += "; the block '" + engine.MissingBlock + "' is missing";
-        fail(text + ".");
+            fail("the block '" + engine.MissingBlock + "' is missing; nothing was united.");
+        else
+            fail("the set '" + first + "' was not united.");
         return 1;
     }
     return 0;

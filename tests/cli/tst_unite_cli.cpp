@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 class UniteCommand : public testing::Test {
@@ -53,21 +56,42 @@ TEST_F(UniteCommand, SetsWithoutAHeaderAtTheStartAreRefused)
     }
 }
 
-TEST_F(UniteCommand, ShortResultIsAnErrorNamingTheMissingBlock)
+TEST_F(UniteCommand, ShortResultIsAnErrorNamingTheBlockAndLeavesNothing)
 {
     const std::string first = set(SetKind::Default);
+    WriteFile(dir / "united/movie.avi", "precious");
     std::filesystem::remove(dir / "blocks/movie.002");
     const RunResult r = runTalvosplit({ "/unite", first, dir / "united" }, scratch);
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("'" + dir / "blocks/movie.002" + "' is missing"), std::string::npos) << r.err;
-    EXPECT_TRUE(SameBytes(ReadFile(dir / "united/movie.avi"), data.substr(0, 6000 - 39))) << "the part stays";
+    EXPECT_EQ(r.err, "talvosplit: the block '" + dir / "blocks/movie.002" + "' is missing; nothing was united.\n");
+    EXPECT_EQ(ReadFile(dir / "united/movie.avi"), "precious");
+    EXPECT_EQ(united(), (std::vector<std::string> { "movie.avi" }));
+
+    // A block cut short is named itself, not the name after the last block.
+    set(SetKind::Default);
+    ::truncate((dir / "blocks/movie.001").c_str(), 2999);
+    const RunResult t = runTalvosplit({ "/unite", first, dir / "united" }, scratch);
+    EXPECT_EQ(t.status, 1);
+    EXPECT_NE(t.err.find("'" + dir / "blocks/movie.001" + "' is shorter"), std::string::npos) << t.err;
 
     // A .wsp whose size line promises more than the blocks hold.
     const std::string wsp = set(SetKind::WinSplit);
     WriteFile(wsp, "avi\r\n4\r\n12000\r\n");
     const RunResult w = runTalvosplit({ "/unite", wsp, dir / "united" }, scratch);
     EXPECT_EQ(w.status, 1);
-    EXPECT_NE(w.err.find("12000"), std::string::npos) << w.err;
+    EXPECT_NE(w.err.find("movie.004' is shorter"), std::string::npos) << w.err;
+    EXPECT_EQ(ReadFile(dir / "united/movie.avi"), "precious");
+}
+
+TEST_F(UniteCommand, SelfUnitingFirstBlockIsUnitedWithoutItsExecuteBit)
+{
+    // Any linked program serves as the stub; the header follows where its image ends.
+    WriteFile(dir / "elf", ReadFile(TALVOSPLIT_PATH));
+    const std::string first = MakeSet(SetKind::SelfUniting, dir / "movie.avi", dir / "blocks", 3000, "c", dir / "elf");
+    ::chmod(first.c_str(), 0644);
+    const RunResult r = runTalvosplit({ "/unite", first, dir / "united" }, scratch);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(SameBytes(ReadFile(dir / "united/movie.avi"), data));
 }
 
 TEST_F(UniteCommand, FailuresSayWhatIsWrong)
@@ -88,6 +112,7 @@ TEST_F(UniteCommand, FailuresSayWhatIsWrong)
         EXPECT_EQ(r.status, 1) << c.label;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << c.label << ": " << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.label << ": " << r.err;
+        EXPECT_TRUE(united().empty()) << c.label;
     }
     EXPECT_EQ(ReadFile(first).size(), 3000u);
     EXPECT_TRUE(SameBytes(ReadFile(dir / "blocks/x.001"), data.substr(3000 - 38, 3000)));

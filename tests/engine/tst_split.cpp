@@ -345,6 +345,40 @@ TEST_F(SplitTest, RefusalsWriteNothing)
     EXPECT_TRUE(TempDir::names(dir.path() / "out").empty());
 }
 
+// A source that is not what its size said when the split began is an error naming the source,
+// never a set that quietly lacks data.
+TEST_F(SplitTest, SourceThatChangesSizeIsAnError)
+{
+    struct Case { const char* label; Kind kind; int64_t change; };
+    const Case cases[] = {
+        { "shrinks", Kind::Default, -5000 },
+        { "shrinks, raw", Kind::DOS, -5000 },
+        { "grows", Kind::WinSplit, +10 },
+        { "grows by one byte", Kind::Default, +1 },
+    };
+    for (const auto& c : cases) {
+        WriteFile(dir / "movie.avi", PatternBytes(10000, 7));
+        configure(c.kind, "movie.avi", 3000);
+        engine.OnNeedDisk = [&](TTalvoSplit&, int32_t disk, int32_t, std::string&, bool&) {
+            if (disk == 2)
+                ::truncate((dir / "movie.avi").c_str(), 10000 + c.change);
+        };
+        try {
+            engine.Split();
+            ADD_FAILURE() << c.label << ": no error";
+        } catch (const EFileError& error) {
+            EXPECT_EQ(error.path(), dir / "movie.avi") << c.label;
+        }
+    }
+
+    // A file whose size the system reports as 0 though it has content.
+    if (FileExists("/proc/self/status")) {
+        configure(Kind::DOS, "status", 3000);
+        engine.FileName = "/proc/self/status";
+        EXPECT_THROW(engine.Split(), EFileError);
+    }
+}
+
 TEST_F(SplitTest, SelfUnitingFirstBlockCanBeStarted)
 {
     WriteFile(dir / "m.bin", PatternBytes(1000));

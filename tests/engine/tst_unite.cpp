@@ -1,3 +1,4 @@
+#include "ElfImage.h"
 #include "Engine.h"
 #include "SetMaker.h"
 #include "SplitHlp.h"
@@ -6,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <functional>
+#include <optional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -147,8 +151,9 @@ TEST_F(UniteTest, NextDiskAndProgressSequences)
     EXPECT_EQ(calls, expected);
     // The first block's header counts in its size, not in what is copied: it ends below 100.
     EXPECT_EQ(progress, (std::vector<int> { 37, 75, 99, 37, 75, 100, 73, 100 }));
-    EXPECT_EQ(engine.MissingBlock, dir / "blocks/m.003");
+    EXPECT_EQ(engine.MissingBlock, "") << "the block after the last is asked for, not looked for";
     EXPECT_EQ(engine.UnitedBlocks, 3);
+    EXPECT_TRUE(engine.Completed);
 
     calls.clear();
     const std::string wsp = makeSet(SetKind::WinSplit, "w.avi", 10000, 4000);
@@ -175,27 +180,227 @@ TEST_F(UniteTest, HandlerFindsBlocksInOtherFolders)
     EXPECT_TRUE(SameBytes(ReadFile(dir / "united/m.avi"), data));
 }
 
-TEST_F(UniteTest, RefusedBlockOrStopEndsWithThePartSoFar)
+// Every way a unite can end short of the whole original: the file that had the target's name
+// stays as it was, nothing else is left in the target folder, and no block is deleted.
+TEST_F(UniteTest, UnfinishedUniteKeepsTheExistingFileAndLeavesNothing)
+{
+    using Id = TEngineMessage::Id;
+    using Prepare = std::function<void(const std::string& first)>;
+    struct Case {
+        const char* label;
+        Prepare prepare;
+        TNeedDiskEvent handler;
+        std::optional<Id> says;
+        const char* blamed;   // the block the message names
+    };
+    const auto truncate = [this](const char* name, int64_t size) {
+        return [this, name, size](const std::string&) { ::truncate((dir / name).c_str(), size); };
+    };
+    const Prepare none = [](const std::string&) {};
+    const Case cases[] = {
+        { "missing middle block", [this](const std::string&) { std::filesystem::remove(dir / "blocks/m.002"); },
+          {}, std::nullopt, nullptr },
+        { "block refused", none,
+          [](TTalvoSplit&, int32_t disk, int32_t, std::string&, bool& cont) { cont = disk != 2; }, std::nullopt, nullptr },
+        { "stopped", none,
+          [](TTalvoSplit& sender, int32_t disk, int32_t, std::string&, bool&) { sender.Stop = disk == 3; },
+          std::nullopt, nullptr },
+        { "middle block cut short", truncate("blocks/m.002", 2999), {}, Id::BlockShort, "blocks/m.002" },
+        { "last block cut short", truncate("blocks/m.003", 1037), {}, Id::BlockShort, "blocks/m.003" },
+        { "first block cut short", truncate("blocks/m.tvo", 2000), {}, Id::BlockShort, "blocks/m.tvo" },
+        { "middle block too long", [this](const std::string&) { WriteFile(dir / "blocks/m.002", std::string(3001, 'x')); },
+          {}, Id::BlockLong, "blocks/m.002" },
+        { "header records a larger size", [](const std::string& first) {
+              std::string bytes = ReadFile(first);
+              bytes[9] = char(0x20);   // low byte of the size: 10000 = 0x2710 becomes 0x2720
+              WriteFile(first, bytes);
+          }, {}, Id::BlockShort, "blocks/m.003" },
+        { "not a set", [](const std::string& first) { WriteFile(first, std::string(3000, 'x')); }, {},
+          Id::UnknownSignature, nullptr },
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(dir / "blocks");
+        const std::string first = makeSet(SetKind::Default, "m.avi", 10000, 3000);
+        WriteFile(dir / "united/m.avi", "precious");
+        c.prepare(first);
+        const auto blocksBefore = TempDir::names(dir.path() / "blocks");
+        messages.clear();
+        engine.OnNeedDisk = c.handler;
+        engine.DelAfterUnite = true;
+        engine.SplitFileName = first;
+        engine.TargetFolder = dir / "united";
+        engine.Unite();
+        EXPECT_FALSE(engine.Completed) << c.label;
+        EXPECT_TRUE(SameBytes(ReadFile(dir / "united/m.avi"), "precious")) << c.label;
+        EXPECT_EQ(TempDir::names(dir.path() / "united"), (std::vector<std::string> { "m.avi" })) << c.label;
+        EXPECT_EQ(TempDir::names(dir.path() / "blocks"), blocksBefore) << c.label;
+        if (c.says) {
+            ASSERT_EQ(messages.size(), 1u) << c.label << ": " << (messages.empty() ? "" : messages[0].Text);
+            EXPECT_EQ(messages[0].id, *c.says) << c.label << ": " << messages[0].Text;
+            if (c.blamed) {
+                EXPECT_EQ(messages[0].Argument, dir / c.blamed) << c.label;
+            }
+        } else {
+            EXPECT_TRUE(messages.empty()) << c.label;
+        }
+    }
+    EXPECT_EQ(engine.MissingBlock, "");
+}
+
+TEST_F(UniteTest, ExistingFileIsReplacedOnlyWhenAllowedAndOnlyWhenWhole)
 {
     const std::string first = makeSet(SetKind::Default, "m.avi", 10000, 3000);
-    engine.OnNeedDisk = [](TTalvoSplit& sender, int32_t disk, int32_t, std::string&, bool& cont) {
-        if (disk == 2)
-            cont = false;
-        if (disk == 3)
-            sender.Stop = true;
-    };
-    unite(first);
-    EXPECT_TRUE(SameBytes(ReadFile(dir / "united/m.avi"), data.substr(0, 3000 - 38)));
+    WriteFile(dir / "united/m.avi", "precious");
+    engine.SplitFileName = first;
+    engine.TargetFolder = dir / "united";
+    engine.ReplaceExisting = false;
+    engine.Unite();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].id, TEngineMessage::Id::TargetExists);
+    EXPECT_TRUE(SameBytes(ReadFile(dir / "united/m.avi"), "precious"));
+
+    engine.ReplaceExisting = true;
+    engine.Unite();
+    EXPECT_TRUE(engine.Completed);
+    EXPECT_EQ(engine.FileName, dir / "united/m.avi");
+    EXPECT_TRUE(SameBytes(ReadFile(dir / "united/m.avi"), data));
     struct stat st {};
     ::stat((dir / "united/m.avi").c_str(), &st);
-    EXPECT_EQ(st.st_mtim.tv_sec, 1600000000) << "a version 1.1 set's times even for a short result";
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask) << "an ordinary new file's permissions once in place";
+}
 
-    engine.OnNeedDisk = [](TTalvoSplit& sender, int32_t disk, int32_t, std::string&, bool&) {
-        if (disk == 3)
-            sender.Stop = true;
+// Two unites of sets with the same name into one folder, or another program writing that name
+// meanwhile: whichever comes second is told, and the file already there is kept.
+TEST_F(UniteTest, AFileThatAppearsUnderTheTargetNameMeanwhileIsKept)
+{
+    const std::string first = makeSet(SetKind::Default, "m.avi", 10000, 3000);
+    for (const bool existedBefore : { false, true }) {
+        std::filesystem::remove(dir / "united/m.avi");
+        if (existedBefore)
+            WriteFile(dir / "united/m.avi", "older");
+        messages.clear();
+        engine.OnNeedDisk = [this](TTalvoSplit&, int32_t disk, int32_t, std::string&, bool&) {
+            if (disk == 3) {
+                WriteFile(dir / "other", "the other result");
+                std::filesystem::rename(dir / "other", dir / "united/m.avi");
+            }
+        };
+        engine.SplitFileName = first;
+        engine.TargetFolder = dir / "united";
+        engine.Unite();
+        EXPECT_FALSE(engine.Completed) << existedBefore;
+        ASSERT_EQ(messages.size(), 1u) << existedBefore;
+        EXPECT_EQ(messages[0].id, TEngineMessage::Id::TargetChanged);
+        EXPECT_EQ(ReadFile(dir / "united/m.avi"), "the other result");
+        EXPECT_EQ(TempDir::names(dir.path() / "united"), (std::vector<std::string> { "m.avi" }));
+    }
+}
+
+// The header is read once: a first block swapped after an inspection, or during the unite,
+// cannot steer the name or the data.
+TEST_F(UniteTest, OneHeaderReadDecidesNameAndData)
+{
+    const std::string first = makeSet(SetKind::Default, "m.avi", 10000, 3000);
+    const std::string genuine = ReadFile(first);
+    TBlockHeaderV11 h;
+    h.Size = 3;
+    h.ExtLength = 10;
+    const THeaderBytes b = Encode(h);
+    const std::string evil = std::string(b.begin(), b.end()) + "/../x.avi" + "abc";
+
+    engine.ReadInfo(first);
+    ASSERT_EQ(engine.OriginalExt, ".avi");
+    WriteFile(first, evil);
+    engine.SplitFileName = first;
+    engine.TargetFolder = dir / "united";
+    engine.Unite();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].id, TEngineMessage::Id::UnsafeExtension);
+    EXPECT_TRUE(TempDir::names(dir.path() / "united").empty());
+    EXPECT_FALSE(EntryExists(dir / "x.avi"));
+
+    // Swapped between the header and the data: the open first block is the one copied.
+    WriteFile(first, genuine);
+    WriteFile(dir / "evil.tvo", evil);
+    messages.clear();
+    engine.OnNeedDisk = [&](TTalvoSplit&, int32_t disk, int32_t, std::string&, bool&) {
+        if (disk == 1)
+            std::filesystem::rename(dir / "evil.tvo", first);
     };
+    engine.Unite();
+    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(engine.Completed);
+    EXPECT_TRUE(SameBytes(ReadFile(dir / "united/m.avi"), data));
+}
+
+TEST_F(UniteTest, StrayFileAfterTheLastBlockIsNotPartOfTheSet)
+{
+    const std::string first = makeSet(SetKind::Default, "m.avi", 10000, 3000);
+    WriteFile(dir / "blocks/m.004", "stray");
+    engine.DelAfterUnite = true;
     unite(first);
-    EXPECT_TRUE(SameBytes(ReadFile(dir / "united/m.avi"), data.substr(0, 6000 - 38)));
+    EXPECT_TRUE(engine.Completed);
+    EXPECT_TRUE(SameBytes(ReadFile(dir / "united/m.avi"), data));
+    EXPECT_EQ(TempDir::names(dir.path() / "blocks"), (std::vector<std::string> { "m.004" }));
+}
+
+// 70,039 one-byte blocks: the header keeps 70,039 mod 65,536 = 4,503 of the count, and the
+// block d.5000 lies past that.
+TEST_F(UniteTest, TargetThatIsABlockPastTheSixteenBitCountIsRefused)
+{
+    WriteFile(dir / "d.5000", PatternBytes(70000, 3));
+    ForceDirs(dir / "blocks");
+    ForceDirs(dir / "united");
+    const std::string first = MakeSet(SetKind::Default, dir / "d.5000", dir / "blocks", 1);
+    ASSERT_TRUE(FileExists(dir / "blocks/d.70038"));
+    ASSERT_FALSE(FileExists(dir / "blocks/d.70039"));
+    const std::string block5000 = ReadFile(dir / "blocks/d.5000");
+    engine.SplitFileName = first;
+    engine.TargetFolder = dir / "blocks";
+    engine.Unite();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].id, TEngineMessage::Id::TargetIsBlock);
+    EXPECT_EQ(ReadFile(dir / "blocks/d.5000"), block5000);
+
+    messages.clear();
+    engine.TargetFolder = dir / "united";
+    engine.Unite();
+    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(engine.Completed);
+    EXPECT_TRUE(SameBytes(ReadFile(dir / "united/d.5000"), PatternBytes(70000, 3)));
+}
+
+TEST_F(UniteTest, SelfUnitingFirstBlockIsFoundByItsContent)
+{
+    // Any linked program serves as the stub: the header follows where its image ends.
+    const std::string stub = dir / "stub.elf";
+    WriteFile(stub, ReadFile("/proc/self/exe"));
+    WriteFile(dir / "s.avi", PatternBytes(5000, 4));
+    ForceDirs(dir / "blocks");
+    ForceDirs(dir / "united");
+    const std::string first = MakeSet(SetKind::SelfUniting, dir / "s.avi", dir / "blocks", 1 << 20, "note", stub);
+    ::chmod(first.c_str(), 0644);
+    engine.StubSize = 0;
+    engine.ReadInfo(first);
+    EXPECT_EQ(engine.HeaderOffset, static_cast<int64_t>(ReadFile(stub).size()));
+    EXPECT_EQ(engine.OriginalExt, ".avi");
+    EXPECT_EQ(engine.Comment, "note");
+    engine.SplitFileName = first;
+    engine.TargetFolder = dir / "united";
+    engine.Unite();
+    EXPECT_TRUE(engine.Completed);
+    EXPECT_TRUE(SameBytes(ReadFile(dir / "united/s.avi"), PatternBytes(5000, 4)));
+}
+
+TEST_F(UniteTest, NonRegularFirstBlockIsRefusedWithoutWaiting)
+{
+    const std::string fifo = dir / "pipe.tvo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_THROW(engine.ReadInfo(fifo), EFileError);
+    EXPECT_THROW(TFile::OpenRead(fifo), EFileError);
+    EXPECT_EQ(ElfImageSize(fifo), 0);
 }
 
 TEST_F(UniteTest, DeleteAfterUniteRemovesBlocksButNotTheInformationFile)
@@ -203,6 +408,7 @@ TEST_F(UniteTest, DeleteAfterUniteRemovesBlocksButNotTheInformationFile)
     const std::string first = makeSet(SetKind::Default, "m.avi", 10000, 3000);
     engine.DelAfterUnite = true;
     unite(first);
+    EXPECT_TRUE(engine.Completed);
     EXPECT_TRUE(SameBytes(ReadFile(dir / "united/m.avi"), data));
     EXPECT_TRUE(TempDir::names(dir.path() / "blocks").empty());
 

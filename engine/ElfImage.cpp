@@ -12,10 +12,16 @@ namespace {
 
 class ReadOnlyFd {
 public:
-    explicit ReadOnlyFd(const std::string& path) : m_fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    // Non-blocking, so a FIFO or device named by the path cannot hold the caller up.
+    explicit ReadOnlyFd(const std::string& path)
+        : m_fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY))
+        , m_owned(true)
+    {
+    }
+    explicit ReadOnlyFd(int fd) : m_fd(fd), m_owned(false) {}
     ~ReadOnlyFd()
     {
-        if (m_fd >= 0)
+        if (m_owned && m_fd >= 0)
             ::close(m_fd);
     }
     ReadOnlyFd(const ReadOnlyFd&) = delete;
@@ -46,6 +52,7 @@ public:
 
 private:
     int m_fd;
+    bool m_owned;
 };
 
 // One pass over the headers of one ELF class. Returns the image's end, or 0 when a header
@@ -105,11 +112,8 @@ uint64_t imageEnd(const ReadOnlyFd& file, uint64_t fileSize)
     return end;
 }
 
-} // namespace
-
-int32_t ElfImageSize(const std::string& path)
+int32_t imageSizeOf(const ReadOnlyFd& file)
 {
-    ReadOnlyFd file(path);
     if (!file.isOpen())
         return 0;
     const int64_t fileSize = file.size();
@@ -131,4 +135,16 @@ int32_t ElfImageSize(const std::string& path)
     if (end == 0 || end > uint64_t(fileSize) || end > uint64_t(INT32_MAX))
         return 0;
     return static_cast<int32_t>(end);
+}
+
+} // namespace
+
+int32_t ElfImageSize(const std::string& path)
+{
+    return imageSizeOf(ReadOnlyFd(path));
+}
+
+int32_t ElfImageSizeOfFile(int fd)
+{
+    return imageSizeOf(ReadOnlyFd(fd));
 }

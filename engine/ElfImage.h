@@ -14,3 +14,6 @@
 // has a header or table cut short, describes an end beyond the file's length, or whose
 // image would be larger than 2,147,483,647 bytes.
 int32_t ElfImageSize(const std::string& path);
+
+// The same for an open file, read with pread (the file position is not moved).
+int32_t ElfImageSizeOfFile(int fd);
