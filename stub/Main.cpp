@@ -18,6 +18,9 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 const QString kNoFileSelected = QStringLiteral("no file selected");
@@ -194,15 +197,19 @@ void TMainFormTalvoUnite::runLauncher()
     if (!m_dialogs->askYesNo(nullptr, QStringLiteral("Talvo unite"), question))
         return;
 
-    QString copy;
+    TStubCopy copy;
     try {
-        copy = fromPath(WriteStubCopy(toPath(m_program.ImageFile), ImageSize));
+        copy = WriteStubCopy(toPath(m_program.ImageFile), ImageSize);
     } catch (const std::exception& error) {
-        showError(QString::fromLocal8Bit(error.what()));
+        showError(QString::fromUtf8(error.what()));
         return;
     }
-    if (!m_dialogs->startDetached(copy, { m_program.FileName }))
-        showError(QStringLiteral("The program '%1' could not be started.").arg(copy));
+    // The child inherits the descriptor of the checked copy and runs exactly that file.
+    ::fcntl(copy.fd, F_SETFD, 0);
+    const bool started = m_dialogs->startDetached(fromPath(DescriptorProgram(copy.fd)), { m_program.FileName });
+    ::close(copy.fd);
+    if (!started)
+        showError(QStringLiteral("The program '%1' could not be started.").arg(fromPath(copy.path)));
 }
 
 void TMainFormTalvoUnite::placeValue(QLabel* label, const QString& text, bool known)
@@ -266,8 +273,10 @@ void TMainFormTalvoUnite::btnUniteClick()
         const std::string first = toPath(m_program.Params.value(0));
         m_engine->SplitFileName = first;
         m_engine->StubSize = ImageSize;
-        m_engine->ReadInfo(first);
+        // The unite names the file from the header it reads itself; FileName is only what
+        // a refusal before that read names.
         m_engine->FileName = AddBackslash(toPath(destination)) + toPath(unitedName());
+        m_engine->TargetFolder = toPath(destination);
         ForceDirs(toPath(destination));
         m_engine->Unite();
     } catch (const std::exception& error) {
@@ -279,7 +288,7 @@ void TMainFormTalvoUnite::btnUniteClick()
     if (!failure.isEmpty())
         m_dialogs->showMessage(this, QMessageBox::Critical, QStringLiteral("Error"), failure);
     const QString united = fromPath(m_engine->FileName);
-    if (Aborted || m_engineRefused || !failure.isEmpty())
+    if (Aborted || m_engineRefused || !failure.isEmpty() || !m_engine->Completed)
         m_dialogs->showMessage(this, QMessageBox::Warning, QStringLiteral("Uniting is aborted"),
                                QStringLiteral("Uniting of the file '%1' from blocks is aborted.").arg(united));
     else

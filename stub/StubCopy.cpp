@@ -18,6 +18,19 @@ namespace {
 constexpr const char* kFolderName = "talvostub";
 constexpr const char* kCopyName = "talvostub.exe";
 
+// $XDG_RUNTIME_DIR is owner-only by definition; still, it is taken only when it is so.
+std::string runtimeHome()
+{
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (!runtime || runtime[0] != '/')
+        return {};
+    struct stat st {};
+    if (::stat(runtime, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()
+        || (st.st_mode & (S_IWGRP | S_IWOTH)))
+        return {};
+    return runtime;
+}
+
 std::string cacheHome()
 {
     const char* xdg = std::getenv("XDG_CACHE_HOME");
@@ -69,16 +82,12 @@ void makeFolders(const std::string& path)
 }
 
 // The copy folder, opened without following a link, after checking that it is this user's
-// own and that nobody else can write into it.
+// own and that nobody else can write into it. The folder above it may be writable by others
+// (a 0775 ~/.cache): what runs is the descriptor of the checked copy, never a path.
 int openCopyFolder(const std::string& base, const std::string& folder)
 {
     makeFolders(base);
     struct stat st {};
-    if (::stat(base.c_str(), &st) != 0)
-        throw EFileError(EFileError::Kind::CreateFolder, base, errno);
-    // In a folder others can write to, only the sticky bit keeps them from renaming ours away.
-    if ((st.st_mode & (S_IWGRP | S_IWOTH)) && !(st.st_mode & S_ISVTX))
-        throw EFileError(EFileError::Kind::Refused, base, "Other users can write to this folder.");
     Fd baseFd(::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (baseFd.get() < 0)
         throw EFileError(EFileError::Kind::Open, base, errno);
@@ -125,9 +134,11 @@ void writeAll(int fd, const char* bytes, int64_t count, const std::string& path)
 
 } // namespace
 
-std::string WriteStubCopy(const std::string& programFile, int64_t imageSize)
+TStubCopy WriteStubCopy(const std::string& programFile, int64_t imageSize)
 {
-    const std::string base = cacheHome();
+    std::string base = runtimeHome();
+    if (base.empty())
+        base = cacheHome();
     const std::string folder = base + "/" + kFolderName;
     const std::string copyPath = folder + "/" + kCopyName;
 
@@ -164,5 +175,34 @@ std::string WriteStubCopy(const std::string& programFile, int64_t imageSize)
         ::unlinkat(folderFd.get(), temporary.c_str(), 0);
         throw;
     }
-    return copyPath;
+
+    // Opened again from the folder's descriptor and checked byte for byte: this descriptor is
+    // what will run.
+    Fd copy(::openat(folderFd.get(), kCopyName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (copy.get() < 0)
+        throw EFileError(EFileError::Kind::Open, copyPath, errno);
+    struct stat st {};
+    if (::fstat(copy.get(), &st) != 0)
+        throw EFileError(EFileError::Kind::Open, copyPath, errno);
+    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 07777) != 0700
+        || st.st_size != imageSize)
+        throw EFileError(EFileError::Kind::Refused, copyPath, "The copy is not the file that was written.");
+    std::vector<char> check(image.size());
+    size_t done = 0;
+    while (done < check.size()) {
+        const ssize_t got = ::pread(copy.get(), check.data() + done, check.size() - done, off_t(done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            throw EFileError(EFileError::Kind::Read, copyPath, got < 0 ? errno : EIO);
+        done += size_t(got);
+    }
+    if (check != image)
+        throw EFileError(EFileError::Kind::Refused, copyPath, "The copy is not the file that was written.");
+    return { copyPath, copy.release() };
+}
+
+std::string DescriptorProgram(int fd)
+{
+    return "/proc/self/fd/" + std::to_string(fd);
 }

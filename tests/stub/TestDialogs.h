@@ -5,6 +5,7 @@
 #include "StubDialogs.h"
 
 #include <QDialog>
+#include <QFileInfo>
 #include <functional>
 
 struct ShownMessage {
@@ -48,9 +49,11 @@ public:
     }
     QString chooseFolder(QWidget*, const QString&) override { return folderAnswer; }
     QString chooseFile(QWidget*, const QString&) override { return fileAnswer; }
+    // A program given as an inherited descriptor is recorded as the file behind it.
     bool startDetached(const QString& program, const QStringList& arguments) override
     {
-        started << (QStringList { program } + arguments);
+        const bool descriptor = program.startsWith(QStringLiteral("/proc/self/fd/"));
+        started << (QStringList { descriptor ? QFileInfo(program).symLinkTarget() : program } + arguments);
         return startSucceeds;
     }
 };

@@ -104,7 +104,10 @@ QList<int> uniteAndWatch(Stub& stub, const QString& destination)
 
 } // namespace
 
-enum class CacheSetup { Fresh, PlainStub, PlantedLink, LinkedFolder, FolderOthersWrite, StartFails };
+enum class CacheSetup {
+    Fresh, PlainStub, PlantedLink, LinkedFolder, FolderOthersWrite, StartFails, GroupWritableCache,
+    RuntimeFolder, ForeignFolder
+};
 Q_DECLARE_METATYPE(CacheSetup)
 
 class TestStubWindow : public QObject {
@@ -157,6 +160,12 @@ void TestStubWindow::launcher_data()
     QTest::newRow("linked folder") << CacheSetup::LinkedFolder << true << true << false << false << true;
     QTest::newRow("folder others write") << CacheSetup::FolderOthersWrite << true << true << false << false << true;
     QTest::newRow("copy does not start") << CacheSetup::StartFails << true << true << true << true << true;
+    // A cache folder made with umask 002 is the norm on many systems; what runs is the checked
+    // copy's descriptor, so it is accepted.
+    QTest::newRow("cache folder 0775") << CacheSetup::GroupWritableCache << true << true << true << true << false;
+    QTest::newRow("runtime folder") << CacheSetup::RuntimeFolder << true << true << true << true << false;
+    if (::geteuid() == 0)
+        QTest::newRow("folder of another user") << CacheSetup::ForeignFolder << true << true << false << false << true;
 }
 
 void TestStubWindow::launcher()
@@ -169,11 +178,19 @@ void TestStubWindow::launcher()
     QFETCH(bool, showsError);
 
     QTemporaryDir home;
-    const QString cache = home.filePath(QStringLiteral("cache"));
+    const QString runtime = home.filePath(QStringLiteral("runtime"));
+    const QString cache = setup == CacheSetup::RuntimeFolder ? runtime : home.filePath(QStringLiteral("cache"));
     const QString folder = cache + QStringLiteral("/talvostub");
     const QString copy = folder + QStringLiteral("/talvostub.exe");
     const QString victim = home.filePath(QStringLiteral("victim"));
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(home.filePath(QStringLiteral("cache"))));
+    if (setup == CacheSetup::RuntimeFolder) {
+        QVERIFY(QDir().mkpath(runtime));
+        QCOMPARE(::chmod(QFile::encodeName(runtime).constData(), 0700), 0);
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    } else {
+        qunsetenv("XDG_RUNTIME_DIR");
+    }
     QVERIFY(writeAll(victim, "keep me"));
     QVERIFY(QDir().mkpath(home.filePath(QStringLiteral("elsewhere"))));
     if (setup == CacheSetup::PlantedLink) {
@@ -183,6 +200,17 @@ void TestStubWindow::launcher()
     } else if (setup == CacheSetup::LinkedFolder) {
         QVERIFY(QDir().mkpath(cache));
         QVERIFY(QFile::link(home.filePath(QStringLiteral("elsewhere")), folder));
+    } else if (setup == CacheSetup::GroupWritableCache) {
+        QVERIFY(QDir().mkpath(cache));
+        QCOMPARE(::chmod(QFile::encodeName(cache).constData(), 0775), 0);
+    } else if (setup == CacheSetup::ForeignFolder) {
+        // Another user's folder, with that user's program in it, in a cache anyone can write.
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(writeAll(copy, "#!/bin/sh\necho foreign\n"));
+        QCOMPARE(::chmod(QFile::encodeName(cache).constData(), 0777), 0);
+        QCOMPARE(::chmod(QFile::encodeName(copy).constData(), 0755), 0);
+        QCOMPARE(::chown(QFile::encodeName(copy).constData(), 65534, 65534), 0);
+        QCOMPARE(::chown(QFile::encodeName(folder).constData(), 65534, 65534), 0);
     } else if (setup == CacheSetup::FolderOthersWrite) {
         QVERIFY(QDir().mkpath(folder));
         QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
@@ -199,7 +227,7 @@ void TestStubWindow::launcher()
     QCOMPARE(window.ImageSize, stubLength());
     QCOMPARE(dialogs.questions, asks ? QStringList { "Talvo unite|Do you want to processing 'report.exe' file." }
                                      : QStringList());
-    QCOMPARE(QFileInfo(copy).isFile() && !QFileInfo(copy).isSymLink(), writesCopy);
+    QCOMPARE(QFileInfo(copy).isFile() && !QFileInfo(copy).isSymLink() && readAll(copy) == readAll(kStub), writesCopy);
     if (writesCopy) {
         QVERIFY(readAll(copy) == readAll(kStub));
         QVERIFY(modeOf(copy) & S_IXUSR);
@@ -271,18 +299,24 @@ void TestStubWindow::fileWithoutSetShowsNothing_data()
 {
     QTest::addColumn<bool>("exists");
     QTest::addColumn<QString>("title");
-    QTest::newRow("no signature behind the image") << true << "junk";
-    QTest::newRow("file cannot be opened") << false << "";
+    QTest::addColumn<bool>("fifo");
+    QTest::newRow("no signature behind the image") << true << "junk" << false;
+    QTest::newRow("file cannot be opened") << false << "" << false;
+    // Opening a FIFO for reading would wait for a writer before any window shows.
+    QTest::newRow("FIFO") << false << "" << true;
 }
 
 void TestStubWindow::fileWithoutSetShowsNothing()
 {
     QFETCH(bool, exists);
     QFETCH(QString, title);
+    QFETCH(bool, fifo);
     QTemporaryDir dir;
     const QString junk = dir.filePath(QStringLiteral("junk.exe"));
     if (exists)
         QVERIFY(writeAll(junk, patternBytes(stubLength() + 5000, 3)));
+    if (fifo)
+        QCOMPARE(::mkfifo(QFile::encodeName(junk).constData(), 0600), 0);
 
     Stub stub = openWindow(junk);
     TMainFormTalvoUnite& w = *stub.window;
@@ -305,6 +339,8 @@ void TestStubWindow::unitesFiveBlocksIntoNewNestedFolder()
     QVERIFY(writeAll(source, original));
     QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("set"))));
     const QString first = makeSet(source, dir.filePath(QStringLiteral("set")), blockSize);
+    // A file named like a sixth block is no part of the set.
+    QVERIFY(writeAll(dir.filePath(QStringLiteral("set/report.005")), "stray"));
 
     Stub stub = openWindow(first);
     QCOMPARE(stub.window->laTotal->text(), QStringLiteral("5"));
@@ -409,6 +445,8 @@ void TestStubWindow::failedUniteIsReportedAborted_data()
     QTest::newRow("no set behind the image") << "junk";
     QTest::newRow("destination under a file") << "destination";
     QTest::newRow("united file would replace the first block") << "self";
+    QTest::newRow("last block cut short") << "short";
+    QTest::newRow("comment length grown") << "comment";
 }
 
 void TestStubWindow::failedUniteIsReportedAborted()
@@ -426,12 +464,25 @@ void TestStubWindow::failedUniteIsReportedAborted()
         const QString source = dir.filePath(name);
         QVERIFY(writeAll(source, patternBytes(3000, 8)));
         QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("set"))));
-        first = makeSet(source, dir.filePath(QStringLiteral("set")), 1 << 30);
-        if (case_ == "self")
+        const bool blocks = case_ == "short" || case_ == "comment";
+        first = makeSet(source, dir.filePath(QStringLiteral("set")), blocks ? headerLength(".doc", {}) + 1000 : 1 << 30);
+        if (case_ == "self") {
             destination = dir.filePath(QStringLiteral("set"));
-        else {
+        } else if (case_ == "short") {
+            QVERIFY(QFile::resize(dir.filePath(QStringLiteral("set/report.001")), 500));
+        } else if (case_ == "comment") {
+            // The comment length is the last field of the header record.
+            QFile block(first);
+            QVERIFY(block.open(QIODevice::ReadWrite));
+            QVERIFY(block.seek(stubLength() + 32));
+            QCOMPARE(block.write(QByteArray("\x40\x00", 2)), qint64(2));
+        } else {
             QVERIFY(writeAll(dir.filePath(QStringLiteral("plain.txt")), "x"));
             destination = dir.filePath(QStringLiteral("plain.txt/sub"));
+        }
+        if (blocks) {
+            QVERIFY(QDir().mkpath(destination));
+            QVERIFY(writeAll(destination + QStringLiteral("/report.doc"), "precious"));
         }
     }
     const QByteArray firstBytes = readAll(first);
@@ -446,6 +497,10 @@ void TestStubWindow::failedUniteIsReportedAborted()
     QCOMPARE(messages.at(1).caption, QStringLiteral("Uniting is aborted"));
     QVERIFY(readAll(first) == firstBytes);
     QVERIFY(!stub.window->isVisible());
+    if (case_ == "short" || case_ == "comment")
+        QCOMPARE(QDir(destination).entryList(QDir::Files | QDir::Hidden), QStringList { "report.doc" });
+    if (QFileInfo::exists(destination + QStringLiteral("/report.doc")))
+        QCOMPARE(readAll(destination + QStringLiteral("/report.doc")), QByteArray("precious"));
 }
 
 void TestStubWindow::destinationEntry()
