@@ -1,5 +1,7 @@
 #include "Engine.h"
 
+#include "Checksum.h"
+#include "ChecksumFiles.h"
 #include "ElfImage.h"
 #include "ProjectInfo.h"
 #include "SplitHlp.h"
@@ -9,6 +11,8 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <set>
 #include <unistd.h>
 #include <vector>
 
@@ -34,6 +38,60 @@ void WriteMessageToStdErr(const TEngineMessage& message)
 {
     std::fprintf(stderr, "%s\n", message.Text.c_str());
 }
+
+namespace {
+
+// Moves count bytes from src to dst (or only reads them when dst is null), updating the CRCs
+// given. Returns the bytes moved, fewer only where src ends.
+int64_t copyWithCrc(TFile& src, TFile* dst, int64_t count, std::vector<char>& buffer, uint32_t* a, uint32_t* b)
+{
+    constexpr int64_t kChunk = 1 << 20;
+    const auto wanted = static_cast<size_t>(std::clamp<int64_t>(count, 1, kChunk));
+    if (buffer.size() < wanted)
+        buffer.resize(wanted);
+    int64_t done = 0;
+    while (done < count) {
+        const int64_t want = std::min<int64_t>(count - done, static_cast<int64_t>(buffer.size()));
+        const int64_t got = src.read(buffer.data(), want);
+        if (a)
+            *a = Crc32Update(*a, buffer.data(), static_cast<size_t>(got));
+        if (b)
+            *b = Crc32Update(*b, buffer.data(), static_cast<size_t>(got));
+        if (dst)
+            dst->writeAll(buffer.data(), got);
+        done += got;
+        if (got < want)
+            break;
+    }
+    return done;
+}
+
+// The CRC of the first count bytes of a file, read without moving its position.
+uint32_t crcOfStart(TFile& file, int64_t count, std::vector<char>& buffer)
+{
+    const int64_t position = file.position();
+    file.seek(0);
+    uint32_t crc = 0;
+    copyWithCrc(file, nullptr, count, buffer, &crc, nullptr);
+    file.seek(position);
+    return crc;
+}
+
+} // namespace
+
+// The checksum files found beside a set, and what a unite or verify learned against them.
+struct TTalvoSplit::TChecks {
+    bool hasCrc = false;
+    TCrcFile crc;
+    std::string crcPath;
+    bool hasSfv = false;
+    std::map<std::string, uint32_t> sfv;
+    std::string sfvPath;
+    uint32_t dataCrc = 0;
+    std::string damaged;              // the first block whose CRC did not match
+    std::set<std::string> seen;       // names of the blocks read
+    bool active() const { return hasCrc || hasSfv; }
+};
 
 TTalvoSplit::TTalvoSplit() = default;
 
@@ -152,7 +210,11 @@ void TTalvoSplit::Split()
     const int64_t nextNumberOffset = kind == TSetKind::WinSplit ? 1 : 0;
 
     std::string path = SplitFileName;
+    std::string firstWritten = SplitFileName;
     int64_t consumed = 0;
+    const bool checksums = WriteChecksums;
+    uint32_t dataCrc = 0;
+    std::vector<TSfvEntry> blockCrcs;
     bool Continue = true;
     for (int64_t k = 1; k <= N; ++k) {
         if (OnNeedDisk)
@@ -169,23 +231,30 @@ void TTalvoSplit::Split()
         }
         const bool firstWithStub = k == 1 && kind == TSetKind::SelfUniting;
         TFile block = TFile::CreateNew(path, firstWithStub);
+        uint32_t blockCrc = 0;
+        auto put = [&](const void* bytes, int64_t count) {
+            block.writeAll(bytes, count);
+            if (checksums)
+                blockCrc = Crc32Update(blockCrc, bytes, static_cast<size_t>(count));
+        };
 
         int64_t used = 0;
         if (k == 1 && hasHeader) {
             if (kind == TSetKind::Version10) {
                 const THeaderBytes bytes = Encode(m_headerV10);
-                block.writeAll(bytes.data(), kHeaderRecordSize);
+                put(bytes.data(), kHeaderRecordSize);
                 used = kHeaderRecordSize;
             } else {
                 if (firstWithStub) {
                     TFile stub = TFile::OpenRead(StubFileName);
-                    used = CopyBytes(stub, block, INT64_MAX, buffer);
+                    used = checksums ? copyWithCrc(stub, &block, INT64_MAX, buffer, &blockCrc, nullptr)
+                                     : CopyBytes(stub, block, INT64_MAX, buffer);
                     stub.close();
                 }
                 const THeaderBytes bytes = Encode(m_headerV11);
-                block.writeAll(bytes.data(), kHeaderRecordSize);
-                block.writeAll(OriginalExt.data(), e);
-                block.writeAll(Comment.data(), c);
+                put(bytes.data(), kHeaderRecordSize);
+                put(OriginalExt.data(), e);
+                put(Comment.data(), c);
                 used += kHeaderRecordSize + e + c;
             }
         }
@@ -197,7 +266,8 @@ void TTalvoSplit::Split()
             int64_t want = std::min(Size - used, S - consumed);
             if (OnProgress)
                 want = std::min<int64_t>(want, BufferSize);
-            const int64_t got = CopyBytes(source, block, want, buffer);
+            const int64_t got = checksums ? copyWithCrc(source, &block, want, buffer, &dataCrc, &blockCrc)
+                                          : CopyBytes(source, block, want, buffer);
             used += got;
             consumed += got;
             if (got < want)
@@ -210,6 +280,10 @@ void TTalvoSplit::Split()
                 break;
         }
         block.close();
+        if (k == 1)
+            firstWritten = path;
+        if (checksums)
+            blockCrcs.push_back({ ExtractFileName(path), blockCrc });
         path = ChangeExt(path, BlockExt(k + nextNumberOffset));
     }
 
@@ -223,6 +297,7 @@ void TTalvoSplit::Split()
                                  + " bytes) is not what it holds; the set is incomplete.");
     }
 
+    std::string informationPath;
     if (kind == TSetKind::WinSplit) {
         const std::string text = JoinCrLf(WspLines(OriginalExt, N, S));
         Continue = false;
@@ -231,7 +306,28 @@ void TTalvoSplit::Split()
             OnNeedDisk(*this, 0, 4, path, Continue);
         if (Continue)
             writeTextFile(path, text);
+        informationPath = path;
     }
+    if (checksums && consumed == S && !Stop) {
+        // Beside the first block, each where the next-disk handler lets it go; without a
+        // handler, where the engine names it.
+        const std::string original = ExtractFileName(FileName);
+        const std::pair<std::string, std::string> files[] = {
+            { ChangeExt(firstWritten, ".crc"), CrcFileText(original, S, dataCrc) },
+            { ChangeExt(firstWritten, ".sfv"),
+              SfvFileText(blockCrcs, { "Talvo split: the blocks of '" + original + "', " + std::to_string(S) + " bytes" }) },
+        };
+        for (const auto& [proposed, text] : files) {
+            std::string at = proposed;
+            Continue = true;
+            if (OnNeedDisk)
+                OnNeedDisk(*this, 0, 4, at, Continue);
+            if (Continue)
+                writeTextFile(at, text);
+        }
+    }
+    if (!informationPath.empty())
+        path = informationPath;
     if (MakeBAT) {
         const std::string base = ExtractFileName(path);
         std::vector<std::string> names;
@@ -332,8 +428,11 @@ void TTalvoSplit::clearResults()
     OriginalAttr = 0;
     NativeSet = false;
     Version10 = false;
+    OriginalName.clear();
 #ifndef TALVO_STUB_ENGINE
     WinSplit = false;
+    ForeignSet = false;
+    m_pieceWidth = 3;
 #endif
 }
 
@@ -429,16 +528,251 @@ void TTalvoSplit::ReadInfo(const std::string& path)
 #ifndef TALVO_STUB_ENGINE
     if (isInformationFile(path)) {
         readInformationFile(path);
+        OriginalName = ChangeExt(ExtractFileName(path), OriginalExt);
+        return;
+    }
+    if (IsForeignFirstPiece(path)) {
+        std::string error;
+        if (!readForeignSet(path, error))
+            clearResults();
         return;
     }
 #endif
     TFile block = TFile::OpenRead(path);
     try {
-        readHeader(block);
+        if (readHeader(block) != THeaderKind::None)
+            OriginalName = ChangeExt(ExtractFileName(path), OriginalExt);
     } catch (const EFileError&) {
         clearResults();
         HeaderOffset = 0;
     }
+}
+
+#ifndef TALVO_STUB_ENGINE
+
+bool TTalvoSplit::IsForeignFirstPiece(const std::string& path)
+{
+    const std::string ext = ExtractFileExt(path);
+    if (ext.size() < 4 || ext.size() > 10)
+        return false;
+    for (size_t i = 1; i < ext.size(); ++i)
+        if (ext[i] < '0' || ext[i] > '9')
+            return false;
+    if (ext.find_first_not_of('0', 1) != ext.size() - 1 || ext.back() != '1')
+        return false;
+    // A set of our own kinds keeps its own rules.
+    for (const char* own : { ".tvo", ".exe", ".dos", ".wsp" })
+        if (EntryExists(ChangeExt(path, own)))
+            return false;
+    if (FileExists(ChangeExt(path, ".crc")))
+        return true;
+    // "name.ext.001": the pieces of name.ext. A lone "name.001" stays a file of its own.
+    const std::string base = ChangeExt(ExtractFileName(path), "");
+    const std::string baseExt = ExtractFileExt(base);
+    return baseExt.size() > 1 && baseExt.size() < base.size();
+}
+
+bool TTalvoSplit::readForeignSet(const std::string& path, std::string& error)
+{
+    ForeignSet = true;
+    NativeSet = false;
+    m_pieceWidth = static_cast<int>(ExtractFileExt(path).size()) - 1;
+    std::string name = ChangeExt(ExtractFileName(path), "");
+    int64_t total = 0;
+    int64_t count = 0;
+    for (std::string piece = path; FileExists(piece); piece = nextBlockPath(piece, count + 1, true)) {
+        total += FileSizeOf(piece);
+        ++count;
+    }
+    int64_t size = total;
+    const std::string crcPath = ChangeExt(path, ".crc");
+    if (FileExists(crcPath)) {
+        std::string text;
+        TCrcFile crc;
+        if (!ReadSmallFile(crcPath, kCrcFileLimit, text)) {
+            error = "The checksum file '" + crcPath + "' is too large to be one.";
+            return false;
+        }
+        if (!ParseCrcFile(text, crc, error)) {
+            error = "The checksum file '" + crcPath + "' cannot be used: " + error + ".";
+            return false;
+        }
+        if (!crc.FileName.empty())
+            name = crc.FileName;
+        if (crc.Size >= 0)
+            size = crc.Size;
+    }
+    OriginalName = name;
+    OriginalExt = ExtractFileExt(name);
+    OriginalSize = size;
+    BlockCount = count;
+    m_foreignTotal = total;
+    return true;
+}
+
+bool TTalvoSplit::loadChecks(TChecks& checks, const std::string& setPath)
+{
+    using Id = TEngineMessage::Id;
+    checks.crcPath = ChangeExt(setPath, ".crc");
+    checks.sfvPath = ChangeExt(setPath, ".sfv");
+    auto refuse = [&](const std::string& path, const std::string& reason) {
+        showMessage(Id::ChecksumFileBad, "Error",
+                    "The checksum file '" + path + "' cannot be used: " + reason + "; nothing was done.",
+                    TMessageIcon::Error, path);
+        return false;
+    };
+    std::string text;
+    std::string error;
+    if (FileExists(checks.crcPath)) {
+        if (!ReadSmallFile(checks.crcPath, kCrcFileLimit, text))
+            return refuse(checks.crcPath, "it is too large to be one");
+        if (!ParseCrcFile(text, checks.crc, error))
+            return refuse(checks.crcPath, error);
+        checks.hasCrc = true;
+    }
+    if (FileExists(checks.sfvPath)) {
+        std::vector<TSfvEntry> entries;
+        if (!ReadSmallFile(checks.sfvPath, kSfvFileLimit, text))
+            return refuse(checks.sfvPath, "it is too large to be one");
+        if (!ParseSfvFile(text, entries, error))
+            return refuse(checks.sfvPath, error);
+        for (const auto& entry : entries)
+            checks.sfv[entry.Name] = entry.Crc;
+        checks.hasSfv = true;
+    }
+    return true;
+}
+
+void TTalvoSplit::Verify()
+{
+    using Id = TEngineMessage::Id;
+    VerifyReport.clear();
+    VerifiedBlocks = 0;
+    ChecksumVerdict = TChecksumVerdict::NoChecksumFile;
+    if (!FileExists(SplitFileName)) {
+        showMessage(Id::InputFileMissing, "Error", "Input file '" + SplitFileName + "' does not exist.",
+                    TMessageIcon::Error, SplitFileName);
+        return;
+    }
+    TFile first;
+    bool raw = true;
+    clearResults();
+    HeaderOffset = 0;
+    if (isInformationFile(SplitFileName)) {
+        readInformationFile(SplitFileName);
+    } else if (IsForeignFirstPiece(SplitFileName)) {
+        std::string error;
+        if (!readForeignSet(SplitFileName, error)) {
+            showMessage(Id::ChecksumFileBad, "Error", error, TMessageIcon::Error, ChangeExt(SplitFileName, ".crc"));
+            return;
+        }
+    } else {
+        first = TFile::OpenRead(SplitFileName);
+        if (readHeader(first) == THeaderKind::None) {
+            showMessage(Id::UnknownSignature, "Error",
+                        "This edition of Talvo split can support only 1.0 and 1.1 signatures.", TMessageIcon::Error);
+            return;
+        }
+        raw = false;
+    }
+    TChecks checks;
+    if (!loadChecks(checks, SplitFileName))
+        return;
+    if (!checks.active()) {
+        showMessage(Id::NoChecksumFile, "Error",
+                    "The set '" + SplitFileName + "' has no checksum file (.crc or .sfv) beside it.",
+                    TMessageIcon::Error, SplitFileName);
+        return;
+    }
+
+    auto damagedLine = [](const std::string& name) {
+        return "Block '" + name + "' is damaged: its checksum does not match.";
+    };
+    auto missingLine = [](const std::string& name) { return "Block '" + name + "' is missing."; };
+    std::vector<char> buffer;
+    const int64_t S = OriginalSize;
+    std::string path = raw && !ForeignSet ? ChangeExt(SplitFileName, ".001") : SplitFileName;
+    int64_t written = 0;
+    bool whole = false;
+    for (int64_t k = 1;; ++k) {
+        if (Stop)
+            return;
+        const bool headerBlock = k == 1 && !raw;
+        if (!raw && written >= S && k > 1) {
+            whole = true;
+            break;
+        }
+        if (raw && !ForeignSet && k > BlockCount) {
+            whole = written == S;
+            break;
+        }
+        TFile opened;
+        if (!headerBlock) {
+            if (!FileExists(path)) {
+                whole = ForeignSet;
+                if (!ForeignSet) {
+                    checks.seen.insert(ExtractFileName(path));
+                    VerifyReport.push_back(missingLine(ExtractFileName(path)));
+                }
+                break;
+            }
+            opened = TFile::OpenRead(path);
+        }
+        TFile& block = headerBlock ? first : opened;
+        const int64_t offset = headerBlock ? block.position() : 0;
+        uint32_t blockCrc = headerBlock ? crcOfStart(block, offset, buffer) : 0;
+        const int64_t data = block.size() - offset;
+        const int64_t counted = ForeignSet ? data : std::min(data, std::max<int64_t>(S - written, 0));
+        int64_t got = copyWithCrc(block, nullptr, counted, buffer, &checks.dataCrc, &blockCrc);
+        got += copyWithCrc(block, nullptr, data - counted, buffer, &blockCrc, nullptr);
+        written += counted;
+        const std::string name = ExtractFileName(path);
+        checks.seen.insert(name);
+        const auto listed = checks.sfv.find(name);
+        if (got < data || (listed != checks.sfv.end() && listed->second != blockCrc))
+            VerifyReport.push_back(damagedLine(name));
+        ++VerifiedBlocks;
+        if (OnProgress)
+            OnProgress(*this, 100);
+        path = nextBlockPath(path, raw ? k + 1 : k, raw);
+    }
+    // Files the .sfv lists that the walk did not reach.
+    const std::string folder = ExtractFilePath(checks.sfvPath);
+    for (const auto& [name, crc] : checks.sfv) {
+        if (checks.seen.count(name))
+            continue;
+        if (!FileExists(folder + name)) {
+            VerifyReport.push_back(missingLine(name));
+            continue;
+        }
+        TFile extra = TFile::OpenRead(folder + name);
+        uint32_t extraCrc = 0;
+        copyWithCrc(extra, nullptr, extra.size(), buffer, &extraCrc, nullptr);
+        if (extraCrc != crc)
+            VerifyReport.push_back(damagedLine(name));
+    }
+    if (checks.hasCrc && whole) {
+        if (checks.crc.Size >= 0 && checks.crc.Size != written)
+            VerifyReport.push_back("The blocks hold " + std::to_string(written) + " bytes where '"
+                                   + ExtractFileName(checks.crcPath) + "' records " + std::to_string(checks.crc.Size)
+                                   + ".");
+        else if (checks.crc.HasCrc && checks.crc.Crc != checks.dataCrc && VerifyReport.empty())
+            VerifyReport.push_back("The file the blocks make is damaged: its checksum does not match '"
+                                   + ExtractFileName(checks.crcPath) + "'.");
+    }
+    ChecksumVerdict = VerifyReport.empty() && whole ? TChecksumVerdict::Verified : TChecksumVerdict::Damaged;
+}
+
+#endif
+
+std::string TTalvoSplit::nextBlockPath(const std::string& path, int64_t number, bool winSplitSet) const
+{
+#ifndef TALVO_STUB_ENGINE
+    if (ForeignSet)
+        return ChangeExt(path, "." + PadNumber(number, m_pieceWidth));
+#endif
+    (void)winSplitSet;
+    return ChangeExt(path, BlockExt(number));
 }
 
 bool TTalvoSplit::targetIsBlock(const std::string& firstBlock, bool winSplitSet, int64_t blockCount) const
@@ -510,6 +844,24 @@ void TTalvoSplit::Unite()
         HeaderOffset = 0;
         readInformationFile(SplitFileName);
         winSplitSet = true;
+    } else if (IsForeignFirstPiece(SplitFileName)) {
+        clearResults();
+        HeaderOffset = 0;
+        std::string error;
+        if (!readForeignSet(SplitFileName, error)) {
+            showMessage(Id::ChecksumFileBad, "Error", error + " Nothing was united.", TMessageIcon::Error,
+                        ChangeExt(SplitFileName, ".crc"));
+            return;
+        }
+        if (m_foreignTotal != OriginalSize) {
+            showMessage(Id::ChecksumMismatch, "Error",
+                        "The pieces of '" + SplitFileName + "' hold " + std::to_string(m_foreignTotal)
+                            + " bytes where '" + ChangeExt(SplitFileName, ".crc") + "' records "
+                            + std::to_string(OriginalSize) + "; nothing was united.",
+                        TMessageIcon::Error, SplitFileName);
+            return;
+        }
+        winSplitSet = true;
     } else
 #endif
     {
@@ -534,8 +886,19 @@ void TTalvoSplit::Unite()
                     TMessageIcon::Error, SplitFileName);
         return;
     }
+    if (OriginalName.empty())
+        OriginalName = ChangeExt(ExtractFileName(SplitFileName), OriginalExt);
     if (!TargetFolder.empty())
-        FileName = AddBackslash(TargetFolder) + ChangeExt(ExtractFileName(SplitFileName), OriginalExt);
+        FileName = AddBackslash(TargetFolder) + OriginalName;
+#ifndef TALVO_STUB_ENGINE
+    TChecks checksStore;
+    if (!loadChecks(checksStore, SplitFileName))
+        return;
+    TChecks* checks = checksStore.active() ? &checksStore : nullptr;
+    ChecksumVerdict = TChecksumVerdict::NoChecksumFile;
+#else
+    TChecks* checks = nullptr;
+#endif
 
     // The most blocks the set can have, to know which names in the target's folder are its own.
     int64_t countBound = BlockCount;
@@ -545,7 +908,11 @@ void TTalvoSplit::Unite()
         countBound = std::max(countBound, F > H ? BlockCountFor(OriginalSize, H, F) : OriginalSize + H);
     }
     const std::string targetName = ExtractFileName(FileName);
-    const std::string firstPath = winSplitSet ? ChangeExt(SplitFileName, ".001") : SplitFileName;
+#ifndef TALVO_STUB_ENGINE
+    const std::string firstPath = winSplitSet && !ForeignSet ? ChangeExt(SplitFileName, ".001") : SplitFileName;
+#else
+    const std::string firstPath = SplitFileName;
+#endif
     if (targetName.empty() || targetName == "." || targetName == ".."
         || targetIsBlock(firstPath, winSplitSet, countBound)) {
         showMessage(Id::TargetIsBlock, "Error",
@@ -570,13 +937,22 @@ void TTalvoSplit::Unite()
     TTemporaryGuard guard(target.path());
     std::vector<std::pair<std::string, FileIdentity>> read;
     const bool headerV11Read = kind == THeaderKind::Version11;
+    bool damaged = false;
     try {
-        if (!uniteInto(target, first.isOpen() ? &first : nullptr, firstPath, winSplitSet, read))
+        if (!uniteInto(target, first.isOpen() ? &first : nullptr, firstPath, winSplitSet, read, checks))
             return;
         first = TFile();
+#ifndef TALVO_STUB_ENGINE
+        if (checks && !checkResult(*checks, existing.valid)) {
+            damaged = true;
+            if (existing.valid)
+                return;
+        }
+#endif
         const timespec accessed { UnpackDosDateTime(OriginalAccessed), 0 };
         const timespec modified { UnpackDosDateTime(OriginalModified), 0 };
-        if (headerV11Read && accessed.tv_sec != -1 && modified.tv_sec != -1)
+        // A damaged result keeps the time of its making, so it is not taken for the original.
+        if (headerV11Read && !damaged && accessed.tv_sec != -1 && modified.tv_sec != -1)
             SetFileTimes(target, accessed, modified);
         SetNewFileMode(target, headerV11Read ? OriginalAttr : 0);
         target.flushData();
@@ -614,6 +990,8 @@ void TTalvoSplit::Unite()
         return;
     }
     guard.release();
+    if (damaged)
+        return;
     Completed = true;
 
     if (DelAfterUnite) {
@@ -628,9 +1006,49 @@ void TTalvoSplit::Unite()
     }
 }
 
-bool TTalvoSplit::uniteInto(TFile& target, TFile* first, const std::string& firstPath, bool winSplitSet,
-                            std::vector<std::pair<std::string, FileIdentity>>& read)
+#ifndef TALVO_STUB_ENGINE
+bool TTalvoSplit::checkResult(TChecks& checks, bool existed)
 {
+    std::string what;
+    if (!checks.damaged.empty()) {
+        what = "Block '" + ExtractFileName(checks.damaged) + "' is damaged: its checksum does not match.";
+    } else if (checks.hasCrc && checks.crc.Size >= 0 && checks.crc.Size != OriginalSize) {
+        what = "The set holds " + std::to_string(OriginalSize) + " bytes where '" + checks.crcPath + "' records "
+            + std::to_string(checks.crc.Size) + ".";
+    } else if (checks.hasCrc && checks.crc.HasCrc && checks.crc.Crc != checks.dataCrc) {
+        what = "The united file is damaged: its checksum does not match '" + checks.crcPath + "'.";
+    } else {
+        for (const auto& [name, crc] : checks.sfv) {
+            if (!checks.seen.count(name)) {
+                what = "The checksum file '" + checks.sfvPath + "' lists '" + name + "', which is no block of this set.";
+                break;
+            }
+        }
+    }
+    if (what.empty()) {
+        ChecksumVerdict = TChecksumVerdict::Verified;
+        return true;
+    }
+    ChecksumVerdict = TChecksumVerdict::Damaged;
+    const std::string fate = existed
+        ? " The united file was not put in place of the existing '" + FileName + "'."
+        : " The united file '" + FileName + "' was kept without the original's times, so that it is not "
+          "taken for the original.";
+    showMessage(TEngineMessage::Id::ChecksumMismatch, "Error", what + fate, TMessageIcon::Error,
+                checks.damaged.empty() ? FileName : checks.damaged);
+    return false;
+}
+#endif
+
+bool TTalvoSplit::uniteInto(TFile& target, TFile* first, const std::string& firstPath, bool winSplitSet,
+                            std::vector<std::pair<std::string, FileIdentity>>& read, TChecks* checks)
+{
+#ifndef TALVO_STUB_ENGINE
+    // Pieces of other programs need not be of one size (split -n makes them differ by a byte).
+    const bool strictSizes = !ForeignSet;
+#else
+    const bool strictSizes = true;
+#endif
     using Id = TEngineMessage::Id;
     const int64_t S = OriginalSize;
     // Bytes ahead of the data in the first block: stub and header.
@@ -690,7 +1108,8 @@ bool TTalvoSplit::uniteInto(TFile& target, TFile* first, const std::string& firs
             return blame(Id::BlockShort, path);
         // A first block that holds only its stub and header comes from a block size below
         // their length; the second block tells the size then.
-        if (blockSize == 0 && data < remaining && (data > 0 || !headerBlock)) {
+        if (!strictSizes) {
+        } else if (blockSize == 0 && data < remaining && (data > 0 || !headerBlock)) {
             // Every block but the last is full, so this one tells the block size; the count
             // it gives must be the recorded one (16 bits of it in a header).
             blockSize = fileSize;
@@ -709,10 +1128,12 @@ bool TTalvoSplit::uniteInto(TFile& target, TFile* first, const std::string& firs
         if (k == 1)
             firstData = data;
 
+        uint32_t blockCrc = checks && headerBlock ? crcOfStart(*block, offset, buffer) : 0;
         int64_t copied = 0;
         while (copied < data) {
             const int64_t want = OnProgress ? std::min<int64_t>(BufferSize, data - copied) : data - copied;
-            const int64_t got = CopyBytes(*block, target, want, buffer);
+            const int64_t got = checks ? copyWithCrc(*block, &target, want, buffer, &checks->dataCrc, &blockCrc)
+                                       : CopyBytes(*block, target, want, buffer);
             copied += got;
             written += got;
             if (OnProgress)
@@ -722,11 +1143,18 @@ bool TTalvoSplit::uniteInto(TFile& target, TFile* first, const std::string& firs
             if (Stop)
                 break;
         }
+        if (checks) {
+            const std::string name = ExtractFileName(path);
+            checks->seen.insert(name);
+            const auto listed = checks->sfv.find(name);
+            if (listed != checks->sfv.end() && listed->second != blockCrc && checks->damaged.empty() && copied == data)
+                checks->damaged = path;
+        }
         read.emplace_back(path, id);
         ++UnitedBlocks;
         if (headerBlock)
             numOfDisks = static_cast<TDiskNumber>(recordedCount);
         ++k;
-        path = ChangeExt(path, BlockExt(winSplitSet ? k : k - 1));
+        path = nextBlockPath(path, winSplitSet ? k : k - 1, winSplitSet);
     }
 }

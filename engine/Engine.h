@@ -53,6 +53,9 @@ struct TEngineMessage {
         BlockShort,         // a block holds less than the set records
         BlockLong,          // a block holds more than the set records
         SetDamaged,         // the header records figures no set can have
+        ChecksumFileBad,    // a .crc or .sfv beside the set cannot be used
+        ChecksumMismatch,   // the united file or a block is not what the checksums say
+        NoChecksumFile,     // verifying a set that has no checksum file
     };
     Id id;
     std::string Caption;
@@ -90,6 +93,9 @@ public:
 #ifndef TALVO_STUB_ENGINE
     bool WinSplit = false;
     bool MakeBAT = false;
+    // Split: also write "name.crc" (the original's name, size and CRC-32) and "name.sfv" (each
+    // block's name and CRC-32) beside the first block.
+    bool WriteChecksums = false;
 #endif
     bool Version10 = false;
     bool NativeSet = true;
@@ -117,6 +123,22 @@ public:
     // Where the header of the last inspected or united first block starts: StubSize, or the
     // length of the stub program found ahead of it when StubSize is 0.
     int64_t HeaderOffset = 0;
+    // The name of the file a unite creates, as the set gives it (first block's name with the
+    // set's extension, or a foreign set's own name).
+    std::string OriginalName;
+
+#ifndef TALVO_STUB_ENGINE
+    // A set of pieces written by another program: "name.ext.001", "name.ext.002", ..., or
+    // "name.001", ... with "name.crc" beside it (inspection, unite, verify).
+    bool ForeignSet = false;
+    // What the checksum files beside a set said of the last unite or verify.
+    enum class TChecksumVerdict { NoChecksumFile, Verified, Damaged };
+    TChecksumVerdict ChecksumVerdict = TChecksumVerdict::NoChecksumFile;
+    // Verify: one line per damaged or missing block (or for the whole file), in set order.
+    std::vector<std::string> VerifyReport;
+    // Bytes and blocks Verify has read, for its caller's progress.
+    int64_t VerifiedBlocks = 0;
+#endif
 
     TMessageSink MessageSink = WriteMessageToStdErr;
 
@@ -125,6 +147,13 @@ public:
 #endif
     void Unite();
     void ReadInfo(const std::string& path);
+#ifndef TALVO_STUB_ENGINE
+    // Checks the set of SplitFileName against its checksum files without writing anything:
+    // fills VerifyReport and ChecksumVerdict. OnProgress and OnNeedDisk are not called.
+    void Verify();
+    // Whether path is the first piece of a foreign set (see ForeignSet).
+    static bool IsForeignFirstPiece(const std::string& path);
+#endif
 
     // The largest original the header kinds can record.
     static constexpr int64_t kMaxHeaderSize = 2147483647;
@@ -140,12 +169,19 @@ private:
     THeaderKind readHeader(TFile& block);
     void clearResults();
     bool targetIsBlock(const std::string& firstBlock, bool winSplitSet, int64_t blockCount) const;
+    struct TChecks;
     bool uniteInto(TFile& target, TFile* first, const std::string& firstPath, bool winSplitSet,
-                   std::vector<std::pair<std::string, FileIdentity>>& read);
+                   std::vector<std::pair<std::string, FileIdentity>>& read, TChecks* checks);
+    std::string nextBlockPath(const std::string& path, int64_t number, bool winSplitSet) const;
     void showMessage(TEngineMessage::Id id, const std::string& caption, const std::string& text,
                      TMessageIcon icon, const std::string& argument = {});
 #ifndef TALVO_STUB_ENGINE
     void readInformationFile(const std::string& path);
+    bool readForeignSet(const std::string& path, std::string& error);
+    bool loadChecks(TChecks& checks, const std::string& setPath);
+    bool checkResult(TChecks& checks, bool existed);
+    int m_pieceWidth = 3;
+    int64_t m_foreignTotal = 0;
     enum class TSetKind { Default, Version10, SelfUniting, DOS, WinSplit };
     TSetKind splitKind() const;
     void writeTextFile(const std::string& path, const std::string& text);

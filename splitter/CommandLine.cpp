@@ -88,6 +88,7 @@ int splitCommand(const std::vector<std::string>& args)
     engine.SplitFileName = folder + ChangeExt(ExtractFileName(source), engine.DOSCompatible ? ".dos" : ".tvo");
     engine.BufferSize = 2048;
     engine.Size = size;
+    engine.WriteChecksums = hasSwitch(args, "crc");
     return runEngine(engine, [&] { engine.Split(); });
 }
 
@@ -113,12 +114,37 @@ int uniteCommand(const std::vector<std::string>& args)
     // The engine stops quietly at the first block it cannot find; a script must not take a
     // short file for the original, and none is left under the original's name.
     if (!engine.Completed) {
+        // A checksum mismatch was reported by the engine already.
         if (!engine.MissingBlock.empty())
             fail("the block '" + engine.MissingBlock + "' is missing; nothing was united.");
         else
             fail("the set '" + first + "' was not united.");
         return 1;
     }
+    return 0;
+}
+
+int verifyCommand(const std::vector<std::string>& args)
+{
+    const std::string& first = args[1];
+    if (!FileExists(first)) {
+        fail("input file '" + first + "' does not exist.");
+        return 1;
+    }
+    TTalvoSplit engine;
+    engine.SplitFileName = first;
+    const int status = runEngine(engine, [&] { engine.Verify(); });
+    if (status != 0)
+        return status;
+    for (const std::string& line : engine.VerifyReport)
+        fail(line);
+    if (engine.ChecksumVerdict != TTalvoSplit::TChecksumVerdict::Verified) {
+        std::printf("%s: %zu problem%s found; the set is not whole.\n", first.c_str(), engine.VerifyReport.size(),
+                    engine.VerifyReport.size() == 1 ? "" : "s");
+        return 1;
+    }
+    std::printf("%s: %lld block%s verified; every checksum matches.\n", first.c_str(),
+                static_cast<long long>(engine.VerifiedBlocks), engine.VerifiedBlocks == 1 ? "" : "s");
     return 0;
 }
 
@@ -131,7 +157,9 @@ int RunCommandLine(const std::vector<std::string>& args)
         return splitCommand(args);
     if (keyword == "/unite" && args.size() >= 2)
         return uniteCommand(args);
+    if (keyword == "/verify" && args.size() >= 2)
+        return verifyCommand(args);
     fail("unknown command '" + (args.empty() ? std::string() : args[0])
-         + "'; use /split source folder size [/ver100] [/dos], or /unite first folder.");
+         + "'; use /split source folder size [/ver100] [/dos] [/crc], /unite first folder, or /verify first.");
     return 2;
 }

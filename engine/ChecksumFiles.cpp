@@ -1,0 +1,205 @@
+#include "ChecksumFiles.h"
+
+#include "FileLayer.h"
+
+#include <cstdio>
+
+namespace {
+
+std::string lowerAscii(std::string text)
+{
+    for (auto& ch : text)
+        if (ch >= 'A' && ch <= 'Z')
+            ch = static_cast<char>(ch - 'A' + 'a');
+    return text;
+}
+
+bool parseHex(const std::string& text, uint32_t& value)
+{
+    if (text.size() != 8)
+        return false;
+    value = 0;
+    for (char ch : text) {
+        int digit = 0;
+        if (ch >= '0' && ch <= '9')
+            digit = ch - '0';
+        else if (ch >= 'a' && ch <= 'f')
+            digit = ch - 'a' + 10;
+        else if (ch >= 'A' && ch <= 'F')
+            digit = ch - 'A' + 10;
+        else
+            return false;
+        value = value << 4 | uint32_t(digit);
+    }
+    return true;
+}
+
+bool parseSize(const std::string& text, int64_t& value)
+{
+    if (text.empty() || text.size() > 18)
+        return false;
+    value = 0;
+    for (char ch : text) {
+        if (ch < '0' || ch > '9')
+            return false;
+        value = value * 10 + (ch - '0');
+    }
+    return true;
+}
+
+// Splits a text into lines at LF, dropping a CR before it.
+std::vector<std::string> lines(const std::string& text)
+{
+    std::vector<std::string> result;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        result.push_back(std::move(line));
+        start = end + 1;
+    }
+    return result;
+}
+
+std::string trimmed(const std::string& text)
+{
+    size_t from = 0;
+    size_t to = text.size();
+    while (from < to && (text[from] == ' ' || text[from] == '\t'))
+        ++from;
+    while (to > from && (text[to - 1] == ' ' || text[to - 1] == '\t'))
+        --to;
+    return text.substr(from, to - from);
+}
+
+} // namespace
+
+std::string CrcHex(uint32_t crc)
+{
+    char text[9];
+    std::snprintf(text, sizeof text, "%08X", crc);
+    return text;
+}
+
+bool IsPlainFileName(const std::string& name)
+{
+    if (name.empty() || name == "." || name == "..")
+        return false;
+    for (unsigned char ch : name)
+        if (ch < 0x20 || ch == 0x7F || ch == '/' || ch == '\\')
+            return false;
+    return true;
+}
+
+std::string CrcFileText(const std::string& originalName, int64_t size, uint32_t crc)
+{
+    bool ascii = true;
+    std::string plain = originalName;
+    for (auto& ch : plain) {
+        if (static_cast<unsigned char>(ch) >= 0x80) {
+            ascii = false;
+            ch = '_';
+        }
+    }
+    std::string text = "filename=" + plain + "\r\n";
+    if (!ascii)
+        text += "filenameutf8=" + originalName + "\r\n";
+    text += "size=" + std::to_string(size) + "\r\n";
+    text += "crc32=" + CrcHex(crc) + "\r\n";
+    return text;
+}
+
+bool ParseCrcFile(const std::string& text, TCrcFile& file, std::string& error)
+{
+    file = {};
+    std::string name;
+    std::string utf8Name;
+    for (const std::string& line : lines(text)) {
+        if (trimmed(line).empty())
+            continue;
+        const auto equals = line.find('=');
+        if (equals == std::string::npos) {
+            error = "a line is not of the form key=value";
+            return false;
+        }
+        const std::string key = lowerAscii(trimmed(line.substr(0, equals)));
+        const std::string value = line.substr(equals + 1);
+        if (key == "filename") {
+            name = value;
+        } else if (key == "filenameutf8") {
+            utf8Name = value;
+        } else if (key == "size") {
+            if (!parseSize(trimmed(value), file.Size)) {
+                error = "the size is not a whole number of bytes";
+                return false;
+            }
+        } else if (key == "crc32") {
+            if (!parseHex(trimmed(value), file.Crc)) {
+                error = "the CRC-32 is not eight hexadecimal digits";
+                return false;
+            }
+            file.HasCrc = true;
+        }
+    }
+    file.FileName = utf8Name.empty() ? name : utf8Name;
+    if (file.FileName.empty() && !file.HasCrc && file.Size < 0) {
+        error = "it holds neither a name, a size nor a CRC-32";
+        return false;
+    }
+    if (!file.FileName.empty() && !IsPlainFileName(file.FileName)) {
+        error = "the name '" + file.FileName + "' is not a plain file name";
+        return false;
+    }
+    return true;
+}
+
+std::string SfvFileText(const std::vector<TSfvEntry>& entries, const std::vector<std::string>& comments)
+{
+    std::string text;
+    for (const auto& comment : comments)
+        text += "; " + comment + "\r\n";
+    for (const auto& entry : entries)
+        text += entry.Name + " " + CrcHex(entry.Crc) + "\r\n";
+    return text;
+}
+
+bool ParseSfvFile(const std::string& text, std::vector<TSfvEntry>& entries, std::string& error)
+{
+    entries.clear();
+    for (const std::string& raw : lines(text)) {
+        const std::string line = trimmed(raw);
+        if (line.empty() || line[0] == ';')
+            continue;
+        const auto space = line.find_last_of(" \t");
+        TSfvEntry entry;
+        if (space == std::string::npos || !parseHex(line.substr(space + 1), entry.Crc)) {
+            error = "the line '" + line.substr(0, 80) + "' is not a file name and a CRC-32";
+            return false;
+        }
+        entry.Name = trimmed(line.substr(0, space));
+        if (!IsPlainFileName(entry.Name)) {
+            error = "'" + entry.Name.substr(0, 80) + "' is not the name of a file beside it";
+            return false;
+        }
+        entries.push_back(std::move(entry));
+    }
+    if (entries.empty()) {
+        error = "it lists no file";
+        return false;
+    }
+    return true;
+}
+
+bool ReadSmallFile(const std::string& path, int64_t limit, std::string& text)
+{
+    TFile file = TFile::OpenRead(path);
+    if (file.size() > limit)
+        return false;
+    text.assign(static_cast<size_t>(file.size()) + 1, '\0');
+    text.resize(static_cast<size_t>(file.read(text.data(), static_cast<int64_t>(text.size()))));
+    return static_cast<int64_t>(text.size()) <= limit;
+}

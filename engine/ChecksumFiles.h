@@ -1,0 +1,49 @@
+// The checksum files written beside a set and read back to verify it: "name.crc" (the
+// original's name, size and CRC-32, as file managers write it) and "name.sfv" (one line per
+// block file: its name and CRC-32).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct TCrcFile {
+    std::string FileName;   // the original's name (filenameutf8= when given, else filename=)
+    int64_t Size = -1;      // -1 when not given
+    uint32_t Crc = 0;
+    bool HasCrc = false;
+};
+
+struct TSfvEntry {
+    std::string Name;
+    uint32_t Crc = 0;
+};
+
+// Larger checksum files are refused unread: a .crc is a few short lines, and a .sfv of the
+// largest set we write stays far below its limit.
+constexpr int64_t kCrcFileLimit = 64 * 1024;
+constexpr int64_t kSfvFileLimit = 64 * 1024 * 1024;
+
+// Eight upper-case hex digits.
+std::string CrcHex(uint32_t crc);
+
+// A name that stays in its folder: not empty, not "." or "..", no "/" or "\", no control
+// character.
+bool IsPlainFileName(const std::string& name);
+
+// "filename=", "filenameutf8=" (only for a name that is not plain ASCII), "size=", "crc32=";
+// CR LF after each line.
+std::string CrcFileText(const std::string& originalName, int64_t size, uint32_t crc);
+// Reads such a text. False, with the reason in error, for anything malformed, including a
+// name that would not stay in the folder.
+bool ParseCrcFile(const std::string& text, TCrcFile& file, std::string& error);
+
+// Comment lines first, then "name CRC" per entry; CR LF after each line.
+std::string SfvFileText(const std::vector<TSfvEntry>& entries, const std::vector<std::string>& comments);
+// Reads such a text (LF or CR LF, comment lines starting with ";"). False, with the reason in
+// error, for a malformed line or a name that would not stay in the folder.
+bool ParseSfvFile(const std::string& text, std::vector<TSfvEntry>& entries, std::string& error);
+
+// The whole file when it is at most limit bytes; false when it is larger. File errors throw
+// EFileError.
+bool ReadSmallFile(const std::string& path, int64_t limit, std::string& text);
