@@ -13,6 +13,7 @@ packages=(
   clang libclang-rt-dev
   fontconfig fonts-dejavu-core
   shared-mime-info xdg-utils desktop-file-utils libglib2.0-bin
+  libisal-dev zlib1g-dev cksfv rhash
 )
 
 missing=()

@@ -95,3 +95,65 @@ TEST_F(RealTools, UnitingGivesWhatCatGivesAndRoundTripsHold)
         }
     }
 }
+
+// The checksum files of /split /crc as the common tools read them, and /verify and /unite on
+// them and on pieces GNU split made.
+TEST_F(RealTools, ChecksumFilesSatisfyCksfvAndRhashAndVerify)
+{
+    const std::string src = source(100000);
+    TempDir set;
+    for (const char* kind : { "", "/dos" }) {
+        std::vector<std::string> args { "/split", src, set.path().string(), "30000", "/crc" };
+        if (*kind)
+            args.push_back(kind);
+        const RunResult r = runTalvosplit(args, scratch);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string sfv = set / "orig.sfv";
+        EXPECT_EQ(runTool({ "cksfv", "-q", "-g", sfv }, scratch).status, 0) << kind;
+        // rhash reads the names from the folder it runs in.
+        EXPECT_EQ(runTool({ "sh", "-c", "cd \"$(dirname \"$0\")\" && rhash --skip-ok -c \"$0\"", sfv }, scratch).status, 0) << kind;
+    }
+    const std::string crc = ReadFile(set / "orig.crc");
+    EXPECT_NE(crc.find("filename=orig.dat\r\nsize=100000\r\ncrc32="), std::string::npos) << crc;
+
+    EXPECT_EQ(runTalvosplit({ "/verify", set / "orig.tvo" }, scratch).status, 1) << "the /dos split replaced the .sfv";
+    runTalvosplit({ "/split", src, set.path().string(), "30000", "/crc" }, scratch);
+    const RunResult ok = runTalvosplit({ "/verify", set / "orig.tvo" }, scratch);
+    EXPECT_EQ(ok.status, 0) << ok.err;
+    EXPECT_EQ(ok.err, "");
+
+    std::string bytes = ReadFile(set / "orig.002");
+    bytes[7] ^= 1;
+    WriteFile(set / "orig.002", bytes);
+    const RunResult bad = runTalvosplit({ "/verify", set / "orig.tvo" }, scratch);
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.err, "talvosplit: Block 'orig.002' is damaged: its checksum does not match.\n");
+    TempDir united;
+    const RunResult unite = runTalvosplit({ "/unite", set / "orig.tvo", united.path().string() }, scratch);
+    EXPECT_EQ(unite.status, 1);
+    EXPECT_EQ(std::count(unite.err.begin(), unite.err.end(), '\n'), 1) << unite.err;
+    EXPECT_NE(unite.err.find("Block 'orig.002' is damaged"), std::string::npos) << unite.err;
+
+    const RunResult none = runTalvosplit({ "/verify", dir / "orig.dat" }, scratch);
+    EXPECT_EQ(none.status, 1);
+}
+
+TEST_F(RealTools, PiecesOfGnuSplitAreUnited)
+{
+    const std::string src = source(100000);
+    TempDir pieces, united;
+    ASSERT_EQ(runTool({ "split", "--numeric-suffixes=1", "-a", "3", "-b", "30000", src, pieces / "orig.dat." }, scratch).status, 0);
+    const RunResult r = runTalvosplit({ "/unite", pieces / "orig.dat.001", united.path().string() }, scratch);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(same(src, united / "orig.dat"));
+
+    // Named like a file manager's set: the name and the checksum come from the .crc.
+    TempDir named;
+    ASSERT_EQ(runTool({ "split", "--numeric-suffixes=1", "-a", "3", "-n", "4", src, named / "piece." }, scratch).status, 0);
+    runTool({ "sh", "-c", "printf 'filename=orig.dat\\r\\nsize=100000\\r\\ncrc32=%s\\r\\n' $(rhash --printf='%C' \"$0\") > \"$1\"",
+              src, named / "piece.crc" }, scratch);
+    EXPECT_EQ(runTalvosplit({ "/verify", named / "piece.001" }, scratch).status, 0);
+    const RunResult c = runTalvosplit({ "/unite", named / "piece.001", united.path().string() }, scratch);
+    ASSERT_EQ(c.status, 0) << c.err;
+    EXPECT_TRUE(same(src, united / "orig.dat"));
+}

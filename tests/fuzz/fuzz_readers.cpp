@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the readers of outside input: the first-block header (at offset 0
-// and behind a small stub size) and the information file, then unites from them. Any crash,
-// sanitizer report or broken promise below is a finding.
+// and behind a small stub size), the information file and the checksum files, then unites
+// and verifies from them. Any crash, sanitizer report or broken promise below is a finding.
+#include "ChecksumFiles.h"
 #include "Engine.h"
 #include "SplitHlp.h"
 
@@ -70,7 +71,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         engine.StubSize = stub;
         try {
             engine.ReadInfo(block);
-            if (!signatureAt(data, size, static_cast<size_t>(stub)))
+            // At offset 0 an ELF program may carry a header where its image ends.
+            const bool elf = stub == 0 && size >= 4 && std::equal(data, data + 4, "\x7f" "ELF");
+            if (!signatureAt(data, size, static_cast<size_t>(stub)) && !elf)
                 expectCleared(engine);
         } catch (const EFileError&) {
             std::abort();   // the file exists: reading its header never raises
@@ -104,5 +107,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         engine.Unite();
     } catch (const EFileError&) {
     }
+
+    // The same bytes as checksum files: the parsers never accept a name that leaves the
+    // folder, and a foreign set named by them is united inside the target folder only.
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    TCrcFile crc;
+    std::vector<TSfvEntry> entries;
+    std::string error;
+    if (ParseCrcFile(text, crc, error) && !crc.FileName.empty() && !IsPlainFileName(crc.FileName))
+        std::abort();
+    if (ParseSfvFile(text, entries, error))
+        for (const auto& entry : entries)
+            if (!IsPlainFileName(entry.Name))
+                std::abort();
+    const std::string pieces = folder + "set/";
+    std::filesystem::remove_all(pieces);
+    std::filesystem::create_directories(pieces + "out");
+    writeInput(pieces + "p.001", data, size / 2);
+    writeInput(pieces + "p.002", data + size / 2, size - size / 2);
+    writeInput(pieces + "p.crc", data, size);
+    writeInput(pieces + "p.sfv", data, size);
+    engine.SplitFileName = pieces + "p.001";
+    engine.TargetFolder = pieces + "out";
+    try {
+        engine.Verify();
+        engine.Unite();
+    } catch (const EFileError&) {
+    }
+    engine.TargetFolder.clear();
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().filename() != "in.tvo" && entry.path().filename() != "in.wsp"
+            && entry.path().filename() != "out.bin" && entry.path().filename() != "set")
+            std::abort();   // nothing lands beside the target folder
     return 0;
 }

@@ -15,7 +15,7 @@ const char* FirstBlockExt(SetKind kind)
 }
 
 std::string MakeSet(SetKind kind, const std::string& source, const std::string& folder, int64_t blockSize,
-                    const std::string& comment, const std::string& stub)
+                    const std::string& comment, const std::string& stub, bool checksums)
 {
     TTalvoSplit engine;
     engine.FileName = source;
@@ -26,13 +26,14 @@ std::string MakeSet(SetKind kind, const std::string& source, const std::string& 
     engine.Version10 = kind == SetKind::Version10;
     engine.MakeSUB = kind == SetKind::SelfUniting;
     engine.Comment = comment;
+    engine.WriteChecksums = checksums;
     if (kind == SetKind::SelfUniting) {
         engine.StubFileName = stub;
         engine.StubSize = FileSizeOf(stub);
     }
     std::string infoFile;
     engine.OnNeedDisk = [&](TTalvoSplit&, int32_t disk, int32_t, std::string& path, bool& cont) {
-        if (disk == 0)
+        if (disk == 0 && ExtractFileExt(path) == ".wsp")
             infoFile = path;
         cont = true;
     };

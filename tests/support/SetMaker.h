@@ -11,6 +11,7 @@ enum class SetKind { Default, DOS, Version10, WinSplit, SelfUniting };
 const char* FirstBlockExt(SetKind kind);
 
 // Splits source into folder; returns the path a unite starts from (the first block, or the
-// information file of a WinSplit set). stub is the stub program's path for a self-uniting set.
+// information file of a WinSplit set). stub is the stub program's path for a self-uniting set;
+// checksums adds the .crc and .sfv files.
 std::string MakeSet(SetKind kind, const std::string& source, const std::string& folder, int64_t blockSize,
-                    const std::string& comment = {}, const std::string& stub = {});
+                    const std::string& comment = {}, const std::string& stub = {}, bool checksums = false);

@@ -1,0 +1,275 @@
+// Checksum files: the CRC-32 itself, the .crc and .sfv readers, and sets verified on unite and
+// by Verify, our own kinds and pieces of other programs.
+#include "Checksum.h"
+#include "ChecksumFiles.h"
+#include "Engine.h"
+#include "SetMaker.h"
+#include "SplitHlp.h"
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+TEST(Crc32, KnownValuesAndAnyChunking)
+{
+    EXPECT_EQ(Crc32Update(0, "123456789", 9), 0xCBF43926u);
+    EXPECT_EQ(Crc32Update(0, "", 0), 0u);
+    const std::string data = PatternBytes(100003, 5);
+    const uint32_t whole = Crc32Update(0, data.data(), data.size());
+    for (size_t cut : { size_t(1), size_t(7), size_t(4096), size_t(65537), data.size() - 1 }) {
+        const uint32_t parts = Crc32Update(Crc32Update(0, data.data(), cut), data.data() + cut, data.size() - cut);
+        EXPECT_EQ(parts, whole) << cut;
+    }
+}
+
+TEST(ChecksumFiles, CrcFileRoundTripAndRefusals)
+{
+    TCrcFile crc;
+    std::string error;
+    ASSERT_TRUE(ParseCrcFile(CrcFileText("movie.avi", 6000000000, 0x0012ABCD), crc, error)) << error;
+    EXPECT_EQ(crc.FileName, "movie.avi");
+    EXPECT_EQ(crc.Size, 6000000000);
+    EXPECT_EQ(crc.Crc, 0x0012ABCDu);
+    EXPECT_EQ(CrcFileText("movie.avi", 5, 0xABCDEF01), "filename=movie.avi\r\nsize=5\r\ncrc32=ABCDEF01\r\n");
+    EXPECT_EQ(CrcFileText("f\xC3\xA9te.txt", 1, 0),
+              "filename=f__te.txt\r\nfilenameutf8=f\xC3\xA9te.txt\r\nsize=1\r\ncrc32=00000000\r\n");
+    ASSERT_TRUE(ParseCrcFile(CrcFileText("f\xC3\xA9te.txt", 1, 0), crc, error));
+    EXPECT_EQ(crc.FileName, "f\xC3\xA9te.txt");
+
+    struct Case { const char* label; const char* text; };
+    const Case bad[] = {
+        { "not key=value", "filename=a\nwhat\n" },
+        { "size with letters", "filename=a\nsize=12x\n" },
+        { "short crc", "filename=a\ncrc32=ABC\n" },
+        { "crc not hex", "filename=a\ncrc32=ABCDEFGX\n" },
+        { "climbs out", "filename=../etc/passwd\n" },
+        { "a path", "filename=sub/a\n" },
+        { "backslash path", "filenameutf8=..\\a\n" },
+        { "dot dot", "filename=..\n" },
+        { "control character", "filename=a\x01" "b\n" },
+        { "empty", "" },
+    };
+    for (const auto& c : bad)
+        EXPECT_FALSE(ParseCrcFile(c.text, crc, error)) << c.label;
+}
+
+TEST(ChecksumFiles, SfvFileRoundTripAndRefusals)
+{
+    std::vector<TSfvEntry> entries;
+    std::string error;
+    const std::string text = SfvFileText({ { "my movie.tvo", 0x1 }, { "my movie.001", 0xFFFFFFFF } }, { "note" });
+    EXPECT_EQ(text, "; note\r\nmy movie.tvo 00000001\r\nmy movie.001 FFFFFFFF\r\n");
+    ASSERT_TRUE(ParseSfvFile(text, entries, error)) << error;
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].Name, "my movie.tvo");
+    EXPECT_EQ(entries[1].Crc, 0xFFFFFFFFu);
+    ASSERT_TRUE(ParseSfvFile("a.001 abcdef01\n\n;x\n", entries, error));
+    EXPECT_EQ(entries[0].Crc, 0xABCDEF01u);
+
+    for (const char* badText : { "", "; only a comment\r\n", "a.001\r\n", "a.001 1234\r\n", "../a.001 ABCDEF01\r\n",
+                                 "dir/a.001 ABCDEF01\r\n", ".. ABCDEF01\r\n" })
+        EXPECT_FALSE(ParseSfvFile(badText, entries, error)) << badText;
+
+    TempDir dir;
+    WriteFile(dir / "big.sfv", std::string(kCrcFileLimit + 1, 'x'));
+    std::string read;
+    EXPECT_FALSE(ReadSmallFile(dir / "big.sfv", kCrcFileLimit, read));
+    EXPECT_TRUE(ReadSmallFile(dir / "big.sfv", kCrcFileLimit + 1, read));
+    EXPECT_EQ(read.size(), size_t(kCrcFileLimit + 1));
+}
+
+namespace {
+
+enum class Damage { None, FlipByte, Truncate, Missing, WrongCrcSize };
+
+struct SetCase {
+    const char* label;
+    SetKind kind;
+    Damage damage;
+    const char* block;       // the block damaged
+    bool unites;             // Unite completes
+    bool resultKept;         // a result stands under the target's name afterwards
+    const char* reportLine;  // Verify's first line, or empty when verified
+};
+
+void PrintTo(const SetCase& c, std::ostream* out)
+{
+    *out << c.label;
+}
+
+class ChecksumSets : public testing::TestWithParam<SetCase> {};
+
+} // namespace
+
+TEST_P(ChecksumSets, UniteAndVerifyTellDamage)
+{
+    const SetCase& c = GetParam();
+    TempDir dir;
+    const std::string data = PatternBytes(10000, 21);
+    WriteFile(dir / "m.avi", data);
+    WriteFile(dir / "stub", PatternBytes(300, 2));
+    ForceDirs(dir / "set");
+    ForceDirs(dir / "united");
+    const std::string first = MakeSet(c.kind, dir / "m.avi", dir / "set", 3000, "note", dir / "stub", true);
+    ASSERT_TRUE(FileExists(dir / "set/m.crc"));
+    ASSERT_TRUE(FileExists(dir / "set/m.sfv"));
+
+    const std::string block = c.block ? dir / ("set/" + std::string(c.block)) : std::string();
+    switch (c.damage) {
+    case Damage::None: break;
+    case Damage::FlipByte: {
+        std::string bytes = ReadFile(block);
+        bytes[bytes.size() / 2] ^= 0x40;
+        WriteFile(block, bytes);
+        break;
+    }
+    case Damage::Truncate: ASSERT_EQ(::truncate(block.c_str(), 100), 0); break;
+    case Damage::Missing: ASSERT_EQ(::unlink(block.c_str()), 0); break;
+    case Damage::WrongCrcSize: WriteFile(dir / "set/m.crc", CrcFileText("m.avi", 10001, 0)); break;
+    }
+
+    std::vector<TEngineMessage> messages;
+    TTalvoSplit engine;
+    engine.MessageSink = [&](const TEngineMessage& m) { messages.push_back(m); };
+    engine.StubSize = c.kind == SetKind::SelfUniting ? 300 : 0;
+    engine.SplitFileName = first;
+    engine.Verify();
+    if (*c.reportLine) {
+        EXPECT_EQ(engine.ChecksumVerdict, TTalvoSplit::TChecksumVerdict::Damaged);
+        ASSERT_FALSE(engine.VerifyReport.empty());
+        EXPECT_EQ(engine.VerifyReport[0], c.reportLine);
+    } else {
+        EXPECT_EQ(engine.ChecksumVerdict, TTalvoSplit::TChecksumVerdict::Verified);
+        EXPECT_TRUE(engine.VerifyReport.empty()) << engine.VerifyReport[0];
+    }
+    EXPECT_TRUE(messages.empty());
+
+    engine.TargetFolder = dir / "united";
+    engine.Unite();
+    EXPECT_EQ(engine.Completed, c.unites);
+    EXPECT_EQ(FileExists(dir / "united/m.avi"), c.resultKept);
+    if (c.unites) {
+        EXPECT_EQ(engine.ChecksumVerdict, TTalvoSplit::TChecksumVerdict::Verified);
+        EXPECT_TRUE(SameBytes(ReadFile(dir / "united/m.avi"), data));
+    } else {
+        ASSERT_EQ(messages.size(), c.damage == Damage::Missing ? 0u : 1u);
+    }
+    if (c.damage == Damage::FlipByte) {
+        EXPECT_EQ(messages[0].id, TEngineMessage::Id::ChecksumMismatch);
+        EXPECT_EQ(messages[0].Text.find("Block '" + std::string(c.block) + "' is damaged"), 0u) << messages[0].Text;
+        struct stat st {};
+        ::stat((dir / "united/m.avi").c_str(), &st);
+        EXPECT_GT(st.st_mtime, 1600000000) << "a damaged result does not get the original's times";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Damages, ChecksumSets,
+    testing::Values(
+        SetCase { "DefaultWhole", SetKind::Default, Damage::None, nullptr, true, true, "" },
+        SetCase { "WinSplitWhole", SetKind::WinSplit, Damage::None, nullptr, true, true, "" },
+        SetCase { "SelfUnitingWhole", SetKind::SelfUniting, Damage::None, nullptr, true, true, "" },
+        SetCase { "Version10Whole", SetKind::Version10, Damage::None, nullptr, true, true, "" },
+        SetCase { "DefaultFlippedMiddle", SetKind::Default, Damage::FlipByte, "m.002", false, true,
+                  "Block 'm.002' is damaged: its checksum does not match." },
+        SetCase { "DefaultFlippedHeader", SetKind::Default, Damage::FlipByte, "m.tvo", false, true,
+                  "Block 'm.tvo' is damaged: its checksum does not match." },
+        SetCase { "WinSplitFlippedLast", SetKind::WinSplit, Damage::FlipByte, "m.004", false, true,
+                  "Block 'm.004' is damaged: its checksum does not match." },
+        SetCase { "DefaultTruncated", SetKind::Default, Damage::Truncate, "m.001", false, false,
+                  "Block 'm.001' is damaged: its checksum does not match." },
+        SetCase { "DefaultMissing", SetKind::Default, Damage::Missing, "m.002", false, false,
+                  "Block 'm.002' is missing." },
+        SetCase { "WinSplitMissing", SetKind::WinSplit, Damage::Missing, "m.003", false, false,
+                  "Block 'm.003' is missing." },
+        SetCase { "WrongCrcSize", SetKind::Default, Damage::WrongCrcSize, nullptr, false, true,
+                  "The blocks hold 10000 bytes where 'm.crc' records 10001." }),
+    [](const testing::TestParamInfo<SetCase>& info) { return std::string(info.param.label); });
+
+TEST(ChecksumSets, ExistingFileIsNotReplacedByADamagedResult)
+{
+    TempDir dir;
+    WriteFile(dir / "m.avi", PatternBytes(10000, 3));
+    ForceDirs(dir / "set");
+    const std::string first = MakeSet(SetKind::Default, dir / "m.avi", dir / "set", 3000, {}, {}, true);
+    std::string bytes = ReadFile(dir / "set/m.001");
+    bytes[10] ^= 1;
+    WriteFile(dir / "set/m.001", bytes);
+    WriteFile(dir / "m.avi", "precious");
+    TTalvoSplit engine;
+    engine.MessageSink = [](const TEngineMessage&) {};
+    engine.SplitFileName = first;
+    engine.TargetFolder = dir.path().string();
+    engine.Unite();
+    EXPECT_FALSE(engine.Completed);
+    EXPECT_EQ(ReadFile(dir / "m.avi"), "precious");
+    EXPECT_EQ(dir.names(), (std::vector<std::string> { "m.avi", "set" }));
+}
+
+TEST(ForeignSets, WhichFirstPiecesAreForeign)
+{
+    TempDir dir;
+    struct Case { const char* label; std::vector<const char*> files; const char* path; bool foreign; };
+    const Case cases[] = {
+        { "name.ext.001", { "a.mkv.001", "a.mkv.002" }, "a.mkv.001", true },
+        { "four digits", { "a.mkv.0001" }, "a.mkv.0001", true },
+        { "two digits", { "a.mkv.01" }, "a.mkv.01", false },
+        { "starts at 002", { "a.mkv.002" }, "a.mkv.002", false },
+        { "lone .001", { "b.001" }, "b.001", false },
+        { ".001 with .crc", { "c.001", "c.crc" }, "c.001", true },
+        { "our default set", { "d.tvo", "d.001", "d.crc" }, "d.001", false },
+        { "our WinSplit set", { "e.wsp", "e.001", "e.crc" }, "e.001", false },
+        { "dot file", { ".mkv.001" }, ".mkv.001", false },
+    };
+    for (const auto& c : cases) {
+        for (const char* name : c.files)
+            WriteFile(dir / name, "x");
+        EXPECT_EQ(TTalvoSplit::IsForeignFirstPiece(dir / c.path), c.foreign) << c.label;
+    }
+}
+
+TEST(ForeignSets, PiecesAreUnitedUpToTheFirstMissingNumber)
+{
+    TempDir dir;
+    const std::string data = PatternBytes(2500, 8);
+    // Pieces of unequal size, as split -n makes them.
+    WriteFile(dir / "clip.mkv.001", data.substr(0, 834));
+    WriteFile(dir / "clip.mkv.002", data.substr(834, 833));
+    WriteFile(dir / "clip.mkv.003", data.substr(1667));
+    WriteFile(dir / "clip.mkv.005", "after a gap: not part of the set");
+    ForceDirs(dir / "out");
+    TTalvoSplit engine;
+    std::vector<TEngineMessage> messages;
+    engine.MessageSink = [&](const TEngineMessage& m) { messages.push_back(m); };
+    engine.ReadInfo(dir / "clip.mkv.001");
+    EXPECT_TRUE(engine.ForeignSet);
+    EXPECT_EQ(engine.OriginalName, "clip.mkv");
+    EXPECT_EQ(engine.BlockCount, 3);
+    EXPECT_EQ(engine.OriginalSize, 2500);
+    engine.SplitFileName = dir / "clip.mkv.001";
+    engine.TargetFolder = dir / "out";
+    engine.Unite();
+    EXPECT_TRUE(engine.Completed);
+    EXPECT_TRUE(SameBytes(ReadFile(dir / "out/clip.mkv"), data));
+    EXPECT_EQ(engine.ChecksumVerdict, TTalvoSplit::TChecksumVerdict::NoChecksumFile);
+
+    // name.001 with name.crc: the name and size come from the .crc, and a size that differs
+    // is an error.
+    WriteFile(dir / "film.001", data.substr(0, 2000));
+    WriteFile(dir / "film.002", data.substr(2000));
+    WriteFile(dir / "film.crc", CrcFileText("holiday.mkv", 2500, Crc32Update(0, data.data(), data.size())));
+    engine.SplitFileName = dir / "film.001";
+    engine.Unite();
+    EXPECT_TRUE(engine.Completed);
+    EXPECT_EQ(engine.ChecksumVerdict, TTalvoSplit::TChecksumVerdict::Verified);
+    EXPECT_TRUE(SameBytes(ReadFile(dir / "out/holiday.mkv"), data));
+
+    WriteFile(dir / "film.crc", CrcFileText("other.mkv", 2600, 0));
+    engine.Unite();
+    EXPECT_FALSE(engine.Completed);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back().id, TEngineMessage::Id::ChecksumMismatch);
+    EXPECT_FALSE(FileExists(dir / "out/other.mkv"));
+}
