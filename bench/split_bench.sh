@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Splits one file with talvosplit and with GNU split, copies it with cp, and unites its default
-# set with talvosplit beside cat joining the same data, in alternating runs; prints the median
-# wall times, their ratios and talvosplit's peak memory.
+# set with talvosplit beside cat joining the same data, in alternating runs; then splits with
+# checksums beside split -b and verifies that set beside cksfv and rhash (when installed);
+# prints the median wall times, their ratios and talvosplit's peak memory.
 #   bench/split_bench.sh [path/to/talvosplit] [size in MiB] [runs]
 # The file lives in /dev/shm when it exists, so the disk's noise stays out of the figures.
 set -euo pipefail
@@ -50,6 +51,18 @@ for ((i = 0; i < runs; i++)); do
   run cat sh -c 'cat "$1"/x.* > "$2"' sh "$work/pieces" "$work/out/source.bin"
 done
 
+# Checksums: a split that writes them against one that does not, and /verify against the
+# usual tools reading the same .sfv.
+mkdir -p "$work/crcset"
+"$bin" /split "$src" "$work/crcset" "$block" /crc
+for ((i = 0; i < runs; i++)); do
+  run crcsplit "$bin" /split "$src" "$work/out" "$block" /dos /crc
+  run split2 split -b "$block" -a 4 "$src" "$work/out/x."
+  run verify "$bin" /verify "$work/crcset/source.tvo"
+  if command -v cksfv >/dev/null; then run cksfv cksfv -q -g "$work/crcset/source.sfv"; fi
+  if command -v rhash >/dev/null; then run rhash sh -c 'cd "$1" && rhash --skip-ok -c source.sfv' sh "$work/crcset"; fi
+done
+
 peak_split="n/a"
 peak_unite="n/a"
 if [ -x /usr/bin/time ]; then
@@ -71,3 +84,15 @@ printf '  talvosplit /unite       %8.3f s\n' "$t_unite"
 printf '  cat                     %8.3f s\n' "$t_cat"
 printf '  talvosplit / cat        %8.2f\n' "$(ratio "$t_unite" "$t_cat")"
 printf '  peak memory: split %s, unite %s\n' "$peak_split" "$peak_unite"
+t_crcsplit=$(median crcsplit); t_split2=$(median split2); t_verify=$(median verify)
+printf '  talvosplit /split /crc  %8.3f s\n' "$t_crcsplit"
+printf '  split -b                %8.3f s\n' "$t_split2"
+printf '  /crc / split            %8.2f\n' "$(ratio "$t_crcsplit" "$t_split2")"
+printf '  talvosplit /verify      %8.3f s\n' "$t_verify"
+for tool in cksfv rhash; do
+  if [ -s "$work/$tool" ]; then
+    t_tool=$(median "$tool")
+    printf '  %-23s %8.3f s\n' "$tool" "$t_tool"
+    printf '  /verify / %-13s %8.2f\n' "$tool" "$(ratio "$t_verify" "$t_tool")"
+  fi
+done
