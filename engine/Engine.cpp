@@ -656,10 +656,15 @@ void TTalvoSplit::Verify()
     }
     TFile first;
     bool raw = true;
+    // A DOS-compatible set has no header and no count: its blocks run up to the first
+    // missing number, and its checksum files tell the rest.
+    bool dosSet = false;
     clearResults();
     HeaderOffset = 0;
     if (isInformationFile(SplitFileName)) {
         readInformationFile(SplitFileName);
+    } else if (lowerAscii(ExtractFileExt(SplitFileName)) == ".dos") {
+        dosSet = true;
     } else if (IsForeignFirstPiece(SplitFileName)) {
         std::string error;
         if (!readForeignSet(SplitFileName, error)) {
@@ -691,7 +696,9 @@ void TTalvoSplit::Verify()
     auto missingLine = [](const std::string& name) { return "Block '" + name + "' is missing."; };
     std::vector<char> buffer;
     const int64_t S = OriginalSize;
-    std::string path = raw && !ForeignSet ? ChangeExt(SplitFileName, ".001") : SplitFileName;
+    std::string path = raw && !ForeignSet && !dosSet ? ChangeExt(SplitFileName, ".001") : SplitFileName;
+    // Blocks up to the first missing number: pieces of other programs and DOS-compatible sets.
+    const bool open = ForeignSet || dosSet;
     int64_t written = 0;
     bool whole = false;
     for (int64_t k = 1;; ++k) {
@@ -702,15 +709,15 @@ void TTalvoSplit::Verify()
             whole = true;
             break;
         }
-        if (raw && !ForeignSet && k > BlockCount) {
+        if (raw && !open && k > BlockCount) {
             whole = written == S;
             break;
         }
         TFile opened;
         if (!headerBlock) {
             if (!FileExists(path)) {
-                whole = ForeignSet;
-                if (!ForeignSet) {
+                whole = open && k > 1;
+                if (!whole) {
                     checks.seen.insert(ExtractFileName(path));
                     VerifyReport.push_back(missingLine(ExtractFileName(path)));
                 }
@@ -722,7 +729,7 @@ void TTalvoSplit::Verify()
         const int64_t offset = headerBlock ? block.position() : 0;
         uint32_t blockCrc = headerBlock ? crcOfStart(block, offset, buffer) : 0;
         const int64_t data = block.size() - offset;
-        const int64_t counted = ForeignSet ? data : std::min(data, std::max<int64_t>(S - written, 0));
+        const int64_t counted = open ? data : std::min(data, std::max<int64_t>(S - written, 0));
         int64_t got = copyWithCrc(block, nullptr, counted, buffer, &checks.dataCrc, &blockCrc);
         got += copyWithCrc(block, nullptr, data - counted, buffer, &blockCrc, nullptr);
         written += counted;
@@ -734,7 +741,7 @@ void TTalvoSplit::Verify()
         ++VerifiedBlocks;
         if (OnProgress)
             OnProgress(*this, 100);
-        path = nextBlockPath(path, raw ? k + 1 : k, raw);
+        path = nextBlockPath(path, raw && !dosSet ? k + 1 : k, raw);
     }
     // Files the .sfv lists that the walk did not reach.
     const std::string folder = ExtractFilePath(checks.sfvPath);

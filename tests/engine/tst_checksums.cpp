@@ -156,7 +156,7 @@ TEST_P(ChecksumSets, UniteAndVerifyTellDamage)
     } else {
         ASSERT_EQ(messages.size(), c.damage == Damage::Missing ? 0u : 1u);
     }
-    if (c.damage == Damage::FlipByte) {
+    if (c.damage == Damage::FlipByte && c.kind != SetKind::DOS) {
         EXPECT_EQ(messages[0].id, TEngineMessage::Id::ChecksumMismatch);
         EXPECT_EQ(messages[0].Text.find("Block '" + std::string(c.block) + "' is damaged"), 0u) << messages[0].Text;
         struct stat st {};
@@ -172,6 +172,10 @@ INSTANTIATE_TEST_SUITE_P(
         SetCase { "WinSplitWhole", SetKind::WinSplit, Damage::None, nullptr, true, true, "" },
         SetCase { "SelfUnitingWhole", SetKind::SelfUniting, Damage::None, nullptr, true, true, "" },
         SetCase { "Version10Whole", SetKind::Version10, Damage::None, nullptr, true, true, "" },
+        // A DOS-compatible set is verified, and united only by its batch file.
+        SetCase { "DosWhole", SetKind::DOS, Damage::None, nullptr, false, false, "" },
+        SetCase { "DosFlippedFirst", SetKind::DOS, Damage::FlipByte, "m.dos", false, false,
+                  "Block 'm.dos' is damaged: its checksum does not match." },
         SetCase { "DefaultFlippedMiddle", SetKind::Default, Damage::FlipByte, "m.002", false, true,
                   "Block 'm.002' is damaged: its checksum does not match." },
         SetCase { "DefaultFlippedHeader", SetKind::Default, Damage::FlipByte, "m.tvo", false, true,
