@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QStorageInfo>
 
+#include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
 
@@ -64,13 +65,10 @@ StatFsAnswer statFsOf(const QString& path)
     StatFsAnswer answer;
     answer.valid = true;
     answer.available = int64_t(fs.f_bavail) * int64_t(fs.f_bsize);
-    constexpr long kIsoFs = 0x9660, kUdf = 0x15013346, kTmpFs = 0x01021994, kRamFs = static_cast<long>(0x858458f6);
-    if ((fs.f_flags & ST_RDONLY) || long(fs.f_type) == kIsoFs || long(fs.f_type) == kUdf)
-        answer.type = DriveType::CDRom;
-    else if (long(fs.f_type) == kTmpFs || long(fs.f_type) == kRamFs)
-        answer.type = DriveType::RamDisk;
-    else
-        answer.type = DriveType::Fixed;
+    constexpr long kIsoFs = 0x9660, kUdf = 0x15013346, kRamFs = static_cast<long>(0x858458f6);
+    const long type = long(fs.f_type);
+    const QByteArray name = type == kIsoFs ? "iso9660" : type == kUdf ? "udf" : type == kRamFs ? "ramfs" : "";
+    answer.type = DriveTypeOfFileSystem(name, fs.f_flags & ST_RDONLY);
     return answer;
 }
 
@@ -98,10 +96,9 @@ DriveType DriveTypeOf(const QString& path)
     if (!volume.isValid())
         return statFsOf(path).type;
     const QByteArray type = volume.fileSystemType().toLower();
-    if (volume.isReadOnly() || type == "iso9660" || type == "udf")
-        return DriveType::CDRom;
-    if (type == "tmpfs" || type == "ramfs")
-        return DriveType::RamDisk;
+    const DriveType byKind = DriveTypeOfFileSystem(type, volume.isReadOnly());
+    if (byKind != DriveType::Fixed)
+        return byKind;
     static const QByteArrayList network{"nfs", "nfs4", "cifs", "smb", "smbfs", "smb3",
                                         "fuse.sshfs", "sshfs", "9p", "afs", "ncpfs"};
     if (network.contains(type))
@@ -109,6 +106,42 @@ DriveType DriveTypeOf(const QString& path)
     if (isRemovableDevice(volume.device()))
         return DriveType::Removable;
     return DriveType::Fixed;
+}
+
+DriveType DriveTypeOfFileSystem(const QByteArray& type, bool readOnly)
+{
+    const QByteArray kind = type.toLower();
+    if (readOnly || kind == "iso9660" || kind == "udf")
+        return DriveType::CDRom;
+    if (kind == "ramfs")
+        return DriveType::RamDisk;
+    return DriveType::Fixed;
+}
+
+bool IsMountPoint(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    const QString folder = QDir::cleanPath(QDir(path).absolutePath());
+    if (folder == QLatin1String("/"))
+        return true;
+    struct stat self {};
+    struct stat parent {};
+    const QByteArray name = QFile::encodeName(folder);
+    // A link is only a name: removing it leaves whatever it points to.
+    if (::lstat(name.constData(), &self) != 0 || S_ISLNK(self.st_mode) || !S_ISDIR(self.st_mode))
+        return false;
+    const QByteArray up = QFile::encodeName(QFileInfo(folder).path());
+    if (::stat(up.constData(), &parent) == 0 && (parent.st_dev != self.st_dev || parent.st_ino == self.st_ino))
+        return true;
+    // A bind mount of a folder of the same volume keeps its device; the mount table knows it.
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
+        const QString root = QDir::cleanPath(volume.rootPath());
+        if (root == folder || root == canonical)
+            return true;
+    }
+    return false;
 }
 
 int64_t FreeSpaceOf(const QString& path)
