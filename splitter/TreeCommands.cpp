@@ -4,6 +4,7 @@
 
 #include "EngineText.h"
 
+#include "DriveInfo.h"
 #include "FileDrop.h"
 #include "ShellTree.h"
 #include "SplitHlp.h"
@@ -48,9 +49,22 @@ bool TMainFormTalvoSplit::shtSourceDataKeyUp(QKeyEvent* event)
         return false;
     const QString path = SourcePath();
     const QFileInfo info(path);
-    // A volume's root is never deleted, nor the file the engine is working on.
-    if (path.isEmpty() || info.isRoot() || m_running)
+    // Nothing is deleted while the engine works on its files.
+    if (path.isEmpty() || m_running)
         return true;
+    // A mounted volume, the home folder and the Desktop hold everything else: one Yes too many
+    // would empty them. A link to one of them is only a name and may go.
+    if (!info.isSymLink()) {
+        const QString canonical = info.canonicalFilePath();
+        const auto isFolder = [&](const QString& folder) {
+            return !folder.isEmpty() && !canonical.isEmpty() && QFileInfo(folder).canonicalFilePath() == canonical;
+        };
+        if (IsMountPoint(path) || isFolder(QDir::homePath()) || isFolder(ShellTree::desktopPath())
+            || isFolder(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation))) {
+            ShowError(FormatStr(Str::CannotDeleteVolume, path));
+            return true;
+        }
+    }
     const bool permanent = event->modifiers().testFlag(Qt::ShiftModifier);
     const QString question = FormatStr(permanent ? Str::ConfirmDeletePermanently : Str::ConfirmDeleteToTrash, path);
     if (!m_options.dialogs->confirm(this, LoadStr(Str::ConfirmDeleteCaption), question))

@@ -142,6 +142,7 @@ constexpr Entry kTable[] = {
     { Str::FolderNameOutside, "The new folder must lie inside the selected folder: \"..\" is not allowed." },
     { Str::CommentTooLong, "The comment is longer than 65,535 bytes." },
     { Str::CannotDelete, "Cannot delete \"%s\"." },
+    { Str::CannotDeleteVolume, "\"%s\" is a mounted volume, the home folder or the Desktop and is not deleted." },
     { Str::HelpTitle, "Talvo split Help" },
 
     { Str::SettingsTitle, "Settings" },

@@ -149,6 +149,7 @@ enum class Str {
     FolderNameOutside,
     CommentTooLong,
     CannotDelete,               // "%s" is the path
+    CannotDeleteVolume,         // "%s" is the path
     HelpTitle,
 
     // The settings dialog.

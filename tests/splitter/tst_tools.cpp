@@ -21,6 +21,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -110,6 +111,8 @@ private slots:
     void newFolder();
     void deleteKey_data();
     void deleteKey();
+    void deleteRefusesVolumesHomeAndDesktop_data();
+    void deleteRefusesVolumesHomeAndDesktop();
     void drops_data();
     void drops();
     void acceptorWithoutHandlers();
@@ -454,6 +457,43 @@ void TestTools::deleteKey()
     QCOMPARE(QFileInfo::exists(trash + QStringLiteral("/files/a;b.txt")), gone && !shift);
     QDir(trash).removeRecursively();
     QVERIFY(!QFileInfo::exists(QStringLiteral("files")));
+}
+
+void TestTools::deleteRefusesVolumesHomeAndDesktop_data()
+{
+    QTest::addColumn<QString>("selected");   // "~" stands for the home folder
+    QTest::addColumn<bool>("shift");
+    QTest::newRow("root") << "/" << true;
+    QTest::newRow("mounted volume") << "/proc" << true;
+    QTest::newRow("home folder") << "~" << false;
+    QTest::newRow("Desktop") << "~/Desktop" << true;
+}
+
+void TestTools::deleteRefusesVolumesHomeAndDesktop()
+{
+    QFETCH(QString, selected);
+    QFETCH(bool, shift);
+    if (selected.startsWith(QLatin1Char('/')) && !QFileInfo(selected).isDir())
+        QSKIP("no such volume here");
+    // A home of the test's own, with a Desktop and a file in each, so a fault empties nothing real.
+    const QString home = path(QStringLiteral("home"));
+    writeFile(home + QStringLiteral("/Desktop/note.txt"), "x");
+    writeFile(home + QStringLiteral("/keep.txt"), "x");
+    const QByteArray savedHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(home));
+    const auto restoreHome = qScopeGuard([&] { qputenv("HOME", savedHome); });
+    selected.replace(QLatin1Char('~'), home);
+    makeWindow();
+    select("shtSourceData", selected);
+    m_dialogs->confirmAnswer = false;   // should the refusal fail, the question still saves the folder
+    QTest::keyClick(child<ShellTree>("shtSourceData"), Qt::Key_Delete, shift ? Qt::ShiftModifier : Qt::NoModifier);
+
+    QCOMPARE(m_dialogs->questions, QStringList());
+    QCOMPARE(m_dialogs->messages.size(), 1);
+    QVERIFY2(m_dialogs->messages.first().startsWith(QStringLiteral("Error: \"") + selected + QLatin1Char('"')),
+             qPrintable(m_dialogs->messages.first()));
+    QVERIFY(QFileInfo::exists(home + QStringLiteral("/Desktop/note.txt")));
+    QVERIFY(QFileInfo::exists(home + QStringLiteral("/keep.txt")));
 }
 
 // ----- Dropping ------------------------------------------------------------------------------
