@@ -15,6 +15,9 @@
 namespace {
 
 constexpr int kValueRight = 392;
+constexpr int kHeight = 262;
+// The warning about replaced files names this many of them.
+constexpr int kReplacedNamesShown = 4;
 
 // A document being cut by scissors, with a question balloon.
 QPixmap confirmIcon()
@@ -62,7 +65,7 @@ QPixmap confirmIcon()
     return pixmap;
 }
 
-QFrame* etchedLine(QWidget* parent, const char* name, int top, int width)
+QWidget* etchedLine(QWidget* parent, const char* name, int top, int width)
 {
     auto* line = new QFrame(parent);
     line->setObjectName(QLatin1String(name));
@@ -96,7 +99,7 @@ TInfoForm::TInfoForm(QWidget* parent)
     setObjectName(QStringLiteral("InfoForm"));
     // A fixed dialog border without the close command: only the two buttons end it.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    setFixedSize(440, 262);
+    setFixedSize(440, kHeight);
 
     TopPanel = new QWidget(this);
     TopPanel->setObjectName(QStringLiteral("TopPanel"));
@@ -120,7 +123,7 @@ TInfoForm::TInfoForm(QWidget* parent)
     laDescription = addLabel(TopPanel, "laDescription", 48, 27);
 
     etchedLine(this, "Bevel2", 48, 440);
-    etchedLine(this, "Bevel1", 220, 440);
+    Bevel1 = etchedLine(this, "Bevel1", 220, 440);
 
     laMessage = addLabel(this, "laMessage", 48, 57);
     edFileName = new QLineEdit(this);
@@ -144,6 +147,10 @@ TInfoForm::TInfoForm(QWidget* parent)
     QFont bold = laMode->font();
     bold.setBold(true);
     laMode->setFont(bold);
+    laReplace = addLabel(this, "laReplace", 48, 196);
+    laReplace->setWordWrap(true);
+    laReplace->setFixedWidth(kValueRight - 48);
+    laReplace->hide();
     laAsk = addLabel(this, "laAsk", 48, 196);
 
     btnYes = new QPushButton(this);
@@ -168,7 +175,7 @@ QLabel* TInfoForm::addLabel(QWidget* parent, const char* name, int left, int top
 }
 
 void TInfoForm::Fill(const QString& SourceName, qint64 BlockSize, qint64 LastBlockSize, qint64 TotalBlocks,
-                     const QString& modeText)
+                     const QString& modeText, const QStringList& replacedFiles)
 {
     setWindowTitle(LoadStr(Str::AppTitle));
     const auto set = [](QLabel* label, const QString& text) {
@@ -208,6 +215,23 @@ void TInfoForm::Fill(const QString& SourceName, qint64 BlockSize, qint64 LastBlo
         setValue(laLastBlockSize, SizeText(LastBlockSize));
     laLastBlockSizeTitle->setVisible(lastShown);
     laLastBlockSize->setVisible(lastShown);
+
+    // The question and the buttons move down by the warning's height.
+    int extra = 0;
+    laReplace->setVisible(!replacedFiles.isEmpty());
+    if (!replacedFiles.isEmpty()) {
+        QString names = replacedFiles.mid(0, kReplacedNamesShown).join(QLatin1String(", "));
+        if (replacedFiles.size() > kReplacedNamesShown)
+            names += QStringLiteral(", \u2026");
+        laReplace->setText(LoadStr(Str::ConfirmReplaces).arg(replacedFiles.size()).arg(names));
+        laReplace->adjustSize();
+        extra = laReplace->height() + 4;
+    }
+    laAsk->move(laAsk->x(), 196 + extra);
+    Bevel1->move(0, 220 + extra);
+    btnYes->move(btnYes->x(), 230 + extra);
+    btnNo->move(btnNo->x(), 230 + extra);
+    setFixedSize(width(), kHeight + extra);
 }
 
 void TInfoForm::closeEvent(QCloseEvent* event)
@@ -217,10 +241,10 @@ void TInfoForm::closeEvent(QCloseEvent* event)
 }
 
 bool ConfirmSplit(const QString& SourceName, qint64 BlockSize, qint64 LastBlockSize, qint64 TotalBlocks,
-                  const QString& modeText, QWidget* parent)
+                  const QString& modeText, const QStringList& replacedFiles, QWidget* parent)
 {
     TInfoForm form(parent);
-    form.Fill(SourceName, BlockSize, LastBlockSize, TotalBlocks, modeText);
+    form.Fill(SourceName, BlockSize, LastBlockSize, TotalBlocks, modeText, replacedFiles);
     form.exec();
     return form.Confirmed();
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QStringList>
 
 class QLabel;
 class QLineEdit;
@@ -17,9 +18,11 @@ public:
     explicit TInfoForm(QWidget* parent = nullptr);
 
     // Fills every caption and value. modeText is the text of the mode chosen in the main
-    // window's mode box.
+    // window's mode box. replacedFiles, the names of existing files the split would replace,
+    // are named (the first few and their number) in a warning above the question, for which
+    // the dialog grows.
     void Fill(const QString& SourceName, qint64 BlockSize, qint64 LastBlockSize, qint64 TotalBlocks,
-              const QString& modeText);
+              const QString& modeText, const QStringList& replacedFiles = {});
     // Whether the dialog ended with anything but No.
     bool Confirmed() const { return result() != No; }
 
@@ -29,6 +32,7 @@ protected:
 private:
     QLabel* addLabel(QWidget* parent, const char* name, int left, int top);
 
+    QWidget* Bevel1;
     QWidget* TopPanel;
     QLabel* Image1;
     QLabel* laTitle;
@@ -43,6 +47,7 @@ private:
     QLabel* laLastBlockSizeTitle;
     QLabel* laLastBlockSize;
     QLabel* laMode;
+    QLabel* laReplace;
     QLabel* laAsk;
     QPushButton* btnYes;
     QPushButton* btnNo;
@@ -53,4 +58,4 @@ QString SizeText(qint64 bytes);
 
 // Shows the confirmation modally and returns true when the user answered Yes.
 bool ConfirmSplit(const QString& SourceName, qint64 BlockSize, qint64 LastBlockSize, qint64 TotalBlocks,
-                  const QString& modeText, QWidget* parent = nullptr);
+                  const QString& modeText, const QStringList& replacedFiles = {}, QWidget* parent = nullptr);

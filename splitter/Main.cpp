@@ -133,6 +133,12 @@ bool IsRefusedSizeKey(const QKeyEvent& event)
         && text != QLocale().groupSeparator();
 }
 
+bool SizeBoxDropsKey(const QComboBox& box, const QObject* watched, const QEvent* event)
+{
+    return event->type() == QEvent::KeyPress && (watched == &box || watched == box.lineEdit())
+        && IsRefusedSizeKey(*static_cast<const QKeyEvent*>(event));
+}
+
 // ---------------------------------------------------------------------------------------------
 
 TMainFormTalvoSplit::TMainFormTalvoSplit(TMainFormOptions options, QWidget* parent)
@@ -440,6 +446,9 @@ QWidget* TMainFormTalvoSplit::createAdditionalPage()
     cbDel = new QCheckBox(QStringLiteral("???"), page);
     cbDel->setObjectName(QStringLiteral("cbDel"));
     cbDel->move(0, 9);
+    connect(cbDel, &QCheckBox::toggled, this, [this](bool checked) {
+        (m_panelKind == PanelKind::Unite ? m_deleteBlocksAfterUnite : m_deleteSourceAfterSplit) = checked;
+    });
     cbBAT = new QCheckBox(QStringLiteral("???"), page);
     cbBAT->setObjectName(QStringLiteral("cbBAT"));
     cbBAT->move(0, 31);
@@ -491,7 +500,7 @@ QWidget* TMainFormTalvoSplit::createTargetPane()
 
     pnl_Info = new QWidget(paMainTargetBG);
     pnl_Info->setObjectName(QStringLiteral("pnl_Info"));
-    pnl_Info->setFixedHeight(107);
+    pnl_Info->setFixedHeight(107 + 2 * pnl_Info->fontMetrics().lineSpacing());
     pnl_Info->installEventFilter(this);
     createInfoPanel(pnl_Info);
 
@@ -552,6 +561,12 @@ void TMainFormTalvoSplit::createInfoPanel(QWidget* parent)
     laNoFile = makeLabel("laNoFile");
     laNoFile->setEnabled(false);
     laNoFile->hide();
+    // Below the six rows: why Go is hidden, in up to two lines.
+    laGoReason = makeLabel("laGoReason");
+    laGoReason->setWordWrap(true);
+    laGoReason->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    laGoReason->move(7, 6 + 16 * 6);
+    laGoReason->hide();
 }
 
 // ----- Life cycle ----------------------------------------------------------------------------
@@ -900,6 +915,8 @@ void TMainFormTalvoSplit::SetFlatButtons(bool flat)
 
 bool TMainFormTalvoSplit::eventFilter(QObject* watched, QEvent* event)
 {
+    if (SizeBoxDropsKey(*cbBytes, watched, event))
+        return true;
     switch (event->type()) {
     case QEvent::Resize:
         if (watched == paSourceTopBG)
@@ -929,15 +946,15 @@ bool TMainFormTalvoSplit::eventFilter(QObject* watched, QEvent* event)
             return shtDataKeyDown(btnSourceAddToFavorites, key);
         if (watched == shtTargetData)
             return shtDataKeyDown(btnTargetAddToFavorites, key);
-        if (watched == cbBytes->lineEdit())
-            return cbBytesKeyPress(key);
         break;
     }
     case QEvent::FocusOut:
         if (watched == cbBytes && !cbBytes->isAncestorOf(QApplication::focusWidget())
             && QApplication::focusWidget() != cbBytes) {
-            auto* focus = static_cast<QFocusEvent*>(event);
-            if (focus->reason() != Qt::PopupFocusReason)
+            // The box's own list and another window taking the activation (a message box among
+            // them) are no leaving of the box.
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
                 cbBytesExit();
         }
         break;
@@ -992,6 +1009,7 @@ void TMainFormTalvoSplit::pnl_InfoResize()
     QLabel* values[] = { laTotalBlocksCount, laTotalSizeValue, laExt, laParam4Value, laParam5Value, laParam6Value };
     for (int i = 0; i < 6; ++i)
         values[i]->move(width - values[i]->width() - captions[i]->x(), values[i]->y());
+    laGoReason->resize(width - 2 * laGoReason->x(), 2 * laGoReason->fontMetrics().lineSpacing());
 }
 
 void TMainFormTalvoSplit::ffpbPBPaint()
@@ -1067,12 +1085,49 @@ QString TMainFormTalvoSplit::TargetPath() const
     return shtTargetData->path();
 }
 
-bool TMainFormTalvoSplit::TargetAccepts(const QString& target) const
+QString TMainFormTalvoSplit::TargetRefusal(const QString& target) const
 {
     if (target.isEmpty())
-        return false;
-    const DriveType type = DriveTypeOf(target);
-    return type != DriveType::CDRom && type != DriveType::RamDisk;
+        return LoadStr(Str::GoNoTarget);
+    switch (DriveTypeOf(target)) {
+    case DriveType::CDRom: return LoadStr(Str::GoTargetReadOnly);
+    case DriveType::RamDisk: return LoadStr(Str::GoTargetRamDisk);
+    default: return {};
+    }
+}
+
+void TMainFormTalvoSplit::UpdateGo()
+{
+    if (m_running)
+        return;
+    QString reason;
+    if (m_panelKind == PanelKind::NoFile) {
+        btnGo->hide();          // the panel says "no file selected"
+    } else {
+        reason = m_panelKind == PanelKind::Unite ? m_setRefusal : m_splitRefusal;
+        if (reason.isEmpty())
+            reason = TargetRefusal(TargetPath());
+        if (reason.isEmpty() && m_panelKind == PanelKind::Split && DisplayedBlockCount() <= 1)
+            reason = LoadStr(laTotalBlocksCount->text() == QLatin1String("?") ? Str::GoNoBlockSize : Str::GoOneBlock);
+        btnGo->setVisible(reason.isEmpty());
+    }
+    m_goReason = reason;
+    laGoReason->setText(reason);
+    laGoReason->setToolTip(reason);
+    laGoReason->setVisible(!reason.isEmpty());
+}
+
+void TMainFormTalvoSplit::EnterPanel(PanelKind kind)
+{
+    if (kind != m_panelKind) {
+        // A tick given for one kind of run never carries over to the other.
+        m_deleteSourceAfterSplit = false;
+        m_deleteBlocksAfterUnite = false;
+        const QSignalBlocker blocker(cbDel);
+        cbDel->setChecked(false);
+    }
+    m_panelKind = kind;
+    m_unitePanel = kind == PanelKind::Unite;
 }
 
 int TMainFormTalvoSplit::DisplayedBlockCount() const
@@ -1179,35 +1234,42 @@ void TMainFormTalvoSplit::shtSourceDataChange()
         QApplication::setWindowIcon(icon);
         setWindowIcon(icon);
         ShowNoFile();
-        btnGo->hide();
         m_goAction = GoAction::None;
     } else {
         m_applicationTitle = FormatStr(Str::FileTitle, info.fileName());
         SetFileIcon(path);
         const QString extension = QString::fromStdString(ExtractFileExt(info.fileName().toStdString())).toLower();
-        const QString target = TargetPath();
         if (extension != QLatin1String(".tvo") && extension != QLatin1String(".wsp")) {
             ShowSplitInfo();
             btnGo->setText(LoadStr(Str::GoSplit));
             m_goAction = GoAction::Split;
-            btnGo->setVisible(TargetAccepts(target) && DisplayedBlockCount() > 1);
             SetProgressMaximum(DisplayedBlockCount());
         } else {
+            QString error;
             try {
                 m_engine->ReadInfo(toEnginePath(path));
-            } catch (const std::exception& error) {
-                // The panel keeps what it showed; the title already names the file.
-                setWindowTitle(m_applicationTitle);
-                ShowError(QString::fromLocal8Bit(error.what()));
-                return;
+            } catch (const std::exception& failure) {
+                error = QString::fromLocal8Bit(failure.what());
             }
-            ShowUniteInfo();
-            SetProgressMaximum(m_engine->BlockCount);
             btnGo->setText(LoadStr(Str::GoUnite));
             m_goAction = GoAction::Unite;
-            btnGo->setVisible(m_engine->NativeSet && TargetAccepts(target));
+            if (!error.isEmpty()) {
+                ShowSetRefused(LoadStr(Str::GoSetUnreadable));
+                setWindowTitle(m_applicationTitle);
+                ShowError(error);
+                UpdateGo();
+                return;
+            }
+            const TTalvoSplit& engine = *m_engine;
+            if (engine.NativeSet || engine.Version10 || engine.WinSplit) {
+                ShowUniteInfo();
+                SetProgressMaximum(m_engine->BlockCount);
+            } else {
+                ShowSetRefused(LoadStr(Str::GoNoSetHeader));
+            }
         }
     }
+    UpdateGo();
     setWindowTitle(m_applicationTitle);
 }
 
@@ -1220,19 +1282,16 @@ void TMainFormTalvoSplit::shtTargetDataChange()
         return;
     }
     const QString target = TargetPath();
-    const QString source = SourcePath();
-    const bool sourceIsFile = !source.isEmpty() && QFileInfo(source).isFile();
-    if (m_unitePanel)
-        btnGo->setVisible(TargetAccepts(target) && sourceIsFile);
-    else
-        btnGo->setVisible(TargetAccepts(target) && sourceIsFile && DisplayedBlockCount() > 1);
+    UpdateGo();
     btnTargetNewFolder->setEnabled(!target.isEmpty());
     btnTargetAddToFavorites->setEnabled(!target.isEmpty());
 }
 
 void TMainFormTalvoSplit::ShowNoFile()
 {
-    m_unitePanel = false;
+    EnterPanel(PanelKind::NoFile);
+    m_splitRefusal.clear();
+    m_setRefusal.clear();
     SetParametersEnabled(false);
     LayoutBlockSizeBox();
     ftsSplitParams->setDisabledTabs({ LoadStr(Str::TabComment), LoadStr(Str::TabAdditional) });
@@ -1252,7 +1311,8 @@ void TMainFormTalvoSplit::ShowSplitInfo()
     const QString path = SourcePath();
     const std::string enginePath = toEnginePath(path);
     laNoFile->hide();
-    m_unitePanel = false;
+    EnterPanel(PanelKind::Split);
+    m_splitRefusal.clear();
     SetParametersEnabled(true);
     const int mode = cbMode->currentIndex();
     SetModeTabs(mode);
@@ -1297,7 +1357,8 @@ void TMainFormTalvoSplit::ShowSplitInfo()
 void TMainFormTalvoSplit::ShowUniteInfo()
 {
     const TTalvoSplit& engine = *m_engine;
-    m_unitePanel = true;
+    EnterPanel(PanelKind::Unite);
+    m_setRefusal.clear();
     SetParametersEnabled(false);
     ftsSplitParams->setDisabledTabs({});
     const QString comment = fromEngineText(engine.Comment);
@@ -1358,6 +1419,20 @@ void TMainFormTalvoSplit::ShowUniteInfo()
     ShowRow(6, true);
 }
 
+void TMainFormTalvoSplit::ShowSetRefused(const QString& reason)
+{
+    // Nothing of an earlier set may stay in the panel: these figures are not this file's.
+    ShowNoFile();
+    laNoFile->hide();
+    for (QLabel* value : { laTotalBlocksCount, laTotalSizeValue, laExt, laParam4Value, laParam5Value, laParam6Value })
+        value->clear();
+    EnterPanel(PanelKind::Unite);
+    m_setRefusal = reason;
+    cbDel->setText(LoadStr(Str::DeleteBlocksAfterUnite));
+    cbDel->adjustSize();
+    SetProgressMaximum(0);
+}
+
 void TMainFormTalvoSplit::SplitFigures(int mode, int64_t size, int64_t stubSize, int blockSize, int64_t& count,
                                        int64_t& last) const
 {
@@ -1393,10 +1468,17 @@ void TMainFormTalvoSplit::UpdateBlockInfo()
     const int64_t size = FileSizeOf(toEnginePath(path));
     int blockSize = 0;
     if (!ReadNumber(cbBytes->currentText(), blockSize)) {
-        ShowError(LoadStr(Str::InvalidBlockSize));
+        // The box holds a valid size again before the message shows, so whatever the message
+        // box does to the focus finds nothing more to report: the user sees one message.
+        if (m_sizeErrorShown)
+            return;
         cbBytes->setCurrentIndex(0);
         cbBytes->setEditText(cbBytes->itemText(0));
-        return;
+        m_sizeErrorShown = true;
+        ShowError(LoadStr(Str::InvalidBlockSize));
+        m_sizeErrorShown = false;
+        if (!ReadNumber(cbBytes->currentText(), blockSize))
+            return;
     }
     int mode = cbMode->currentIndex();
     int64_t stubSize = 0;
@@ -1410,6 +1492,17 @@ void TMainFormTalvoSplit::UpdateBlockInfo()
             stubSize = stub.size();
         }
     }
+    // The headers record the size in 32 bits: such a file is refused before anything is promised.
+    const bool headerMode = mode == ModeDefault || mode == ModeVersion10 || mode == ModeSelfUniting;
+    if (headerMode && size > TTalvoSplit::kMaxHeaderSize) {
+        m_splitRefusal = LoadStr(Str::GoTooLarge);
+        SetValue(laTotalBlocksCount, QStringLiteral("?"));
+        SetValue(laParam4Value, QStringLiteral("?"));
+        SetProgressMaximum(0);
+        UpdateGo();
+        return;
+    }
+    m_splitRefusal.clear();
     int64_t count = 0;
     int64_t last = 0;
     SplitFigures(mode, size, stubSize, blockSize, count, last);
@@ -1419,10 +1512,9 @@ void TMainFormTalvoSplit::UpdateBlockInfo()
         laParam4->setText(LoadStr(Str::SizeOfLastBlock));
         laParam4->adjustSize();
         ShowRow(4, true);
-        if (TargetAccepts(TargetPath()))
-            btnGo->show();
     }
     SetProgressMaximum(count);
+    UpdateGo();
 }
 
 void TMainFormTalvoSplit::cbBytesChange()
@@ -1430,6 +1522,7 @@ void TMainFormTalvoSplit::cbBytesChange()
     if (trimText(cbBytes->currentText()).isEmpty()) {
         SetValue(laTotalBlocksCount, QStringLiteral("?"));
         SetValue(laParam4Value, QStringLiteral("?"));
+        UpdateGo();
         return;
     }
     UpdateBlockInfo();
@@ -1438,11 +1531,6 @@ void TMainFormTalvoSplit::cbBytesChange()
 void TMainFormTalvoSplit::cbBytesClick()
 {
     UpdateBlockInfo();
-}
-
-bool TMainFormTalvoSplit::cbBytesKeyPress(QKeyEvent* event)
-{
-    return IsRefusedSizeKey(*event);
 }
 
 void TMainFormTalvoSplit::cbBytesExit()

@@ -10,6 +10,7 @@
 #include "Help.h"
 #include "MainDialogs.h"
 
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QList>
 #include <QMainWindow>
@@ -23,6 +24,7 @@
 
 class QAction;
 class QCheckBox;
+class QCloseEvent;
 class QComboBox;
 class QKeyEvent;
 class QLabel;
@@ -56,6 +58,10 @@ QString trimText(const QString& text);
 // Whether a size box discards a key typed into it: every printable character but a digit,
 // a space and the locale's group separator. Editing keys and shortcuts pass.
 bool IsRefusedSizeKey(const QKeyEvent& event);
+// Whether a size box drops event: a key press that IsRefusedSizeKey refuses, sent to box or to
+// its line edit. Typed keys reach the combo box first, which hands them to its line edit, so a
+// window's event filter watching both asks this for every event it sees.
+bool SizeBoxDropsKey(const QComboBox& box, const QObject* watched, const QEvent* event);
 // The size the block size boxes fall back to, 1,457,664 bytes.
 inline constexpr int kDefaultBlockSize = 1457664;
 
@@ -87,6 +93,11 @@ struct TMainFormOptions {
 
 class TMainFormTalvoSplit : public QMainWindow {
     Q_OBJECT
+signals:
+    // The window has begun to close: after a close it accepted, or once the user chose to stop a
+    // run and close. A single-instance channel stops sending later starts here.
+    void closing();
+
 public:
     enum { ModeDefault, ModeDOS, ModeVersion10, ModeWinSplit, ModeSelfUniting };
     // What a click on Go does.
@@ -108,6 +119,11 @@ public:
     // The block icon the picture box shows: -1 none, else 0-3 for ".000"-".003", 4 the ".tvo"
     // first block, 5 the ".dos" first block.
     int BlockPicture() const { return m_blockPicture; }
+
+    // Whether the engine is running a split or unite (Go then shows Stop).
+    bool Running() const { return m_running; }
+    // Why Go is hidden while a file is selected, as the panel shows it; empty while Go is shown.
+    QString GoReason() const { return m_goReason; }
 
     // Go's actions. A start action is ignored while the engine runs: the window has one engine.
     void TheSplit();
@@ -164,6 +180,9 @@ public:
     int LastHelpPopup() const { return m_lastHelpPopup; }
 
 protected:
+    // Closing during a run asks whether to stop it; the window closes once the engine has
+    // returned. Otherwise the run goes on.
+    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -223,7 +242,6 @@ private:
     void cbBytesChange();
     void cbBytesClick();
     void cbBytesExit();
-    bool cbBytesKeyPress(QKeyEvent* event);
     void cbModeChange();
     void cbFilterChange();
     void edCommentChange();
@@ -255,6 +273,16 @@ private:
     void ShowNoFile();
     void ShowSplitInfo();
     void ShowUniteInfo();
+    // The unite panel of a file that cannot be united: no figures, only reason.
+    void ShowSetRefused(const QString& reason);
+    // Each panel kind keeps its own delete option, unticked whenever that kind comes up.
+    enum class PanelKind { NoFile, Split, Unite };
+    void EnterPanel(PanelKind kind);
+    // Shows Go when the selection, the target and the figures allow a run, else hides it and
+    // puts the reason into the panel. Go stays as it is while a run is on (it is Stop then).
+    void UpdateGo();
+    // Why the target folder cannot receive files; empty when it can.
+    QString TargetRefusal(const QString& target) const;
     void SetFileIcon(const QString& path);
     void SetModeTabs(int mode);
     void SelectTab(int index);
@@ -262,7 +290,8 @@ private:
     void SetValue(QLabel* value, const QString& text);
     void ShowRow(int row, bool shown);
     void ShowError(const QString& text);
-    bool TargetAccepts(const QString& target) const;
+    // The files of target that a split into firstBlock of count blocks in mode would replace.
+    QStringList ExistingSetFiles(const QString& firstBlock, int mode, int64_t count, bool batch) const;
     int DisplayedBlockCount() const;
     void SetProgressMaximum(qint64 blocks);
     QString FormatBytes(qint64 size) const;
@@ -302,6 +331,15 @@ private:
     bool m_selectionChangedWhileRunning = false;
     bool m_aborted = false;
     bool m_dontAsk = false;
+    bool m_closeAfterRun = false;     // the user chose to stop the run and close
+    QElapsedTimer m_eventsTimer;      // since the progress handler last let the window react
+    PanelKind m_panelKind = PanelKind::NoFile;
+    bool m_deleteSourceAfterSplit = false;
+    bool m_deleteBlocksAfterUnite = false;
+    QString m_goReason;
+    QString m_splitRefusal;           // why the selected file cannot be split in the chosen mode
+    QString m_setRefusal;             // why the selected file cannot be united
+    bool m_sizeErrorShown = false;    // the block size message is up
     int64_t m_progressOffset = 0;     // 100 per block handled; 64 bits for sets of any length
     int64_t m_runBlockSize = 0;
     int m_runMode = 0;
@@ -383,6 +421,7 @@ private:
     QLabel* laParam6;
     QLabel* laParam6Value;
     QLabel* laNoFile;
+    QLabel* laGoReason;
     QMenu* SortPopupMenu;
     QAction* item_SortByName;
     QAction* item_SortByType;

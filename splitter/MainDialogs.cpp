@@ -19,9 +19,10 @@ void MainDialogs::showMessage(QWidget* parent, QMessageBox::Icon icon, const QSt
 }
 
 bool MainDialogs::confirmSplit(QWidget* parent, const QString& sourceName, qint64 blockSize,
-                               qint64 lastBlockSize, qint64 totalBlocks, const QString& modeText)
+                               qint64 lastBlockSize, qint64 totalBlocks, const QString& modeText,
+                               const QStringList& replacedFiles)
 {
-    return ConfirmSplit(sourceName, blockSize, lastBlockSize, totalBlocks, modeText, parent);
+    return ConfirmSplit(sourceName, blockSize, lastBlockSize, totalBlocks, modeText, replacedFiles, parent);
 }
 
 bool MainDialogs::needDiskForBlock(QWidget* parent, int operation, quint16 diskId, quint16 numOfDisks,

@@ -3,6 +3,7 @@
 
 #include <QMessageBox>
 #include <QString>
+#include <QStringList>
 
 class QDialog;
 class QUrl;
@@ -19,9 +20,11 @@ public:
     virtual void showMessage(QWidget* parent, QMessageBox::Icon icon, const QString& caption,
                              const QString& text);
 
-    // The split confirmation (TInfoForm); true when the user answered Yes.
+    // The split confirmation (TInfoForm); true when the user answered Yes. replacedFiles are
+    // the names of existing files in the target that the split would replace.
     virtual bool confirmSplit(QWidget* parent, const QString& sourceName, qint64 blockSize,
-                              qint64 lastBlockSize, qint64 totalBlocks, const QString& modeText);
+                              qint64 lastBlockSize, qint64 totalBlocks, const QString& modeText,
+                              const QStringList& replacedFiles);
     // The next-disk dialogs (TNeedDiskForm); operation is 1 while splitting, 2 while uniting.
     // Each returns true to go on with the new path or folder.
     virtual bool needDiskForBlock(QWidget* parent, int operation, quint16 diskId, quint16 numOfDisks,

@@ -555,11 +555,6 @@ void TSettingsForm::btnRestoreAssociationsClick()
 
 // ----- Size boxes ----------------------------------------------------------------------------
 
-bool TSettingsForm::cbBytesKeyPress(QKeyEvent* event)
-{
-    return IsRefusedSizeKey(*event);
-}
-
 void TSettingsForm::cbBytesExit()
 {
     SizeBoxExit(cbBytes);
@@ -604,11 +599,10 @@ bool TSettingsForm::eventFilter(QObject* watched, QEvent* event)
         if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
             SizeBoxExit(static_cast<QComboBox*>(watched));
     }
+    if (SizeBoxDropsKey(*cbBytes, watched, event))
+        return true;
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
-        // Keys reach the combo box, which hands them to its line edit.
-        if ((watched == cbBytes || watched == cbBytes->lineEdit()) && cbBytesKeyPress(key))
-            return true;
         if (key->key() == Qt::Key_F1 && (watched == cbBytes || watched == cbBytes->lineEdit() || watched == cbAskForEachDisk)) {
             if (m_context.showHelp)
                 m_context.showHelp(watched == cbAskForEachDisk ? QStringLiteral("1007") : QStringLiteral("1003"));

@@ -152,7 +152,6 @@ private:
     void MoveFilterRow(int fromRow, int toRow);
 
     // Size boxes.
-    bool cbBytesKeyPress(QKeyEvent* event);
     void SizeBoxExit(QComboBox* box);
     void ShowPendingSizeError();
     // Favorites.

@@ -1,9 +1,9 @@
 // TMainFormTalvoSplit: Go's split, unite and stop actions and the engine's two events.
 //
 // The engine runs synchronously inside TheSplit and TheUnSplit; the window hears from it only
-// in DoNeedDisk (where it also lets the user click Stop) and DoProgress. While a run is on,
-// start actions are ignored and selection changes wait for its end, so nothing else touches
-// the one engine.
+// in DoNeedDisk and DoProgress, which both let the window react (Stop, closing) meanwhile.
+// While a run is on, start actions are ignored and selection changes wait for its end, so
+// nothing else touches the one engine.
 
 #include "Main.h"
 
@@ -16,6 +16,8 @@
 #include "StringTable.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QTimer>
 #include <QComboBox>
 #include <QCheckBox>
 #include <QDir>
@@ -35,6 +37,8 @@ constexpr int kSplitting = 1;
 constexpr int kUniting = 2;
 constexpr int32_t kBatchFileDisk = 2147483647;
 constexpr int kDefaultBufferSize = 1457664;
+// How often the progress handler lets the window react while the engine copies.
+constexpr qint64 kEventsIntervalMs = 40;
 } // namespace
 
 // ----- Go's actions --------------------------------------------------------------------------
@@ -64,12 +68,22 @@ void TMainFormTalvoSplit::TheSplit()
         return;
     }
     const int64_t size = FileSizeOf(toEnginePath(source));
+    if (mode != ModeDOS && mode != ModeWinSplit && size > TTalvoSplit::kMaxHeaderSize) {
+        ShowError(LoadStr(Str::GoTooLarge));
+        EndRun(GoAction::Split);
+        return;
+    }
     const int64_t stubSize = mode == ModeSelfUniting ? QFileInfo(stubPath).size() : 0;
     int64_t count = 0;
     int64_t last = 0;
     SplitFigures(mode, size, stubSize, blockSize, count, last);
     const QString name = QFileInfo(source).fileName();
-    if (!m_options.dialogs->confirmSplit(this, name, blockSize, last, count, cbMode->currentText())) {
+    static const char* const kFirstBlockExt[] = { ".tvo", ".dos", ".tvo", ".001", ".exe" };
+    const QString firstBlock = fromEnginePath(
+        AddBackslash(toEnginePath(target)) + ChangeExt(toEnginePath(name), kFirstBlockExt[std::clamp(mode, 0, 4)]));
+    const bool batch = (mode == ModeDOS || mode == ModeWinSplit) && cbBAT->isChecked();
+    const QStringList replaced = ExistingSetFiles(firstBlock, mode, count, batch);
+    if (!m_options.dialogs->confirmSplit(this, name, blockSize, last, count, cbMode->currentText(), replaced)) {
         EndRun(GoAction::Split);
         return;
     }
@@ -80,18 +94,15 @@ void TMainFormTalvoSplit::TheSplit()
     m_runMode = mode;
     m_runBlockSize = blockSize;
     SetProgressMaximum(count);
-    static const char* const kFirstBlockExt[] = { ".tvo", ".dos", ".tvo", ".001", ".exe" };
-    const QString firstBlock = fromEnginePath(
-        AddBackslash(toEnginePath(target)) + ChangeExt(toEnginePath(name), kFirstBlockExt[std::clamp(mode, 0, 4)]));
 
-    if (RunEngine([&] { StartSplit(source, firstBlock, blockSize); })) {
+    if (RunEngine([&] { StartSplit(source, firstBlock, blockSize); }) && !m_closeAfterRun) {
         if (m_aborted || m_engine->Stop) {
             m_options.dialogs->showMessage(this, QMessageBox::Warning, LoadStr(Str::SplitAbortedCaption),
                                            FormatStr(Str::SplitAborted, source));
         } else {
             m_options.dialogs->showMessage(this, QMessageBox::Information, LoadStr(Str::SplitCompletedCaption),
                                            FormatStr(Str::SplitCompleted, source));
-            if (cbDel->isChecked())
+            if (m_deleteSourceAfterSplit)
                 QFile::remove(source);
         }
     }
@@ -117,7 +128,7 @@ void TMainFormTalvoSplit::TheUnSplit()
     const QString created = fromEnginePath(AddBackslash(toEnginePath(target))
                                            + ChangeExt(ExtractFileName(toEnginePath(firstBlock)), toEnginePath(extension)));
 
-    if (RunEngine([&] { StartUnite(firstBlock, created); })) {
+    if (RunEngine([&] { StartUnite(firstBlock, created); }) && !m_closeAfterRun) {
         const QString file = fromEnginePath(m_engine->FileName);
         // A set read only in part is not a completed unite, whatever ended it.
         const bool whole = m_engine->UnitedBlocks >= m_engine->BlockCount;
@@ -180,11 +191,68 @@ void TMainFormTalvoSplit::EndRun(GoAction idleAction)
     btnGo->setText(LoadStr(idleAction == GoAction::Unite ? Str::GoUnite : Str::GoSplit));
     m_goAction = idleAction;
     m_running = false;
+    if (m_closeAfterRun) {
+        QTimer::singleShot(0, this, &QWidget::close);
+        return;
+    }
     if (m_selectionChangedWhileRunning) {
         m_selectionChangedWhileRunning = false;
         shtSourceDataChange();
         shtTargetDataChange();
+    } else {
+        // The block size, mode or comment may have changed while the figures stood still.
+        UpdateBlockInfo();
+        UpdateGo();
     }
+}
+
+void TMainFormTalvoSplit::closeEvent(QCloseEvent* event)
+{
+    if (!m_running) {
+        emit closing();
+        QMainWindow::closeEvent(event);
+        return;
+    }
+    // The engine is somewhere inside this call's caller: the window can only close once it has
+    // returned, which it does at its next look at Stop.
+    event->ignore();
+    if (m_closeAfterRun)
+        return;
+    const Str question = m_operation == kUniting ? Str::CloseDuringUnite : Str::CloseDuringSplit;
+    if (!m_options.dialogs->confirm(this, LoadStr(Str::AppTitle), LoadStr(question)))
+        return;
+    m_closeAfterRun = true;
+    emit closing();
+    TheStop();
+}
+
+QStringList TMainFormTalvoSplit::ExistingSetFiles(const QString& firstBlock, int mode, int64_t count, bool batch) const
+{
+    // The names the engine gives: the first block, then numbered blocks counted on from ".001"
+    // (from ".002" in WinSplit mode, whose first block is ".001"), then the information and
+    // batch files.
+    const std::string first = toEnginePath(firstBlock);
+    const std::string firstName = ExtractFileName(first);
+    const std::string base = ChangeExt(firstName, "");
+    const int64_t offset = mode == ModeWinSplit ? 1 : 0;
+    QStringList replaced;
+    const QDir folder(fromEnginePath(ExtractFilePath(first)));
+    const QStringList entries = folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                                 QDir::Name);
+    for (const QString& entry : entries) {
+        const std::string name = toEnginePath(entry);
+        if (ChangeExt(name, "") != base)
+            continue;
+        const std::string ext = ExtractFileExt(name);
+        bool written = name == firstName || (mode == ModeWinSplit && ext == ".wsp") || (batch && ext == ".bat");
+        if (!written && ext.size() > 1 && ext.find_first_not_of("0123456789", 1) == std::string::npos) {
+            const int64_t number = std::stoll(ext.substr(1, 18));
+            written = BlockExt(number) == ext && number >= 1 + offset && number <= count - 1 + offset;
+        }
+        if (written)
+            replaced << entry;
+    }
+    return replaced;
 }
 
 // ----- The engine ----------------------------------------------------------------------------
@@ -193,6 +261,7 @@ void TMainFormTalvoSplit::StartSplit(const QString& source, const QString& first
 {
     m_progressOffset = 0;
     m_dontAsk = false;
+    m_eventsTimer.invalidate();
     TTalvoSplit& engine = *m_engine;
     const int mode = cbMode->currentIndex();
     engine.FileName = toEnginePath(source);
@@ -228,13 +297,14 @@ void TMainFormTalvoSplit::StartSplit(const QString& source, const QString& first
 void TMainFormTalvoSplit::StartUnite(const QString& firstBlock, const QString& target)
 {
     m_progressOffset = 0;
+    m_eventsTimer.invalidate();
     TTalvoSplit& engine = *m_engine;
     const int bufferSize = m_settings->ReadInteger(QStringLiteral("Settings"), QStringLiteral("DefaultBufferSize"),
                                                    kDefaultBufferSize);
     engine.BufferSize = bufferSize > 0 ? bufferSize : kDefaultBufferSize;
     engine.SplitFileName = toEnginePath(firstBlock);
     engine.FileName = toEnginePath(target);
-    engine.DelAfterUnite = cbDel->isChecked();
+    engine.DelAfterUnite = m_deleteBlocksAfterUnite;
     engine.Unite();
 }
 
@@ -307,6 +377,12 @@ void TMainFormTalvoSplit::DoNeedDisk(TTalvoSplit&, int32_t DiskID, int32_t NumOf
 void TMainFormTalvoSplit::DoProgress(TTalvoSplit&, uint16_t PercentDone)
 {
     ProgressBar1->setValue(int(std::min<int64_t>(m_progressOffset + PercentDone, INT_MAX)));
+    // Between buffers the window answers Stop and closing; not after every buffer, which
+    // would slow a copy of small buffers down.
+    if (!m_eventsTimer.isValid() || m_eventsTimer.elapsed() >= kEventsIntervalMs) {
+        QCoreApplication::processEvents();
+        m_eventsTimer.start();
+    }
 }
 
 void TMainFormTalvoSplit::SetBlockPicture(int64_t block)

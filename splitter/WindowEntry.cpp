@@ -36,6 +36,7 @@ extern "C" __attribute__((visibility("default"))) int TalvoRunWindow(int argc, c
     if (arguments.size() >= 2)
         options.fileToSelect = arguments.at(1);
     TMainFormTalvoSplit window(std::move(options));
+    QObject::connect(&window, &TMainFormTalvoSplit::closing, &instance, &SingleInstance::stopAnswering);
     window.show();
     instance.listen(&window, title);
     return app.exec();

@@ -73,6 +73,15 @@ enum class Str {
     DateTimeOfOriginal,
     Bytes,                      // "%s bytes"
     UnknownTime,
+    // Why Go is hidden, shown under the rows.
+    GoNoTarget,
+    GoTargetReadOnly,
+    GoTargetRamDisk,
+    GoOneBlock,
+    GoNoBlockSize,
+    GoTooLarge,
+    GoNoSetHeader,
+    GoSetUnreadable,
 
     // Messages.
     ErrorCaption,
@@ -114,6 +123,9 @@ enum class Str {
     UniteCompleted,             // "%s" is the path of the file created
     UniteAbortedCaption,
     UniteAborted,
+    CloseDuringSplit,
+    CloseDuringUnite,
+    ReplaceUnitedFile,          // "%s" is the path of the file that exists
     ConfirmTitle,
     ConfirmDescription,
     ConfirmMessage,
@@ -122,6 +134,7 @@ enum class Str {
     ConfirmBlockCount,
     ConfirmLastBlockSize,
     ConfirmAsk,
+    ConfirmReplaces,            // "%1" the number of files, "%2" the first names
     ButtonYes,
     ButtonNo,
     KiloBytes,                  // " (%s KB)", put behind a "%s bytes" text

@@ -28,6 +28,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <functional>
 #include <memory>
 #include <unistd.h>
 
@@ -42,9 +43,13 @@ struct Shown {
 class RecordingDialogs : public MainDialogs {
 public:
     QList<Shown> messages;
+    // Run while a message is up, as the real box's taking of the activation would be.
+    std::function<void()> whileMessageIsUp;
     void showMessage(QWidget*, QMessageBox::Icon icon, const QString& caption, const QString& text) override
     {
         messages << Shown { icon, caption, text };
+        if (whileMessageIsUp)
+            whileMessageIsUp();
     }
     // The folders the add-to-favorites dialog was asked for; the dialog is cancelled.
     QStringList favoriteFolders;
@@ -63,6 +68,13 @@ public:
 };
 
 const QString kInvalidSize = QStringLiteral("Specified size of block is invalid.");
+
+// What a window losing the activation sends the focused control.
+void deactivate(QWidget* control)
+{
+    QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QCoreApplication::sendEvent(control, &out);
+}
 
 void writeFile(const QString& path, qint64 size)
 {
@@ -95,7 +107,11 @@ private slots:
     void unitePanel_data();
     void unitePanel();
     void unreadableSetIsReported();
+    void goIsHiddenOnlyWithItsReason_data();
+    void goIsHiddenOnlyWithItsReason();
     void blockSizeTyping();
+    void invalidSizeGivesOneMessage();
+    void deactivationIsNoLeaving();
     void blockSizeExit_data();
     void blockSizeExit();
     void modeTabs();
@@ -374,8 +390,8 @@ void TestMainWindow::unitePanel_data()
 
     QTest::newRow("default set with comment") << int(SetKind::Default) << "made for a test" << "440,053 bytes" << true << true;
     QTest::newRow("default set") << int(SetKind::Default) << "" << "440,038 bytes" << true << true;
-    QTest::newRow("version 1.0 set") << int(SetKind::Version10) << "" << "440,034 bytes" << false << false;
-    QTest::newRow("WinSplit information file") << int(SetKind::WinSplit) << "" << "" << false << false;
+    QTest::newRow("version 1.0 set") << int(SetKind::Version10) << "" << "440,034 bytes" << false << true;
+    QTest::newRow("WinSplit information file") << int(SetKind::WinSplit) << "" << "" << false << true;
 }
 
 void TestMainWindow::unitePanel()
@@ -418,6 +434,7 @@ void TestMainWindow::unitePanel()
     QCOMPARE(child<QCheckBox>("cbDel")->text(), QStringLiteral("&Delete blocks after unite"));
     QCOMPARE(child<QPushButton>("btnGo")->text(), QStringLiteral("&Unite"));
     QCOMPARE(shown("btnGo"), go);
+    QVERIFY(!shown("laGoReason"));
     QCOMPARE(child<QProgressBar>("ProgressBar1")->maximum(), 600);
 
     auto* tabs = child<TTalvoTabSet>("ftsSplitParams");
@@ -457,6 +474,85 @@ void TestMainWindow::unreadableSetIsReported()
     QVERIFY(!shown("btnGo"));
 }
 
+void TestMainWindow::goIsHiddenOnlyWithItsReason_data()
+{
+    QTest::addColumn<QString>("file");     // "plain", "small", "huge" (over 2 GiB), "cut" (a ".tvo" cut short)
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("target");       // a DriveType, or -1 for no target folder
+    QTest::addColumn<QString>("reason");   // empty: Go is shown
+    const int fixed = int(DriveType::Fixed);
+    QTest::newRow("splittable") << "plain" << 0 << fixed << QString();
+    QTest::newRow("no target folder") << "plain" << 0 << -1 << "Choose a folder under New Data for the new files.";
+    QTest::newRow("read-only target") << "plain" << 0 << int(DriveType::CDRom)
+                                      << "The New Data folder is on a read-only volume.";
+    QTest::newRow("RAM disk target") << "plain" << 0 << int(DriveType::RamDisk)
+                                     << "The New Data folder is on a RAM disk, which is lost at shutdown.";
+    QTest::newRow("one block") << "small" << 0 << fixed << "The file fits in one block of this size: nothing to split.";
+    const QString tooLarge = QStringLiteral(
+        "Files over 2,147,483,647 bytes split only in DOS-compatible or WinSplit compatible mode.");
+    QTest::newRow("over 2 GiB, default") << "huge" << 0 << fixed << tooLarge;
+    QTest::newRow("over 2 GiB, version 1.0") << "huge" << 2 << fixed << tooLarge;
+    QTest::newRow("over 2 GiB, DOS") << "huge" << 1 << fixed << QString();
+    QTest::newRow("first block cut short") << "cut" << 0 << fixed
+                                           << "This file has no block set header that Talvo split can read.";
+}
+
+void TestMainWindow::goIsHiddenOnlyWithItsReason()
+{
+    QFETCH(QString, file);
+    QFETCH(int, mode);
+    QFETCH(int, target);
+    QFETCH(QString, reason);
+    const QString volume = path(QStringLiteral("volume"));
+    QVERIFY(QDir().mkpath(volume));
+    SetDriveTypeOverride([volume, target](const QString& p) {
+        return p.startsWith(volume) && target >= 0 ? DriveType(target) : DriveType::Fixed;
+    });
+    writeSetting(QStringLiteral("Settings"), QStringLiteral("SplitMode"), QString::number(mode));
+    // A set with a date shown first: nothing of it may stay in the panel.
+    const QString original = makeFile(QStringLiteral("source/movie.avi"), 3000000);
+    const QString set = QString::fromStdString(
+        MakeSet(SetKind::Default, original.toStdString(), path(QStringLiteral("source")).toStdString(), 1457664));
+    QString selected;
+    if (file == QLatin1String("plain") || file == QLatin1String("small")) {
+        selected = makeFile(QStringLiteral("data.bin"), file == QLatin1String("plain") ? 3000000 : 1000);
+    } else if (file == QLatin1String("huge")) {
+        selected = path(QStringLiteral("huge.iso"));
+        QFile huge(selected);
+        QVERIFY(huge.open(QIODevice::WriteOnly));
+        QVERIFY(huge.resize(qint64(2147483647) + 1));   // sparse: no disk space taken
+    } else {
+        selected = path(QStringLiteral("cut.tvo"));
+        QVERIFY(QFile::copy(set, selected));
+        QVERIFY(QFile::resize(selected, 20));
+    }
+    makeWindow();
+    if (target >= 0)
+        selectTarget(volume);
+    selectSource(set);
+    QVERIFY(shown("laParam6Value"));
+    selectSource(selected);
+
+    QCOMPARE(shown("btnGo"), reason.isEmpty());
+    QCOMPARE(m_window->GoReason(), reason);
+    QCOMPARE(shown("laGoReason"), !reason.isEmpty());
+    QCOMPARE(text("laGoReason"), reason);
+    QVERIFY(m_dialogs->messages.isEmpty());
+    if (file == QLatin1String("huge") && !reason.isEmpty())
+        QCOMPARE(text("laTotalBlocksCount"), QStringLiteral("?"));
+    if (file == QLatin1String("cut")) {
+        for (const char* label : { "laTotalBlocksCount", "laTotalSizeValue", "laExt", "laParam4Value",
+                                   "laParam5Value", "laParam6Value", "laNoFile" })
+            QVERIFY2(!shown(label), label);
+    }
+    // The reason goes with its cause.
+    if (target != int(DriveType::Fixed) && file == QLatin1String("plain")) {
+        selectTarget(m_files->path());
+        QVERIFY(shown("btnGo"));
+        QVERIFY(!shown("laGoReason"));
+    }
+}
+
 // ----- Block size and mode boxes -------------------------------------------------------------
 
 void TestMainWindow::blockSizeTyping()
@@ -471,6 +567,9 @@ void TestMainWindow::blockSizeTyping()
     edit->end(false);
 
     QTest::keyClicks(edit, QStringLiteral("ab-x"));
+    QCOMPARE(box->currentText(), QStringLiteral("1,457,664"));
+    // Typed keys reach the combo box itself first.
+    QTest::keyClicks(box, QStringLiteral("x;"));
     QCOMPARE(box->currentText(), QStringLiteral("1,457,664"));
 
     // Emptied: the figures are unknown, and Go does not count them.
@@ -488,6 +587,41 @@ void TestMainWindow::blockSizeTyping()
     QCOMPARE(m_dialogs->texts(), QStringList { kInvalidSize });
     QCOMPARE(m_dialogs->messages[0].caption, QStringLiteral("Error"));
     QCOMPARE(box->currentText(), QStringLiteral("681,984,000"));
+}
+
+void TestMainWindow::invalidSizeGivesOneMessage()
+{
+    makeWindow();
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    selectTarget(m_files->path());
+    selectSource(makeFile(QStringLiteral("data.dat"), 3000000));
+    auto* box = child<QComboBox>("cbBytes");
+    box->setFocus();
+    QTRY_VERIFY(box->hasFocus());
+    m_dialogs->whileMessageIsUp = [box] { deactivate(box); };
+    box->lineEdit()->selectAll();
+    QTest::keyClicks(box, QStringLiteral("9999999999"));
+
+    QCOMPARE(m_dialogs->texts(), QStringList { kInvalidSize });
+    QCOMPARE(box->currentText(), QStringLiteral("681,984,000"));
+    QCOMPARE(text("laTotalBlocksCount"), QStringLiteral("1"));
+}
+
+void TestMainWindow::deactivationIsNoLeaving()
+{
+    makeWindow();
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    selectSource(makeFile(QStringLiteral("data.dat"), 100000));
+    auto* box = child<QComboBox>("cbBytes");
+    box->setFocus();
+    QTRY_VERIFY(box->hasFocus());
+    box->lineEdit()->selectAll();
+    QTest::keyClicks(box, QStringLiteral("12"));
+    deactivate(box);
+    QCOMPARE(box->currentText(), QStringLiteral("12"));
+    QVERIFY(m_dialogs->messages.isEmpty());
 }
 
 void TestMainWindow::blockSizeExit_data()

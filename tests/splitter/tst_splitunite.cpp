@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QFileInfo>
 #include <QTest>
@@ -50,10 +51,21 @@ public:
     {
         messages << Shown { icon, caption, text };
     }
-    bool confirmSplit(QWidget*, const QString&, qint64, qint64, qint64, const QString&) override
+    QStringList replaced;          // what the last confirmation named as replaced
+    bool confirmSplit(QWidget*, const QString&, qint64, qint64, qint64, const QString&,
+                      const QStringList& replacedFiles) override
     {
         ++confirmations;
+        replaced = replacedFiles;
         return confirmAnswer;
+    }
+    // The Yes/No questions asked, and the answer each gets.
+    QStringList questions;
+    bool questionAnswer = true;
+    bool confirm(QWidget*, const QString&, const QString& text) override
+    {
+        questions << text;
+        return questionAnswer;
     }
     bool needDiskForBlock(QWidget* parent, int operation, quint16 diskId, quint16 numOfDisks, const QString& path,
                           bool& dontAsk, QString& newPath) override
@@ -135,9 +147,16 @@ private slots:
     void blockThatCannotBeErased();
     void engineRefusalIsNoCompletion();
     void startIsIgnoredWhileRunning();
+    void deleteOptionsDoNotCarryOver();
+    void confirmationNamesFilesToReplace_data();
+    void confirmationNamesFilesToReplace();
+    void closeDuringRun_data();
+    void closeDuringRun();
+    void figuresFollowSizeTypedDuringRun();
 
     void confirmationTexts_data();
     void confirmationTexts();
+    void confirmationWarnsOfReplacedFiles();
     void confirmationKeys_data();
     void confirmationKeys();
     void nextDiskRequests_data();
@@ -506,6 +525,163 @@ void TestSplitUnite::startIsIgnoredWhileRunning()
     QCOMPARE(m_dialogs->askedBlocks, (QList<int> { 1, 2, 3, 4 }));
 }
 
+void TestSplitUnite::deleteOptionsDoNotCarryOver()
+{
+    const QString source = makeSource(QStringLiteral("photo.jpg"), 30000);
+    QVERIFY(QDir().mkpath(path(QStringLiteral("set"))));
+    MakeSet(SetKind::Default, enginePath(source), enginePath(path(QStringLiteral("set"))), 10240);
+    const QStringList blocks { "photo.001", "photo.002", "photo.tvo" };
+    makeWindow();
+    select("shtTargetData", path(QStringLiteral("out")));
+    auto* del = child<QCheckBox>("cbDel");
+
+    // Ticked for the split, then a set is chosen: the blocks are not deleted after the unite.
+    select("shtSourceData", source);
+    del->setChecked(true);
+    select("shtSourceData", path(QStringLiteral("set/photo.tvo")));
+    QVERIFY(!del->isChecked());
+    go()->click();
+    QCOMPARE(m_dialogs->captions(), QStringList { "Uniting is completed" });
+    QCOMPARE(QDir(path(QStringLiteral("set"))).entryList(QDir::Files), blocks);
+
+    // Ticked for the unite, then a plain file is chosen: the source stays after the split.
+    m_dialogs->messages.clear();
+    del->setChecked(true);
+    select("shtSourceData", source);
+    QVERIFY(!del->isChecked());
+    setMode(TMainFormTalvoSplit::ModeDefault, QStringLiteral("10,240"));
+    go()->click();
+    QCOMPARE(m_dialogs->captions(), QStringList { "Splitting is completed" });
+    QVERIFY(QFile::exists(source));
+}
+
+void TestSplitUnite::confirmationNamesFilesToReplace_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("batch");
+    QTest::addColumn<QStringList>("existing");
+    QTest::addColumn<QStringList>("replaced");
+    // 250,000 bytes in blocks of 102,400 are three blocks in every mode.
+    QTest::newRow("default") << 0 << false
+                             << QStringList { "movie.tvo", "movie.002", "movie.003", "movie.txt", "other.001" }
+                             << QStringList { "movie.002", "movie.tvo" };
+    QTest::newRow("WinSplit") << 3 << false << QStringList { "movie.003", "movie.004", "movie.wsp", "movie.tvo" }
+                              << QStringList { "movie.003", "movie.wsp" };
+    QTest::newRow("DOS with batch") << 1 << true << QStringList { "movie.bat", "movie.dos", "movie.wsp" }
+                                    << QStringList { "movie.bat", "movie.dos" };
+    QTest::newRow("nothing in the way") << 0 << false << QStringList { "movie.0002", "movie.tvo.bak" }
+                                        << QStringList();
+}
+
+void TestSplitUnite::confirmationNamesFilesToReplace()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, batch);
+    QFETCH(QStringList, existing);
+    QFETCH(QStringList, replaced);
+    const QString source = makeSource(QStringLiteral("movie.avi"), 250000);
+    for (const QString& name : existing)
+        writeAll(path(QStringLiteral("out/") + name), "unrelated");
+    makeWindow();
+    select("shtSourceData", source);
+    select("shtTargetData", path(QStringLiteral("out")));
+    setMode(mode, QStringLiteral("102,400"));
+    child<QCheckBox>("cbBAT")->setChecked(batch);
+    m_dialogs->confirmAnswer = false;
+    go()->click();
+
+    QCOMPARE(m_dialogs->confirmations, 1);
+    QCOMPARE(m_dialogs->replaced, replaced);
+    for (const QString& name : existing)
+        QCOMPARE(readAll(path(QStringLiteral("out/") + name)), QByteArray("unrelated"));
+}
+
+void TestSplitUnite::closeDuringRun_data()
+{
+    QTest::addColumn<bool>("unite");
+    QTest::addColumn<bool>("stop");
+    QTest::newRow("split, stop and close") << false << true;
+    QTest::newRow("split, go on") << false << false;
+    QTest::newRow("unite, stop and close") << true << true;
+    QTest::newRow("unite, go on") << true << false;
+}
+
+void TestSplitUnite::closeDuringRun()
+{
+    QFETCH(bool, unite);
+    QFETCH(bool, stop);
+    // Small buffers: the run reports progress many times within each block.
+    writeSetting(QStringLiteral("DefaultBufferSize"), QStringLiteral("4096"));
+    const QString source = makeSource(QStringLiteral("data.bin"), 300000);
+    QVERIFY(QDir().mkpath(path(QStringLiteral("set"))));
+    MakeSet(SetKind::Default, enginePath(source), enginePath(path(QStringLiteral("set"))), 204800);
+    makeWindow();
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    select("shtSourceData", unite ? path(QStringLiteral("set/data.tvo")) : source);
+    select("shtTargetData", path(QStringLiteral("out")));
+    setMode(TMainFormTalvoSplit::ModeDefault, QStringLiteral("204,800"));
+    QSignalSpy closing(m_window.get(), &TMainFormTalvoSplit::closing);
+    m_dialogs->questionAnswer = stop;
+    // The close arrives as the user's click would: queued, while the engine copies.
+    bool closeSent = false;
+    connect(child<QProgressBar>("ProgressBar1"), &QProgressBar::valueChanged, this, [&](int value) {
+        if (value > 0 && !closeSent) {
+            closeSent = true;
+            QMetaObject::invokeMethod(m_window.get(), "close", Qt::QueuedConnection);
+        }
+    });
+    go()->click();
+
+    QVERIFY(closeSent);
+    QCOMPARE(m_dialogs->questions.size(), 1);
+    const QString result = path(unite ? QStringLiteral("out/data.bin") : QStringLiteral("out/data.001"));
+    if (stop) {
+        QVERIFY(m_dialogs->messages.isEmpty());
+        QCOMPARE(closing.count(), 1);
+        QTRY_VERIFY(!m_window->isVisible());
+        QVERIFY(!m_window->Running());
+        // Stopped within the first block: the second never came, nor a whole original.
+        QVERIFY(readAll(result) != readAll(source));
+    } else {
+        QCOMPARE(m_dialogs->captions(), QStringList { unite ? "Uniting is completed" : "Splitting is completed" });
+        QCOMPARE(closing.count(), 0);
+        QVERIFY(m_window->isVisible());
+        if (unite)
+            QCOMPARE(readAll(result), readAll(source));
+        else
+            QVERIFY(QFile::exists(result));
+    }
+}
+
+void TestSplitUnite::figuresFollowSizeTypedDuringRun()
+{
+    writeSetting(QStringLiteral("AskForEachDisk"), QStringLiteral("1"));
+    const QString source = makeSource(QStringLiteral("big.dat"), 40000);
+    makeWindow();
+    select("shtSourceData", source);
+    select("shtTargetData", path(QStringLiteral("out")));
+    setMode(TMainFormTalvoSplit::ModeDefault, QStringLiteral("20,480"));
+    child<QComboBox>("cbBytes")->lineEdit()->selectAll();
+    QTest::keyClicks(child<QComboBox>("cbBytes")->lineEdit(), QStringLiteral("20480"));
+    QCOMPARE(child<QLabel>("laTotalBlocksCount")->text(), QStringLiteral("2"));
+    m_dialogs->onBlock = [&](int diskId, const QString& path, bool&, QString& newPath) {
+        if (diskId == 2) {
+            QLineEdit* edit = child<QComboBox>("cbBytes")->lineEdit();
+            edit->selectAll();
+            QTest::keyClicks(edit, QStringLiteral("10240"));
+        }
+        newPath = path;
+        return true;
+    };
+    go()->click();
+
+    QCOMPARE(m_dialogs->captions(), QStringList { "Splitting is completed" });
+    QCOMPARE(QDir(path(QStringLiteral("out"))).entryList(QDir::Files).size(), 2);
+    QCOMPARE(child<QLabel>("laTotalBlocksCount")->text(), QStringLiteral("4"));
+    QCOMPARE(child<QProgressBar>("ProgressBar1")->maximum(), 400);
+}
+
 // ----- The confirmation ----------------------------------------------------------------------
 
 void TestSplitUnite::confirmationTexts_data()
@@ -548,6 +724,28 @@ void TestSplitUnite::confirmationTexts()
     if (!lastText.isEmpty())
         QCOMPARE(label("laLastBlockSize")->text(), lastText);
     QCOMPARE(label("laBlockSize")->geometry().right() + 1, 392);
+}
+
+void TestSplitUnite::confirmationWarnsOfReplacedFiles()
+{
+    TInfoForm plain;
+    plain.Fill(QStringLiteral("a.bin"), 1024, 10, 7, QStringLiteral("Default splitting"));
+    QVERIFY(plain.findChild<QLabel*>(QStringLiteral("laReplace"))->isHidden());
+
+    TInfoForm form;
+    form.Fill(QStringLiteral("a.bin"), 1024, 10, 7, QStringLiteral("Default splitting"),
+              { "a.001", "a.002", "a.003", "a.004", "a.005", "a.tvo" });
+    auto* warning = form.findChild<QLabel*>(QStringLiteral("laReplace"));
+    QVERIFY(!warning->isHidden());
+    QCOMPARE(warning->text(), QStringLiteral("It replaces 6 existing file(s) of the same names: "
+                                             "a.001, a.002, a.003, a.004, \u2026"));
+    // The question and the buttons make room for it.
+    auto* ask = form.findChild<QLabel*>(QStringLiteral("laAsk"));
+    auto* yes = form.findChild<QPushButton*>(QStringLiteral("btnYes"));
+    QVERIFY(ask->y() >= warning->geometry().bottom());
+    QVERIFY(yes->y() > ask->geometry().bottom());
+    QVERIFY(yes->geometry().bottom() < form.height());
+    QCOMPARE(form.height() - plain.height(), yes->y() - plain.findChild<QPushButton*>(QStringLiteral("btnYes"))->y());
 }
 
 void TestSplitUnite::confirmationKeys_data()
