@@ -1239,7 +1239,7 @@ void TMainFormTalvoSplit::shtSourceDataChange()
         m_applicationTitle = FormatStr(Str::FileTitle, info.fileName());
         SetFileIcon(path);
         const QString extension = QString::fromStdString(ExtractFileExt(info.fileName().toStdString())).toLower();
-        if (extension != QLatin1String(".tvo") && extension != QLatin1String(".wsp")) {
+        if (extension != QLatin1String(".tvo") && extension != QLatin1String(".wsp") && !IsSelfUnitingBlock(path)) {
             ShowSplitInfo();
             btnGo->setText(LoadStr(Str::GoSplit));
             m_goAction = GoAction::Split;
@@ -1271,6 +1271,21 @@ void TMainFormTalvoSplit::shtSourceDataChange()
     }
     UpdateGo();
     setWindowTitle(m_applicationTitle);
+}
+
+bool TMainFormTalvoSplit::IsSelfUnitingBlock(const QString& path)
+{
+    // Only a program can be one; its execute bit says nothing, since downloads and FAT sticks
+    // lose it.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.read(4) != QByteArrayLiteral("\x7f" "ELF"))
+        return false;
+    try {
+        m_engine->ReadInfo(toEnginePath(path));
+    } catch (const std::exception&) {
+        return false;
+    }
+    return m_engine->HeaderOffset > 0;
 }
 
 void TMainFormTalvoSplit::shtTargetDataChange()
@@ -1394,10 +1409,11 @@ void TMainFormTalvoSplit::ShowUniteInfo()
     if (engine.WinSplit) {
         ShowRow(4, false);
     } else {
+        // A self-uniting first block carries the stub program ahead of its header.
         const int64_t blockSize = FileSizeOf(toEnginePath(SourcePath()));
         const int64_t last = engine.Version10
             ? LastBlockV10(engine.OriginalSize, blockSize)
-            : LastBlockV11(engine.OriginalSize, blockSize, int64_t(engine.OriginalExt.size()),
+            : LastBlockV11(engine.OriginalSize + engine.HeaderOffset, blockSize, int64_t(engine.OriginalExt.size()),
                            int64_t(engine.Comment.size()));
         laParam4->setText(LoadStr(Str::SizeOfLastBlock));
         laParam4->adjustSize();

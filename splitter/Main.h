@@ -270,6 +270,9 @@ private:
     void DropAccept(TFileDropAcceptor& Sender, const QStringList& Files, bool& Accept);
     void DropFiles(TFileDropAcceptor& Sender, const QStringList& Files);
 
+    // Whether path is a self-uniting first block (a stub program with a set header behind it),
+    // whatever its name; the engine then holds the set's figures.
+    bool IsSelfUnitingBlock(const QString& path);
     void ShowNoFile();
     void ShowSplitInfo();
     void ShowUniteInfo();
@@ -301,7 +304,9 @@ private:
 
     // Driving the engine (SplitUnite.cpp).
     void StartSplit(const QString& source, const QString& firstBlock, qint64 blockSize);
-    void StartUnite(const QString& firstBlock, const QString& target);
+    // The engine names the file it creates in targetFolder; replace lets it take the place of
+    // a file of that name.
+    void StartUnite(const QString& firstBlock, const QString& targetFolder, bool replace);
     void DoNeedDisk(TTalvoSplit& Sender, int32_t DiskID, int32_t NumOfDisks, std::string& Path, bool& Continue);
     void DoProgress(TTalvoSplit& Sender, uint16_t PercentDone);
     void SetBlockPicture(int64_t block);

@@ -115,7 +115,22 @@ void TMainFormTalvoSplit::TheUnSplit()
         return;
     const QString firstBlock = SourcePath();
     const QString target = TargetPath();
-    const QString extension = laExt->text();
+    // The engine names the result from the header it reads itself; the same header, read now,
+    // tells whether that name is taken, so the user decides before anything is replaced.
+    bool replace = false;
+    try {
+        m_engine->ReadInfo(toEnginePath(firstBlock));
+        const QString created = fromEnginePath(
+            AddBackslash(toEnginePath(target))
+            + ChangeExt(ExtractFileName(toEnginePath(firstBlock)), m_engine->OriginalExt));
+        if (QFileInfo::exists(created) || QFileInfo(created).isSymLink()) {
+            if (!m_options.dialogs->confirm(this, LoadStr(Str::AppTitle), FormatStr(Str::ReplaceUnitedFile, created)))
+                return;
+            replace = true;
+        }
+    } catch (const std::exception&) {
+        // The unite itself reports a set it cannot read.
+    }
     m_running = true;
     QCoreApplication::processEvents();
     m_operation = kUniting;
@@ -125,19 +140,16 @@ void TMainFormTalvoSplit::TheUnSplit()
     m_goAction = GoAction::Stop;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_runMode = cbMode->currentIndex();
-    const QString created = fromEnginePath(AddBackslash(toEnginePath(target))
-                                           + ChangeExt(ExtractFileName(toEnginePath(firstBlock)), toEnginePath(extension)));
 
-    if (RunEngine([&] { StartUnite(firstBlock, created); }) && !m_closeAfterRun) {
+    if (RunEngine([&] { StartUnite(firstBlock, target, replace); }) && !m_closeAfterRun) {
         const QString file = fromEnginePath(m_engine->FileName);
-        // A set read only in part is not a completed unite, whatever ended it.
-        const bool whole = m_engine->UnitedBlocks >= m_engine->BlockCount;
-        if (m_aborted || m_engine->Stop || !whole)
-            m_options.dialogs->showMessage(this, QMessageBox::Warning, LoadStr(Str::UniteAbortedCaption),
-                                           FormatStr(Str::UniteAborted, file));
-        else
+        // Only the engine knows whether the whole original is in place.
+        if (m_engine->Completed)
             m_options.dialogs->showMessage(this, QMessageBox::Information, LoadStr(Str::UniteCompletedCaption),
                                            FormatStr(Str::UniteCompleted, file));
+        else
+            m_options.dialogs->showMessage(this, QMessageBox::Warning, LoadStr(Str::UniteAbortedCaption),
+                                           FormatStr(Str::UniteAborted, file));
     }
     EndRun(GoAction::Unite);
 }
@@ -294,7 +306,7 @@ void TMainFormTalvoSplit::StartSplit(const QString& source, const QString& first
     engine.Split();
 }
 
-void TMainFormTalvoSplit::StartUnite(const QString& firstBlock, const QString& target)
+void TMainFormTalvoSplit::StartUnite(const QString& firstBlock, const QString& targetFolder, bool replace)
 {
     m_progressOffset = 0;
     m_eventsTimer.invalidate();
@@ -303,7 +315,9 @@ void TMainFormTalvoSplit::StartUnite(const QString& firstBlock, const QString& t
                                                    kDefaultBufferSize);
     engine.BufferSize = bufferSize > 0 ? bufferSize : kDefaultBufferSize;
     engine.SplitFileName = toEnginePath(firstBlock);
-    engine.FileName = toEnginePath(target);
+    engine.TargetFolder = toEnginePath(targetFolder);
+    engine.FileName.clear();
+    engine.ReplaceExisting = replace;
     engine.DelAfterUnite = m_deleteBlocksAfterUnite;
     engine.Unite();
 }

@@ -153,6 +153,11 @@ private slots:
     void closeDuringRun_data();
     void closeDuringRun();
     void figuresFollowSizeTypedDuringRun();
+    void uniteCompletedOnlyForWholeOriginal_data();
+    void uniteCompletedOnlyForWholeOriginal();
+    void uniteAsksBeforeReplacing_data();
+    void uniteAsksBeforeReplacing();
+    void selfUnitingBlockWithoutExecuteBit();
 
     void confirmationTexts_data();
     void confirmationTexts();
@@ -680,6 +685,101 @@ void TestSplitUnite::figuresFollowSizeTypedDuringRun()
     QCOMPARE(QDir(path(QStringLiteral("out"))).entryList(QDir::Files).size(), 2);
     QCOMPARE(child<QLabel>("laTotalBlocksCount")->text(), QStringLiteral("4"));
     QCOMPARE(child<QProgressBar>("ProgressBar1")->maximum(), 400);
+}
+
+void TestSplitUnite::uniteCompletedOnlyForWholeOriginal_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QString>("caption");   // of the one message shown
+    QTest::newRow("block cut short") << "cut" << "Error";
+    QTest::newRow("block missing, request abandoned") << "missing" << "Uniting is aborted";
+}
+
+void TestSplitUnite::uniteCompletedOnlyForWholeOriginal()
+{
+    QFETCH(QString, damage);
+    QFETCH(QString, caption);
+    const QString source = makeSource(QStringLiteral("photo.jpg"), 30000);
+    QVERIFY(QDir().mkpath(path(QStringLiteral("set"))));
+    MakeSet(SetKind::Default, enginePath(source), enginePath(path(QStringLiteral("set"))), 10240);
+    const QString second = path(QStringLiteral("set/photo.001"));
+    if (damage == QLatin1String("cut"))
+        QVERIFY(QFile::resize(second, 5000));
+    else
+        QVERIFY(QFile::remove(second));
+    const QStringList blocks = QDir(path(QStringLiteral("set"))).entryList(QDir::Files);
+    makeWindow();
+    select("shtSourceData", path(QStringLiteral("set/photo.tvo")));
+    select("shtTargetData", path(QStringLiteral("out")));
+    child<QCheckBox>("cbDel")->setChecked(true);
+    m_dialogs->onBlock = [](int, const QString&, bool&, QString&) { return false; };
+    go()->click();
+
+    QCOMPARE(m_dialogs->captions(), QStringList { caption });
+    QVERIFY(QDir(path(QStringLiteral("out"))).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    // A unite that did not finish deletes no block, even with the option ticked.
+    QCOMPARE(QDir(path(QStringLiteral("set"))).entryList(QDir::Files), blocks);
+    QCOMPARE(go()->text(), QStringLiteral("&Unite"));
+}
+
+void TestSplitUnite::uniteAsksBeforeReplacing_data()
+{
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<bool>("answer");
+    QTest::newRow("replace") << true << true;
+    QTest::newRow("keep") << true << false;
+    QTest::newRow("nothing in the way") << false << false;
+}
+
+void TestSplitUnite::uniteAsksBeforeReplacing()
+{
+    QFETCH(bool, exists);
+    QFETCH(bool, answer);
+    const QString source = makeSource(QStringLiteral("photo.jpg"), 30000);
+    QVERIFY(QDir().mkpath(path(QStringLiteral("set"))));
+    MakeSet(SetKind::Default, enginePath(source), enginePath(path(QStringLiteral("set"))), 10240);
+    const QString united = path(QStringLiteral("out/photo.jpg"));
+    if (exists)
+        writeAll(united, "the user's own photo");
+    makeWindow();
+    select("shtSourceData", path(QStringLiteral("set/photo.tvo")));
+    select("shtTargetData", path(QStringLiteral("out")));
+    m_dialogs->questionAnswer = answer;
+    go()->click();
+
+    QCOMPARE(m_dialogs->questions,
+             exists ? QStringList { QStringLiteral("The file '%1' exists. Replace it with the united file?").arg(united) }
+                    : QStringList());
+    const bool runs = !exists || answer;
+    QCOMPARE(m_dialogs->captions(), runs ? QStringList { "Uniting is completed" } : QStringList());
+    QCOMPARE(readAll(united), runs ? readAll(source) : QByteArray("the user's own photo"));
+    QCOMPARE(go()->text(), QStringLiteral("&Unite"));
+}
+
+void TestSplitUnite::selfUnitingBlockWithoutExecuteBit()
+{
+    // Any linked program serves as the stub: the header follows where its image ends.
+    const QString stub = path(QStringLiteral("stub.elf"));
+    QVERIFY(QFile::copy(QStringLiteral("/proc/self/exe"), stub));
+    const QString source = makeSource(QStringLiteral("film.avi"), 3000000);
+    QVERIFY(QDir().mkpath(path(QStringLiteral("set"))));
+    const QString first = QString::fromStdString(MakeSet(SetKind::SelfUniting, enginePath(source),
+                                                         enginePath(path(QStringLiteral("set"))), 1 << 20,
+                                                         "note", enginePath(stub)));
+    QVERIFY(first.endsWith(QStringLiteral("film.exe")));
+    // As a download or a FAT stick leaves it.
+    QVERIFY(QFile::setPermissions(first, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    makeWindow();
+    select("shtSourceData", first);
+    select("shtTargetData", path(QStringLiteral("out")));
+
+    QVERIFY(m_window->UnitePanelShown());
+    QCOMPARE(child<QLabel>("laExt")->text(), QStringLiteral(".avi"));
+    QCOMPARE(go()->text(), QStringLiteral("&Unite"));
+    QVERIFY(go()->isVisibleTo(m_window.get()));
+    go()->click();
+    QCOMPARE(m_dialogs->captions(), QStringList { "Uniting is completed" });
+    QCOMPARE(readAll(path(QStringLiteral("out/film.avi"))), readAll(source));
 }
 
 // ----- The confirmation ----------------------------------------------------------------------
