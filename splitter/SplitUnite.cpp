@@ -16,10 +16,9 @@
 #include "StringTable.h"
 
 #include <QApplication>
-#include <QCloseEvent>
-#include <QTimer>
-#include <QComboBox>
 #include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -27,6 +26,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 
 #include <algorithm>
 #include <climits>
@@ -120,9 +120,10 @@ void TMainFormTalvoSplit::TheUnSplit()
     bool replace = false;
     try {
         m_engine->ReadInfo(toEnginePath(firstBlock));
-        const QString created = fromEnginePath(
-            AddBackslash(toEnginePath(target))
-            + ChangeExt(ExtractFileName(toEnginePath(firstBlock)), m_engine->OriginalExt));
+        const std::string name = m_engine->OriginalName.empty()
+            ? ChangeExt(ExtractFileName(toEnginePath(firstBlock)), m_engine->OriginalExt)
+            : m_engine->OriginalName;
+        const QString created = fromEnginePath(AddBackslash(toEnginePath(target)) + name);
         if (QFileInfo::exists(created) || QFileInfo(created).isSymLink()) {
             if (!m_options.dialogs->confirm(this, LoadStr(Str::AppTitle), FormatStr(Str::ReplaceUnitedFile, created)))
                 return;
