@@ -69,11 +69,12 @@ public:
 
 const QString kInvalidSize = QStringLiteral("Specified size of block is invalid.");
 
-// What a window losing the activation sends the focused control.
-void deactivate(QWidget* control)
+// Another window takes the activation, as a message box or another program's window does.
+void activateOther(QWidget& other)
 {
-    QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
-    QCoreApplication::sendEvent(control, &out);
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
 }
 
 void writeFile(const QString& path, qint64 size)
@@ -599,7 +600,8 @@ void TestMainWindow::invalidSizeGivesOneMessage()
     auto* box = child<QComboBox>("cbBytes");
     box->setFocus();
     QTRY_VERIFY(box->hasFocus());
-    m_dialogs->whileMessageIsUp = [box] { deactivate(box); };
+    QWidget messageBox;
+    m_dialogs->whileMessageIsUp = [&] { activateOther(messageBox); };
     box->lineEdit()->selectAll();
     QTest::keyClicks(box, QStringLiteral("9999999999"));
 
@@ -619,7 +621,8 @@ void TestMainWindow::deactivationIsNoLeaving()
     QTRY_VERIFY(box->hasFocus());
     box->lineEdit()->selectAll();
     QTest::keyClicks(box, QStringLiteral("12"));
-    deactivate(box);
+    QWidget other;
+    activateOther(other);
     QCOMPARE(box->currentText(), QStringLiteral("12"));
     QVERIFY(m_dialogs->messages.isEmpty());
 }

@@ -630,7 +630,9 @@ void TestSplitUnite::closeDuringRun()
     m_dialogs->questionAnswer = stop;
     // The close arrives as the user's click would: queued, while the engine copies.
     bool closeSent = false;
+    int highest = 0;
     connect(child<QProgressBar>("ProgressBar1"), &QProgressBar::valueChanged, this, [&](int value) {
+        highest = std::max(highest, value);
         if (value > 0 && !closeSent) {
             closeSent = true;
             QMetaObject::invokeMethod(m_window.get(), "close", Qt::QueuedConnection);
@@ -646,7 +648,9 @@ void TestSplitUnite::closeDuringRun()
         QCOMPARE(closing.count(), 1);
         QTRY_VERIFY(!m_window->isVisible());
         QVERIFY(!m_window->Running());
-        // Stopped within the first block: the second never came, nor a whole original.
+        // Stopped within the first block, not at the next block's request: the second block
+        // never came, nor a whole original.
+        QVERIFY2(highest < 50, qPrintable(QString::number(highest)));
         QVERIFY(readAll(result) != readAll(source));
     } else {
         QCOMPARE(m_dialogs->captions(), QStringList { unite ? "Uniting is completed" : "Splitting is completed" });
@@ -667,18 +671,22 @@ void TestSplitUnite::figuresFollowSizeTypedDuringRun()
     select("shtSourceData", source);
     select("shtTargetData", path(QStringLiteral("out")));
     setMode(TMainFormTalvoSplit::ModeDefault, QStringLiteral("20,480"));
-    child<QComboBox>("cbBytes")->lineEdit()->selectAll();
-    QTest::keyClicks(child<QComboBox>("cbBytes")->lineEdit(), QStringLiteral("20480"));
+    QLineEdit* edit = child<QComboBox>("cbBytes")->lineEdit();
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("20480"));
     QCOMPARE(child<QLabel>("laTotalBlocksCount")->text(), QStringLiteral("2"));
     m_dialogs->onBlock = [&](int diskId, const QString& path, bool&, QString& newPath) {
         if (diskId == 2) {
-            QLineEdit* edit = child<QComboBox>("cbBytes")->lineEdit();
             edit->selectAll();
             QTest::keyClicks(edit, QStringLiteral("10240"));
         }
         newPath = path;
         return true;
     };
+    // Only the block size changes here: a tree reporting its own refresh as a selection
+    // change would have the panel rebuilt anyway and hide the stale figures.
+    const QSignalBlocker quietSource(child<ShellTree>("shtSourceData"));
+    const QSignalBlocker quietTarget(child<ShellTree>("shtTargetData"));
     go()->click();
 
     QCOMPARE(m_dialogs->captions(), QStringList { "Splitting is completed" });
