@@ -895,6 +895,13 @@ void TTalvoSplit::Unite()
     }
     if (OriginalName.empty())
         OriginalName = ChangeExt(ExtractFileName(SplitFileName), OriginalExt);
+    if (!ExpectedName.empty() && ExpectedName != OriginalName) {
+        showMessage(Id::SetChanged, "Error",
+                    "The set '" + SplitFileName + "' changed while it was read: it now names '" + OriginalName
+                        + "' instead of '" + ExpectedName + "'; nothing was united.",
+                    TMessageIcon::Error, SplitFileName);
+        return;
+    }
     if (!TargetFolder.empty())
         FileName = AddBackslash(TargetFolder) + OriginalName;
 #ifndef TALVO_STUB_ENGINE

@@ -56,6 +56,7 @@ struct TEngineMessage {
         ChecksumFileBad,    // a .crc or .sfv beside the set cannot be used
         ChecksumMismatch,   // the united file or a block is not what the checksums say
         NoChecksumFile,     // verifying a set that has no checksum file
+        SetChanged,         // the set names another file than ExpectedName
     };
     Id id;
     std::string Caption;
@@ -79,6 +80,10 @@ public:
     std::string TargetFolder;
     // Unite: whether a file that already has the target's name may be replaced.
     bool ReplaceExisting = true;
+    // Unite: when set, the name the caller expects the set to give (what an earlier ReadInfo
+    // put in OriginalName, say, when it asked the user about replacing that file). A set that
+    // names another file by the time the unite reads it is refused.
+    std::string ExpectedName;
     std::string SplitFileName;   // the first block, or a WinSplit information file
     int64_t Size = 1457664;      // block size in bytes
     int32_t BufferSize = 1457664;

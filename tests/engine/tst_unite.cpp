@@ -321,6 +321,22 @@ TEST_F(UniteTest, OneHeaderReadDecidesNameAndData)
     EXPECT_TRUE(TempDir::names(dir.path() / "united").empty());
     EXPECT_FALSE(EntryExists(dir / "x.avi"));
 
+    // A caller that asked the user about one name gets no other.
+    WriteFile(first, genuine);
+    WriteFile(dir / "other.tvo", [&] {
+        std::string bytes = genuine;
+        bytes.replace(34, 4, ".mkv");
+        return bytes;
+    }());
+    std::filesystem::rename(dir / "other.tvo", first);
+    messages.clear();
+    engine.ExpectedName = "m.avi";
+    engine.Unite();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].id, TEngineMessage::Id::SetChanged);
+    EXPECT_TRUE(TempDir::names(dir.path() / "united").empty());
+    engine.ExpectedName.clear();
+
     // Swapped between the header and the data: the open first block is the one copied.
     WriteFile(first, genuine);
     WriteFile(dir / "evil.tvo", evil);
