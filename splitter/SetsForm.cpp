@@ -316,6 +316,9 @@ QWidget* TSettingsForm::createSplittingPage()
     cbAskForEachDisk = new QCheckBox(LoadStr(Str::SettingsAskForEachDisk), page);
     cbAskForEachDisk->setObjectName(QStringLiteral("cbAskForEachDisk"));
     cbAskForEachDisk->setGeometry(49, 127, 317, 17);
+    cbWriteChecksums = new QCheckBox(LoadStr(Str::SettingsWriteChecksums), page);
+    cbWriteChecksums->setObjectName(QStringLiteral("cbWriteChecksums"));
+    cbWriteChecksums->setGeometry(49, 147, 317, 17);
 
     // Leaving a size box: a focus change inside the dialog, not the drop-down opening nor
     // another window taking the focus.
@@ -408,6 +411,8 @@ void TSettingsForm::ReadSettings()
         { cbFlatBtns, { "FlatBtns", true } },
         { cbRestoreAssociations, { "RestoreAssociations", true } },
         { cbAskForEachDisk, { "AskForEachDisk", false } },
+        // On unless the user turned it off: a set that can be checked costs two small files.
+        { cbWriteChecksums, { "WriteChecksums", true } },
     };
     for (const auto& [box, value] : booleans)
         box->setChecked(key.ReadBool(kSettings, QLatin1String(value.first), value.second));
@@ -513,6 +518,7 @@ void TSettingsForm::FormDestroy()
     }
     key.WriteInteger(kSettings, QStringLiteral("SplitMode"), cbMode->currentIndex());
     key.WriteBool(kSettings, QStringLiteral("AskForEachDisk"), cbAskForEachDisk->isChecked());
+    key.WriteBool(kSettings, QStringLiteral("WriteChecksums"), cbWriteChecksums->isChecked());
     int kept = 0;
     for (int row = 0; row < sgFilter->rowCount(); ++row) {
         const QString title = sgFilter->item(row, 0) ? sgFilter->item(row, 0)->text() : QString();

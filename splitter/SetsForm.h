@@ -1,6 +1,6 @@
 // TSettingsForm: the settings dialog. It edits, on copies, everything the user sets once for
 // later runs: the trees' view, the associations at start, the default block and buffer sizes
-// and mode, the next-disk question, both favorites lists and the source tree's filters. Only
+// and mode, the next-disk question, whether a split writes checksum files, both favorites lists and the source tree's filters. Only
 // OK makes the changes: the favorites go back to the main window, the rest to the settings
 // file, and the main window then applies them. "Restore associations now" acts at once.
 #pragma once
@@ -120,6 +120,7 @@ public:
     QLabel* laMode;
     QComboBox* cbMode;
     QCheckBox* cbAskForEachDisk;
+    QCheckBox* cbWriteChecksums;
     // Favorites.
     QTreeWidget* lvSource;
     QPushButton* btnSourceRename;

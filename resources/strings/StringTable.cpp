@@ -179,6 +179,7 @@ constexpr Entry kTable[] = {
     { Str::SettingsDefaultBlockSize, "&Default Size of Block (in bytes):" },
     { Str::SettingsDefaultBufferSize, "&Default Size of Buffer (in bytes):" },
     { Str::SettingsAskForEachDisk, "&Show \"Next Disk\" dialog for each disk" },
+    { Str::SettingsWriteChecksums, "Write &checksum files (.crc and .sfv) beside each set" },
     { Str::SettingsColumnTitle, "Title" },
     { Str::SettingsColumnPath, "Path" },
     { Str::SettingsRename, "&Rename" },

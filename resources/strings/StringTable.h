@@ -188,6 +188,7 @@ enum class Str {
     SettingsDefaultBlockSize,
     SettingsDefaultBufferSize,
     SettingsAskForEachDisk,
+    SettingsWriteChecksums,
     SettingsColumnTitle,
     SettingsColumnPath,
     SettingsRename,

@@ -69,6 +69,8 @@ private slots:
     void defaultsWithNothingStored();
     void storedMode_data();
     void storedMode();
+    void storedWriteChecksums_data();
+    void storedWriteChecksums();
     void storedFilters_data();
     void storedFilters();
     void protectedRows();
@@ -192,6 +194,7 @@ void TestSettingsDialog::defaultsWithNothingStored()
     QVERIFY(form->cbFlatBtns->isChecked());
     QVERIFY(form->cbRestoreAssociations->isChecked());
     QVERIFY(!form->cbAskForEachDisk->isChecked());
+    QVERIFY(form->cbWriteChecksums->isChecked());
     QCOMPARE(form->cbBytes->currentText(), QStringLiteral("1,457,664"));
     QCOMPARE(form->cbBuffer->currentText(), QStringLiteral("102,400"));
     QCOMPARE(form->cbMode->currentText(), QStringLiteral("Default splitting"));
@@ -240,6 +243,29 @@ void TestSettingsDialog::storedMode()
     write(QStringLiteral("DefaultBlockSize"), QStringLiteral("2048"));
     QCOMPARE(makeForm()->cbMode->currentIndex(), shown);
     QCOMPARE(makeForm()->cbBytes->itemText(0), QStringLiteral("2,048"));
+}
+
+void TestSettingsDialog::storedWriteChecksums_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("checked");
+    QTest::newRow("off") << "0" << false;
+    QTest::newRow("on") << "1" << true;
+    QTest::newRow("not a number") << "no" << true;
+}
+
+void TestSettingsDialog::storedWriteChecksums()
+{
+    QFETCH(QString, value);
+    QFETCH(bool, checked);
+    write(QStringLiteral("WriteChecksums"), value);
+    auto form = makeForm();
+    QCOMPARE(form->cbWriteChecksums->isChecked(), checked);
+    // After OK, the box's state is stored as "0" or "1", like every other Boolean.
+    form->cbWriteChecksums->setChecked(!checked);
+    form->accept();
+    form.reset();
+    QCOMPARE(stored(QStringLiteral("WriteChecksums")), checked ? QStringLiteral("0") : QStringLiteral("1"));
 }
 
 void TestSettingsDialog::storedFilters_data()
@@ -517,6 +543,7 @@ void TestSettingsDialog::okWritesAndWindowApplies()
         form.cbBytes->setEditText(QStringLiteral("2,048"));
         form.cbMode->setCurrentIndex(3);
         form.cbAskForEachDisk->setChecked(true);
+        form.cbWriteChecksums->setChecked(false);
         setRows(form.sgFilter, { { "Text", "*.txt" }, { "Pictures", "*.png;*.jpg" } });
         form.accept();
         return form.result();
@@ -528,7 +555,8 @@ void TestSettingsDialog::okWritesAndWindowApplies()
                                         { { "HotTrack" }, { "1" } }, { { "FlatBtns" }, { "0" } },
                                         { { "RestoreAssociations" }, { "0" } }, { { "DefaultBlockSize" }, { "2048" } },
                                         { { "DefaultBufferSize" }, { "102400" } }, { { "SplitMode" }, { "3" } },
-                                        { { "AskForEachDisk" }, { "1" } }, { { "FilterCount" }, { "2" } } };
+                                        { { "AskForEachDisk" }, { "1" } }, { { "WriteChecksums" }, { "0" } },
+                                        { { "FilterCount" }, { "2" } } };
     for (const auto& [ident, value] : expected)
         QCOMPARE(stored(ident.front()), value.front());
 
