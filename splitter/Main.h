@@ -293,8 +293,10 @@ private:
     void SetValue(QLabel* value, const QString& text);
     void ShowRow(int row, bool shown);
     void ShowError(const QString& text);
-    // The files of target that a split into firstBlock of count blocks in mode would replace.
-    QStringList ExistingSetFiles(const QString& firstBlock, int mode, int64_t count, bool batch) const;
+    // The files of target that a split into firstBlock of count blocks in mode would replace;
+    // batch and checksums count the batch file and the checksum files the split also writes.
+    QStringList ExistingSetFiles(const QString& firstBlock, int mode, int64_t count, bool batch,
+                                 bool checksums) const;
     int DisplayedBlockCount() const;
     void SetProgressMaximum(qint64 blocks);
     QString FormatBytes(qint64 size) const;
@@ -347,7 +349,12 @@ private:
     bool m_sizeErrorShown = false;    // the block size message is up
     int64_t m_progressOffset = 0;     // 100 per block handled; 64 bits for sets of any length
     int64_t m_runBlockSize = 0;
+    // Where the user put the first checksum file of the running split; the second follows it.
+    // Empty with m_checksumsAnswered when the user skipped them.
+    bool m_checksumsAnswered = false;
+    QString m_checksumFolder;
     int m_runMode = 0;
+    bool m_runChecksums = false;
     std::unique_ptr<TFileDropAcceptor> m_dropTarget;
     // A window of its own, not the main window's child: a dialog that is modal to the main
     // window (the settings dialog) leaves the help usable beside it.

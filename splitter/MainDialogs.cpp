@@ -41,6 +41,11 @@ bool MainDialogs::needDiskForBatchFile(QWidget* parent, int operation, const QSt
     return NeedDiskForBatchFile(operation, folder, newFolder, parent);
 }
 
+bool MainDialogs::needDiskForChecksumFiles(QWidget* parent, int operation, const QString& folder, QString& newFolder)
+{
+    return NeedDiskForChecksumFiles(operation, folder, newFolder, parent);
+}
+
 bool MainDialogs::askFavoriteTitle(QWidget* parent, const QString& folderPath, QString& title)
 {
     return AskFavoriteTitle(folderPath, title, parent);

@@ -33,6 +33,8 @@ public:
                                      QString& newFolder);
     virtual bool needDiskForBatchFile(QWidget* parent, int operation, const QString& folder,
                                       QString& newFolder);
+    virtual bool needDiskForChecksumFiles(QWidget* parent, int operation, const QString& folder,
+                                          QString& newFolder);
     // The add-to-favorites dialog (TAddToFavoritesForm); true with the title the user confirmed.
     virtual bool askFavoriteTitle(QWidget* parent, const QString& folderPath, QString& title);
 

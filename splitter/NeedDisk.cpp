@@ -205,7 +205,9 @@ void TNeedDiskForm::FillForBlock(quint16 DiskID, quint16 NumOfDisks, const QStri
 void TNeedDiskForm::FillForFolder(Request request, const QString& Folder)
 {
     SetCaptions();
-    laMessage->setText(LoadStr(request == Request::InfoFile ? Str::NextDiskForInfoFile : Str::NextDiskForBatchFile));
+    laMessage->setText(LoadStr(request == Request::InfoFile        ? Str::NextDiskForInfoFile
+                               : request == Request::ChecksumFiles ? Str::NextDiskForChecksumFiles
+                                                                   : Str::NextDiskForBatchFile));
     laMessage->adjustSize();
     cbDontAskInTheFuture->hide();
     edPath->setText(Folder);
@@ -299,6 +301,11 @@ bool NeedDiskForInfoFile(int operation, const QString& Folder, QString& NewFolde
 bool NeedDiskForBatchFile(int operation, const QString& Folder, QString& NewFolder, QWidget* parent)
 {
     return needDiskForFolder(TNeedDiskForm::Request::BatchFile, operation, Folder, NewFolder, parent);
+}
+
+bool NeedDiskForChecksumFiles(int operation, const QString& Folder, QString& NewFolder, QWidget* parent)
+{
+    return needDiskForFolder(TNeedDiskForm::Request::ChecksumFiles, operation, Folder, NewFolder, parent);
 }
 
 bool BrowseForFolder(const QString& Title, const QString& Root, QString& Folder, QWidget* parent)

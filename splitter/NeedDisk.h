@@ -19,13 +19,14 @@ class QToolButton;
 class TNeedDiskForm : public QDialog {
     Q_OBJECT
 public:
-    enum class Request { Block, InfoFile, BatchFile };
+    enum class Request { Block, InfoFile, BatchFile, ChecksumFiles };
 
     explicit TNeedDiskForm(int operation, QWidget* parent = nullptr);
 
     // The request for block DiskID of NumOfDisks, expected at BlockPath.
     void FillForBlock(quint16 DiskID, quint16 NumOfDisks, const QString& BlockPath);
-    // The request for the information file or the batch file, to be written into Folder.
+    // The request for the information file, the batch file or the checksum files, to be
+    // written into Folder.
     void FillForFolder(Request request, const QString& Folder);
 
     // The answers once the dialog has ended: true to go on, with the new location.
@@ -69,6 +70,8 @@ bool NeedDiskForBlock(int operation, quint16 DiskID, quint16 NumOfDisks, const Q
 // separator). Returns true to go on with NewFolder.
 bool NeedDiskForInfoFile(int operation, const QString& Folder, QString& NewFolder, QWidget* parent = nullptr);
 bool NeedDiskForBatchFile(int operation, const QString& Folder, QString& NewFolder, QWidget* parent = nullptr);
+// The same for a set's checksum files (".crc" and ".sfv"), asked for once for both.
+bool NeedDiskForChecksumFiles(int operation, const QString& Folder, QString& NewFolder, QWidget* parent = nullptr);
 
 // The desktop's folder picker with Title as its prompt, starting at Root when it is a folder.
 // Folder is the chosen folder, or empty when nothing was chosen.

@@ -82,7 +82,8 @@ void TMainFormTalvoSplit::TheSplit()
     const QString firstBlock = fromEnginePath(
         AddBackslash(toEnginePath(target)) + ChangeExt(toEnginePath(name), kFirstBlockExt[std::clamp(mode, 0, 4)]));
     const bool batch = (mode == ModeDOS || mode == ModeWinSplit) && cbBAT->isChecked();
-    const QStringList replaced = ExistingSetFiles(firstBlock, mode, count, batch);
+    m_runChecksums = m_settings->ReadBool(QStringLiteral("Settings"), QStringLiteral("WriteChecksums"), true);
+    const QStringList replaced = ExistingSetFiles(firstBlock, mode, count, batch, m_runChecksums);
     if (!m_options.dialogs->confirmSplit(this, name, blockSize, last, count, cbMode->currentText(), replaced)) {
         EndRun(GoAction::Split);
         return;
@@ -239,11 +240,12 @@ void TMainFormTalvoSplit::closeEvent(QCloseEvent* event)
     TheStop();
 }
 
-QStringList TMainFormTalvoSplit::ExistingSetFiles(const QString& firstBlock, int mode, int64_t count, bool batch) const
+QStringList TMainFormTalvoSplit::ExistingSetFiles(const QString& firstBlock, int mode, int64_t count, bool batch,
+                                                  bool checksums) const
 {
     // The names the engine gives: the first block, then numbered blocks counted on from ".001"
-    // (from ".002" in WinSplit mode, whose first block is ".001"), then the information and
-    // batch files.
+    // (from ".002" in WinSplit mode, whose first block is ".001"), then the information, checksum
+    // and batch files.
     const std::string first = toEnginePath(firstBlock);
     const std::string firstName = ExtractFileName(first);
     const std::string base = ChangeExt(firstName, "");
@@ -257,7 +259,8 @@ QStringList TMainFormTalvoSplit::ExistingSetFiles(const QString& firstBlock, int
         if (ChangeExt(name, "") != base)
             continue;
         const std::string ext = ExtractFileExt(name);
-        bool written = name == firstName || (mode == ModeWinSplit && ext == ".wsp") || (batch && ext == ".bat");
+        bool written = name == firstName || (mode == ModeWinSplit && ext == ".wsp") || (batch && ext == ".bat")
+            || (checksums && (ext == ".crc" || ext == ".sfv"));
         if (!written && ext.size() > 1 && ext.find_first_not_of("0123456789", 1) == std::string::npos) {
             const int64_t number = std::stoll(ext.substr(1, 18));
             written = BlockExt(number) == ext && number >= 1 + offset && number <= count - 1 + offset;
@@ -298,6 +301,9 @@ void TMainFormTalvoSplit::StartSplit(const QString& source, const QString& first
         engine.StubSize = 0;
     }
     engine.MakeSUB = mode == ModeSelfUniting;
+    engine.WriteChecksums = m_runChecksums;
+    m_checksumsAnswered = false;
+    m_checksumFolder.clear();
     // Inspection and unite skip StubSize bytes of every first block, so it goes back to 0
     // however the split ends.
     struct StubSizeReset {
@@ -339,7 +345,23 @@ void TMainFormTalvoSplit::DoNeedDisk(TTalvoSplit&, int32_t DiskID, int32_t NumOf
     const QString path = fromEnginePath(Path);
     // The volume that will hold the file: the target folder, or where an earlier answer moved it.
     const QString folder = fromEnginePath(ExtractFilePath(Path));
-    if (m_operation == kSplitting) {
+    const std::string extension = ExtractFileExt(Path);
+    if (m_operation == kSplitting && N == 0 && (extension == ".crc" || extension == ".sfv")) {
+        // The checksum files come after a whole set: skipping them aborts nothing. Both are
+        // asked for once, and the second goes where the first went.
+        Continue = true;
+        if (m_checksumsAnswered) {
+            Continue = !m_checksumFolder.isEmpty();
+        } else if (ask || int64_t(M) > TargetFreeSpace(folder)) {
+            QString newFolder;
+            m_checksumsAnswered = true;
+            if (m_options.dialogs->needDiskForChecksumFiles(this, m_operation, folder, newFolder))
+                m_checksumFolder = newFolder;
+            Continue = !m_checksumFolder.isEmpty();
+        }
+        if (Continue && !m_checksumFolder.isEmpty())
+            Path = AddBackslash(toEnginePath(m_checksumFolder)) + ExtractFileName(Path);
+    } else if (m_operation == kSplitting) {
         Continue = false;
         m_aborted = true;
         if (N > 0 && N < kBatchFileDisk) {

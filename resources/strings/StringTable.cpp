@@ -136,6 +136,7 @@ constexpr Entry kTable[] = {
     { Str::NextDiskForUnite, "Please insert disk #%1 from %2 disks." },
     { Str::NextDiskForInfoFile, "Please insert disk for WinSplit information file" },
     { Str::NextDiskForBatchFile, "Please insert disk for batch file" },
+    { Str::NextDiskForChecksumFiles, "Please insert disk for checksum files" },
     { Str::LocationOfFile, "&Location of the file:" },
     { Str::Browse, "Bro&wse..." },
     { Str::DontAskInFuture, "&Don't ask in the future" },

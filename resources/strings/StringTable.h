@@ -143,6 +143,7 @@ enum class Str {
     NextDiskForUnite,           // "%1" the disk, "%2" the number of disks
     NextDiskForInfoFile,
     NextDiskForBatchFile,
+    NextDiskForChecksumFiles,
     LocationOfFile,
     Browse,
     DontAskInFuture,

@@ -91,6 +91,15 @@ public:
         newFolder = folder;
         return true;
     }
+    // The checksum files' requests, and the folder each gets (empty: skip them).
+    QStringList askedChecksumFolders;
+    std::function<QString(const QString& folder)> onChecksums;
+    bool needDiskForChecksumFiles(QWidget*, int, const QString& folder, QString& newFolder) override
+    {
+        askedChecksumFolders << folder;
+        newFolder = onChecksums ? onChecksums(folder) : folder;
+        return !newFolder.isEmpty();
+    }
     QStringList captions() const
     {
         QStringList list;
@@ -158,6 +167,10 @@ private slots:
     void uniteAsksBeforeReplacing_data();
     void uniteAsksBeforeReplacing();
     void selfUnitingBlockWithoutExecuteBit();
+    void splitWritesChecksumFilesAsSet_data();
+    void splitWritesChecksumFilesAsSet();
+    void checksumFilesAskedForOnce_data();
+    void checksumFilesAskedForOnce();
 
     void confirmationTexts_data();
     void confirmationTexts();
@@ -267,18 +280,24 @@ void TestSplitUnite::splitAndUniteEveryMode_data()
     QTest::addColumn<QStringList>("files");
     QTest::addColumn<QString>("uniteFrom");   // empty: the window does not unite this kind
 
-    QTest::newRow("default") << 0 << false << QStringList { "data.tvo", "data.001", "data.002" }
+    // The checksum files are written by default, beside the first block of every kind.
+    QTest::newRow("default") << 0 << false
+                             << QStringList { "data.tvo", "data.001", "data.002", "data.crc", "data.sfv" }
                              << "data.tvo";
     QTest::newRow("DOS with batch") << 1 << true
-                                    << QStringList { "data.bat", "data.dos", "data.001", "data.002" }
+                                    << QStringList { "data.bat", "data.dos", "data.001", "data.002", "data.crc",
+                                                     "data.sfv" }
                                     << QString();
-    QTest::newRow("version 1.0") << 2 << false << QStringList { "data.tvo", "data.001", "data.002" }
+    QTest::newRow("version 1.0") << 2 << false
+                                 << QStringList { "data.tvo", "data.001", "data.002", "data.crc", "data.sfv" }
                                  << "data.tvo";
     QTest::newRow("WinSplit") << 3 << false
-                              << QStringList { "data.001", "data.002", "data.003", "data.wsp" }
+                              << QStringList { "data.001", "data.002", "data.003", "data.wsp", "data.crc",
+                                               "data.sfv" }
                               << "data.wsp";
     QTest::newRow("self-uniting") << 4 << false
-                                  << QStringList { "data.exe", "data.001", "data.002", "data.003" }
+                                  << QStringList { "data.exe", "data.001", "data.002", "data.003", "data.crc",
+                                                   "data.sfv" }
                                   << QString();
 }
 
@@ -344,7 +363,7 @@ void TestSplitUnite::winSplitWithoutAsking()
     QVERIFY(m_dialogs->askedBlocks.isEmpty());
     QVERIFY(m_dialogs->askedFolders.isEmpty());
     QStringList written = QDir(path(QStringLiteral("out"))).entryList(QDir::Files);
-    QCOMPARE(written, (QStringList { "song.001", "song.002", "song.003", "song.wsp" }));
+    QCOMPARE(written, (QStringList { "song.001", "song.002", "song.003", "song.crc", "song.sfv", "song.wsp" }));
     QCOMPARE(bar->maximum(), 300);
     QCOMPARE(highest, 300);
     QCOMPARE(pictures, (QList<int> { 4, 1, 2 }));
@@ -384,7 +403,7 @@ void TestSplitUnite::askForEachDiskUntilDontAsk()
 
     QCOMPARE(m_dialogs->askedBlocks, asked);
     QCOMPARE(m_dialogs->captions(), QStringList { "Splitting is completed" });
-    QCOMPARE(QDir(path(QStringLiteral("out"))).entryList(QDir::Files).size(), 5);
+    QCOMPARE(QDir(path(QStringLiteral("out"))).entryList(QDir::Files).size(), 5 + 2);
 }
 
 void TestSplitUnite::abandonedBlockKeepsSource()
@@ -574,6 +593,8 @@ void TestSplitUnite::confirmationNamesFilesToReplace_data()
                               << QStringList { "movie.003", "movie.wsp" };
     QTest::newRow("DOS with batch") << 1 << true << QStringList { "movie.bat", "movie.dos", "movie.wsp" }
                                     << QStringList { "movie.bat", "movie.dos" };
+    QTest::newRow("checksum files") << 0 << false << QStringList { "movie.crc", "movie.sfv", "movie.md5" }
+                                    << QStringList { "movie.crc", "movie.sfv" };
     QTest::newRow("nothing in the way") << 0 << false << QStringList { "movie.0002", "movie.tvo.bak" }
                                         << QStringList();
 }
@@ -690,7 +711,8 @@ void TestSplitUnite::figuresFollowSizeTypedDuringRun()
     go()->click();
 
     QCOMPARE(m_dialogs->captions(), QStringList { "Splitting is completed" });
-    QCOMPARE(QDir(path(QStringLiteral("out"))).entryList(QDir::Files).size(), 2);
+    // The two blocks and the two checksum files written by default.
+    QCOMPARE(QDir(path(QStringLiteral("out"))).entryList(QDir::Files).size(), 2 + 2);
     QCOMPARE(child<QLabel>("laTotalBlocksCount")->text(), QStringLiteral("4"));
     QCOMPARE(child<QProgressBar>("ProgressBar1")->maximum(), 400);
 }
@@ -788,6 +810,83 @@ void TestSplitUnite::selfUnitingBlockWithoutExecuteBit()
     go()->click();
     QCOMPARE(m_dialogs->captions(), QStringList { "Uniting is completed" });
     QCOMPARE(readAll(path(QStringLiteral("out/film.avi"))), readAll(source));
+}
+
+// ----- Checksum files --------------------------------------------------------------------------
+
+void TestSplitUnite::splitWritesChecksumFilesAsSet_data()
+{
+    QTest::addColumn<QString>("stored");   // WriteChecksums in the settings; empty: not stored
+    QTest::addColumn<bool>("written");
+    QTest::newRow("nothing stored") << QString() << true;
+    QTest::newRow("on") << "1" << true;
+    QTest::newRow("off") << "0" << false;
+}
+
+void TestSplitUnite::splitWritesChecksumFilesAsSet()
+{
+    QFETCH(QString, stored);
+    QFETCH(bool, written);
+    if (!stored.isEmpty())
+        writeSetting(QStringLiteral("WriteChecksums"), stored);
+    const QString source = makeSource(QStringLiteral("film.mkv"), 25000);
+    makeWindow();
+    select("shtSourceData", source);
+    select("shtTargetData", path(QStringLiteral("out")));
+    setMode(TMainFormTalvoSplit::ModeDefault, QStringLiteral("10,240"));
+    go()->click();
+
+    QCOMPARE(m_dialogs->captions(), QStringList { "Splitting is completed" });
+    QStringList expected { "film.001", "film.002", "film.tvo" };
+    if (written)
+        expected << "film.crc" << "film.sfv";
+    expected.sort();
+    QCOMPARE(QDir(path(QStringLiteral("out"))).entryList(QDir::Files, QDir::Name), expected);
+    if (!written)
+        return;
+    // They describe this set: checked against them, it is whole.
+    TTalvoSplit engine;
+    QStringList said;
+    engine.MessageSink = [&](const TEngineMessage& message) { said << QString::fromStdString(message.Text); };
+    engine.SplitFileName = enginePath(path(QStringLiteral("out/film.tvo")));
+    engine.Verify();
+    QCOMPARE(said, QStringList());
+    QCOMPARE(engine.ChecksumVerdict, TTalvoSplit::TChecksumVerdict::Verified);
+}
+
+void TestSplitUnite::checksumFilesAskedForOnce_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("moved");      // the user names another folder, else skips them
+    QTest::newRow("default, moved") << int(TMainFormTalvoSplit::ModeDefault) << true;
+    QTest::newRow("default, skipped") << int(TMainFormTalvoSplit::ModeDefault) << false;
+    QTest::newRow("WinSplit, moved") << int(TMainFormTalvoSplit::ModeWinSplit) << true;
+}
+
+void TestSplitUnite::checksumFilesAskedForOnce()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, moved);
+    writeSetting(QStringLiteral("AskForEachDisk"), QStringLiteral("1"));
+    const QString sums = path(QStringLiteral("sums"));
+    QVERIFY(QDir().mkpath(sums));
+    const QString source = makeSource(QStringLiteral("big.dat"), 25000);
+    makeWindow();
+    select("shtSourceData", source);
+    select("shtTargetData", path(QStringLiteral("out")));
+    setMode(mode, QStringLiteral("10,240"));
+    m_dialogs->onChecksums = [&](const QString&) { return moved ? sums : QString(); };
+    go()->click();
+
+    // Skipping them aborts nothing: the set itself is whole.
+    QCOMPARE(m_dialogs->captions(), QStringList { "Splitting is completed" });
+    QCOMPARE(m_dialogs->askedChecksumFolders, QStringList { path(QStringLiteral("out/")) });
+    // Only a WinSplit set's information file is asked for as one.
+    QCOMPARE(m_dialogs->askedFolders.size(), mode == TMainFormTalvoSplit::ModeWinSplit ? 1 : 0);
+    const QStringList inSums = moved ? QStringList { "big.crc", "big.sfv" } : QStringList();
+    QCOMPARE(QDir(sums).entryList(QDir::Files, QDir::Name), inSums);
+    const QStringList checksumMasks { "*.crc", "*.sfv" };
+    QCOMPARE(QDir(path(QStringLiteral("out"))).entryList(checksumMasks, QDir::Files), QStringList());
 }
 
 // ----- The confirmation ----------------------------------------------------------------------
@@ -948,12 +1047,15 @@ void TestSplitUnite::nameSelection()
 
 void TestSplitUnite::folderRequests()
 {
-    for (auto request : { TNeedDiskForm::Request::InfoFile, TNeedDiskForm::Request::BatchFile }) {
+    const std::pair<TNeedDiskForm::Request, const char*> requests[] = {
+        { TNeedDiskForm::Request::InfoFile, "Please insert disk for WinSplit information file" },
+        { TNeedDiskForm::Request::BatchFile, "Please insert disk for batch file" },
+        { TNeedDiskForm::Request::ChecksumFiles, "Please insert disk for checksum files" },
+    };
+    for (const auto& [request, message] : requests) {
         TNeedDiskForm form(1);
         form.FillForFolder(request, QStringLiteral("/media/floppy/"));
-        QCOMPARE(form.findChild<QLabel*>(QStringLiteral("laMessage"))->text(),
-                 request == TNeedDiskForm::Request::InfoFile ? QStringLiteral("Please insert disk for WinSplit information file")
-                                                             : QStringLiteral("Please insert disk for batch file"));
+        QCOMPARE(form.findChild<QLabel*>(QStringLiteral("laMessage"))->text(), QLatin1String(message));
         auto* edit = form.findChild<QLineEdit*>(QStringLiteral("edPath"));
         QVERIFY(edit->isReadOnly());
         QVERIFY(form.findChild<QCheckBox*>(QStringLiteral("cbDontAskInTheFuture"))->isHidden());
