@@ -145,11 +145,16 @@ void TMainFormTalvoSplit::TheUnSplit()
 
     if (RunEngine([&] { StartUnite(firstBlock, target, replace); }) && !m_closeAfterRun) {
         const QString file = fromEnginePath(m_engine->FileName);
-        // Only the engine knows whether the whole original is in place.
-        if (m_engine->Completed)
-            m_options.dialogs->showMessage(this, QMessageBox::Information, LoadStr(Str::UniteCompletedCaption),
-                                           FormatStr(Str::UniteCompleted, file));
-        else
+        // Only the engine knows whether the whole original is in place. A set whose checksums
+        // do not match has been reported by the engine, naming the damaged block, and is never
+        // Completed.
+        if (m_engine->Completed) {
+            const bool verified = m_engine->ChecksumVerdict == TTalvoSplit::TChecksumVerdict::Verified;
+            const QString text = verified ? FormatStr(Str::UniteVerified, file)
+                                          : FormatStr(Str::UniteCompleted, file) + QLatin1Char('\n')
+                                                + LoadStr(Str::UniteNoChecksumFile);
+            m_options.dialogs->showMessage(this, QMessageBox::Information, LoadStr(Str::UniteCompletedCaption), text);
+        } else
             m_options.dialogs->showMessage(this, QMessageBox::Warning, LoadStr(Str::UniteAbortedCaption),
                                            FormatStr(Str::UniteAborted, file));
     }

@@ -114,6 +114,8 @@ constexpr Entry kTable[] = {
     { Str::SplitAborted, "Splitting the file '%s' on blocks is aborted." },
     { Str::UniteCompletedCaption, "Uniting is completed" },
     { Str::UniteCompleted, "Uniting of the file '%s' from blocks is completed." },
+    { Str::UniteVerified, "Uniting of the file '%s' from blocks is completed and verified." },
+    { Str::UniteNoChecksumFile, "(no checksum file)" },
     { Str::UniteAbortedCaption, "Uniting is aborted" },
     { Str::UniteAborted, "Uniting of the file '%s' from blocks is aborted." },
     { Str::CloseDuringSplit, "A split is running. Stop it and close Talvo split?" },

@@ -121,6 +121,8 @@ enum class Str {
     SplitAborted,
     UniteCompletedCaption,
     UniteCompleted,             // "%s" is the path of the file created
+    UniteVerified,              // "%s" is the path of the file created
+    UniteNoChecksumFile,        // put behind UniteCompleted when the set had no checksum file
     UniteAbortedCaption,
     UniteAborted,
     CloseDuringSplit,

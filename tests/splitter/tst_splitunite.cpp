@@ -171,6 +171,8 @@ private slots:
     void splitWritesChecksumFilesAsSet();
     void checksumFilesAskedForOnce_data();
     void checksumFilesAskedForOnce();
+    void uniteTellsChecksumVerdict_data();
+    void uniteTellsChecksumVerdict();
 
     void confirmationTexts_data();
     void confirmationTexts();
@@ -339,7 +341,7 @@ void TestSplitUnite::splitAndUniteEveryMode()
     const QString united = path(QStringLiteral("out/data.bin"));
     QCOMPARE(m_dialogs->captions(), QStringList { "Uniting is completed" });
     QCOMPARE(m_dialogs->messages.first().text,
-             QStringLiteral("Uniting of the file '%1' from blocks is completed.").arg(united));
+             QStringLiteral("Uniting of the file '%1' from blocks is completed and verified.").arg(united));
     QCOMPARE(readAll(united), readAll(source));
 }
 
@@ -887,6 +889,50 @@ void TestSplitUnite::checksumFilesAskedForOnce()
     QCOMPARE(QDir(sums).entryList(QDir::Files, QDir::Name), inSums);
     const QStringList checksumMasks { "*.crc", "*.sfv" };
     QCOMPARE(QDir(path(QStringLiteral("out"))).entryList(checksumMasks, QDir::Files), QStringList());
+}
+
+void TestSplitUnite::uniteTellsChecksumVerdict_data()
+{
+    QTest::addColumn<bool>("checksums");
+    QTest::addColumn<bool>("damaged");     // a byte of the second block changed
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("text");     // its start; %1 is the united file
+    QTest::newRow("verified") << true << false << "Uniting is completed"
+                              << "Uniting of the file '%1' from blocks is completed and verified.";
+    QTest::newRow("no checksum file") << false << false << "Uniting is completed"
+                                      << "Uniting of the file '%1' from blocks is completed.\n(no checksum file)";
+    QTest::newRow("damaged block") << true << true << "Error"
+                                   << "Block 'photo.001' is damaged: its checksum does not match.";
+}
+
+void TestSplitUnite::uniteTellsChecksumVerdict()
+{
+    QFETCH(bool, checksums);
+    QFETCH(bool, damaged);
+    QFETCH(QString, caption);
+    QFETCH(QString, text);
+    const QString source = makeSource(QStringLiteral("photo.jpg"), 30000);
+    QVERIFY(QDir().mkpath(path(QStringLiteral("set"))));
+    MakeSet(SetKind::Default, enginePath(source), enginePath(path(QStringLiteral("set"))), 10240, {}, {}, checksums);
+    if (damaged) {
+        QByteArray block = readAll(path(QStringLiteral("set/photo.001")));
+        block[5000] = char(block[5000] ^ 0x55);
+        writeAll(path(QStringLiteral("set/photo.001")), block);
+    }
+    makeWindow();
+    select("shtSourceData", path(QStringLiteral("set/photo.tvo")));
+    select("shtTargetData", path(QStringLiteral("out")));
+    go()->click();
+
+    const QString united = path(QStringLiteral("out/photo.jpg"));
+    QCOMPARE(m_dialogs->captions(), QStringList { caption });
+    const QString shown = m_dialogs->messages.first().text;
+    const QString expected = QString(text).replace(QLatin1String("%1"), united);
+    QCOMPARE(shown.left(expected.size()), expected);
+    QCOMPARE(shown.contains(QLatin1String("(no checksum file)")), !checksums);
+    if (damaged)
+        QVERIFY2(shown.contains(QLatin1String("without the original's times")), qPrintable(shown));
+    QCOMPARE(go()->text(), QStringLiteral("&Unite"));
 }
 
 // ----- The confirmation ----------------------------------------------------------------------
