@@ -294,11 +294,14 @@ void TMainFormTalvoSplit::createButtonColumn(QWidget* parent)
     };
     btnGo = makeButton("btnGo", 30);
     btnGo->hide();
+    btnVerify = makeButton("btnVerify", 61);
+    btnVerify->hide();
     btnSettings = makeButton("btnSettings", 61);
     btnHelp = makeButton("btnHelp", 92);
     btnAbout = makeButton("btnAbout", 123);
     btnClose = makeButton("btnClose", 154);
     connect(btnGo, &QPushButton::clicked, this, [this] { btnGoClick(); });
+    connect(btnVerify, &QPushButton::clicked, this, [this] { btnVerifyClick(); });
     connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
     connect(btnSettings, &QPushButton::clicked, this, [this] { btnSettingsClick(); });
     connect(btnAbout, &QPushButton::clicked, this, [this] { btnAboutClick(); });
@@ -842,6 +845,7 @@ void TMainFormTalvoSplit::LoadCaptions()
     btnTargetNewFolder->setToolTip(LoadStr(Str::NewFolder));
     btnHelpWhatsThis->setToolTip(LoadStr(Str::WhatsThis));
     WhatsThis1->setText(LoadStr(Str::WhatsThis).section(QLatin1Char('|'), 0, 0));
+    btnVerify->setText(LoadStr(Str::GoVerify));
     btnSettings->setText(LoadStr(Str::Settings));
     btnHelp->setText(LoadStr(Str::Help));
     btnAbout->setText(LoadStr(Str::About));
@@ -1037,6 +1041,27 @@ void TMainFormTalvoSplit::btnGoClick()
     }
 }
 
+void TMainFormTalvoSplit::btnVerifyClick()
+{
+    if (m_verifying)
+        TheStop();
+    else
+        TheVerify();
+}
+
+void TMainFormTalvoSplit::PlaceButtons()
+{
+    int top = btnGo->y() + 31;
+    if (!btnVerify->isHidden()) {
+        btnVerify->move(btnVerify->x(), top);
+        top += 31;
+    }
+    for (QPushButton* button : { btnSettings, btnHelp, btnAbout, btnClose }) {
+        button->move(button->x(), top);
+        top += 31;
+    }
+}
+
 void TMainFormTalvoSplit::btnSortOrderClick()
 {
     shtSourceData->setSortOrder(shtSourceData->sortOrder() == Qt::AscendingOrder ? Qt::DescendingOrder
@@ -1111,6 +1136,9 @@ void TMainFormTalvoSplit::UpdateGo()
             reason = LoadStr(laTotalBlocksCount->text() == QLatin1String("?") ? Str::GoNoBlockSize : Str::GoOneBlock);
         btnGo->setVisible(reason.isEmpty());
     }
+    // Verifying needs no target: it writes nothing.
+    btnVerify->setVisible(m_panelKind == PanelKind::Unite && m_setRefusal.isEmpty());
+    PlaceButtons();
     m_goReason = reason;
     laGoReason->setText(reason);
     laGoReason->setToolTip(reason);

@@ -120,7 +120,7 @@ public:
     // first block, 5 the ".dos" first block.
     int BlockPicture() const { return m_blockPicture; }
 
-    // Whether the engine is running a split or unite (Go then shows Stop).
+    // Whether the engine is running a split, unite or verify (Go or Verify then shows Stop).
     bool Running() const { return m_running; }
     // Why Go is hidden while a file is selected, as the panel shows it; empty while Go is shown.
     QString GoReason() const { return m_goReason; }
@@ -129,6 +129,10 @@ public:
     void TheSplit();
     void TheUnSplit();
     void TheStop();
+    // Checks the selected set against its checksum files and tells the verdict; the set's
+    // blocks are read, nothing is written. Ignored while the engine runs, and outside unite mode.
+    // Verify's button stops it.
+    void TheVerify();
 
     // Recomputes "Will be of Blocks" and "Size of Last Block" of the split panel from the block
     // size box, the mode and the comment.
@@ -246,6 +250,9 @@ private:
     void cbFilterChange();
     void edCommentChange();
     void btnGoClick();
+    void btnVerifyClick();
+    // Settings, Help, About and Exit follow Go, and Verify while it is shown.
+    void PlaceButtons();
     void btnSortOrderClick();
     void item_SortByDateClick(QAction* item);
     void ShiftF12();
@@ -335,6 +342,7 @@ private:
     bool m_destroying = false;
     GoAction m_goAction = GoAction::None;
     bool m_running = false;
+    bool m_verifying = false;
     bool m_selectionChangedWhileRunning = false;
     bool m_aborted = false;
     bool m_dontAsk = false;
@@ -375,6 +383,7 @@ private:
     TTalvoBevel* bvBottom;
     QWidget* paMainButtons;
     QPushButton* btnGo;
+    QPushButton* btnVerify;
     QPushButton* btnSettings;
     QPushButton* btnHelp;
     QPushButton* btnAbout;

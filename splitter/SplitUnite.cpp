@@ -3,7 +3,8 @@
 // The engine runs synchronously inside TheSplit and TheUnSplit; the window hears from it only
 // in DoNeedDisk and DoProgress, which both let the window react (Stop, closing) meanwhile.
 // While a run is on, start actions are ignored and selection changes wait for its end, so
-// nothing else touches the one engine.
+// nothing else touches the one engine. Verify runs the same way, reporting only through
+// DoProgress.
 
 #include "Main.h"
 
@@ -35,6 +36,8 @@ namespace {
 
 constexpr int kSplitting = 1;
 constexpr int kUniting = 2;
+// The verify's report shows this many lines, then how many more there are.
+constexpr int kReportLinesShown = 10;
 constexpr int32_t kBatchFileDisk = 2147483647;
 constexpr int kDefaultBufferSize = 1457664;
 // How often the progress handler lets the window react while the engine copies.
@@ -134,6 +137,7 @@ void TMainFormTalvoSplit::TheUnSplit()
         // The unite itself reports a set it cannot read.
     }
     m_running = true;
+    btnVerify->setEnabled(false);
     QCoreApplication::processEvents();
     m_operation = kUniting;
     m_aborted = false;
@@ -161,9 +165,54 @@ void TMainFormTalvoSplit::TheUnSplit()
     EndRun(GoAction::Unite);
 }
 
+void TMainFormTalvoSplit::TheVerify()
+{
+    if (m_running || m_panelKind != PanelKind::Unite || !m_setRefusal.isEmpty())
+        return;
+    const QString set = SourcePath();
+    m_running = true;
+    m_verifying = true;
+    QCoreApplication::processEvents();
+    m_aborted = false;
+    // Go stays as it is; Verify becomes the Stop of this run.
+    btnGo->setEnabled(false);
+    btnVerify->setText(LoadStr(Str::GoStop));
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    ProgressBar1->setValue(0);
+
+    const bool ended = RunEngine([&] {
+        m_eventsTimer.invalidate();
+        m_engine->SplitFileName = toEnginePath(set);
+        m_engine->Stop = false;
+        m_engine->Verify();
+    });
+    // A set without checksum files, or one the engine cannot read, has been reported by the
+    // engine itself; a stopped verify has nothing to tell.
+    if (ended && !m_closeAfterRun && !m_engine->Stop) {
+        if (m_engine->ChecksumVerdict == TTalvoSplit::TChecksumVerdict::Verified) {
+            m_options.dialogs->showMessage(this, QMessageBox::Information, LoadStr(Str::VerifyCaption),
+                                           FormatStr(Str::VerifyWhole, set));
+        } else {
+            QStringList lines { FormatStr(Str::VerifyDamaged, set) };
+            const auto& report = m_engine->VerifyReport;
+            for (size_t i = 0; i < report.size() && i < size_t(kReportLinesShown); ++i)
+                lines << fromEngineText(report[i]);
+            if (report.size() > size_t(kReportLinesShown))
+                lines << LoadStr(Str::VerifyMoreLines).arg(report.size() - size_t(kReportLinesShown));
+            m_options.dialogs->showMessage(this, QMessageBox::Warning, LoadStr(Str::VerifyDamagedCaption),
+                                           lines.join(QLatin1Char('\n')));
+        }
+    }
+    EndRun(GoAction::Unite);
+}
+
 void TMainFormTalvoSplit::TheStop()
 {
     m_engine->Stop = true;
+    if (m_verifying) {
+        btnVerify->setText(LoadStr(Str::GoVerify));
+        return;
+    }
     if (m_operation == kUniting) {
         btnGo->setText(LoadStr(Str::GoUnite));
         m_goAction = GoAction::Unite;
@@ -208,8 +257,12 @@ void TMainFormTalvoSplit::EndRun(GoAction idleAction)
     m_blockPicture = -1;
     ffpbPB->repaint();
     btnGo->setText(LoadStr(idleAction == GoAction::Unite ? Str::GoUnite : Str::GoSplit));
+    btnGo->setEnabled(true);
+    btnVerify->setText(LoadStr(Str::GoVerify));
+    btnVerify->setEnabled(true);
     m_goAction = idleAction;
     m_running = false;
+    m_verifying = false;
     if (m_closeAfterRun) {
         QTimer::singleShot(0, this, &QWidget::close);
         return;
@@ -237,6 +290,13 @@ void TMainFormTalvoSplit::closeEvent(QCloseEvent* event)
     event->ignore();
     if (m_closeAfterRun)
         return;
+    if (m_verifying) {
+        // A verify writes nothing, so nothing is lost by stopping it unasked.
+        m_closeAfterRun = true;
+        emit closing();
+        TheStop();
+        return;
+    }
     const Str question = m_operation == kUniting ? Str::CloseDuringUnite : Str::CloseDuringSplit;
     if (!m_options.dialogs->confirm(this, LoadStr(Str::AppTitle), LoadStr(question)))
         return;
@@ -416,9 +476,11 @@ void TMainFormTalvoSplit::DoNeedDisk(TTalvoSplit&, int32_t DiskID, int32_t NumOf
     }
 }
 
-void TMainFormTalvoSplit::DoProgress(TTalvoSplit&, uint16_t PercentDone)
+void TMainFormTalvoSplit::DoProgress(TTalvoSplit& Sender, uint16_t PercentDone)
 {
-    ProgressBar1->setValue(int(std::min<int64_t>(m_progressOffset + PercentDone, INT_MAX)));
+    // A verify tells each block once it has read it whole.
+    const int64_t position = m_verifying ? Sender.VerifiedBlocks * 100 : m_progressOffset + PercentDone;
+    ProgressBar1->setValue(int(std::min<int64_t>(position, INT_MAX)));
     // Between buffers the window answers Stop and closing; not after every buffer, which
     // would slow a copy of small buffers down.
     if (!m_eventsTimer.isValid() || m_eventsTimer.elapsed() >= kEventsIntervalMs) {

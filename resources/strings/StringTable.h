@@ -32,6 +32,7 @@ enum class Str {
     Exit,
     GoSplit,
     GoUnite,
+    GoVerify,
 
     // The parameter pages and their tabs.
     Filter,
@@ -127,6 +128,11 @@ enum class Str {
     UniteAborted,
     CloseDuringSplit,
     CloseDuringUnite,
+    VerifyCaption,
+    VerifyWhole,                // "%s" is the path of the set
+    VerifyDamagedCaption,
+    VerifyDamaged,              // "%s" is the path of the set; the report's lines follow
+    VerifyMoreLines,            // "%1" the number of lines not shown
     ReplaceUnitedFile,          // "%s" is the path of the file that exists
     ConfirmTitle,
     ConfirmDescription,

@@ -11,6 +11,7 @@
 #include "SettingsKey.h"
 #include "ShellTree.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -173,6 +174,9 @@ private slots:
     void checksumFilesAskedForOnce();
     void uniteTellsChecksumVerdict_data();
     void uniteTellsChecksumVerdict();
+    void verifySet_data();
+    void verifySet();
+    void verifyWaitsForRunningUnite();
 
     void confirmationTexts_data();
     void confirmationTexts();
@@ -933,6 +937,117 @@ void TestSplitUnite::uniteTellsChecksumVerdict()
     if (damaged)
         QVERIFY2(shown.contains(QLatin1String("without the original's times")), qPrintable(shown));
     QCOMPARE(go()->text(), QStringLiteral("&Unite"));
+}
+
+void TestSplitUnite::verifySet_data()
+{
+    QTest::addColumn<int>("blockSize");
+    QTest::addColumn<bool>("checksums");
+    QTest::addColumn<QStringList>("damaged");   // blocks with a byte changed
+    QTest::addColumn<QString>("missing");       // a block removed
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QStringList>("lines");     // of the one message; %1 is the set
+    const QString header = QStringLiteral("The set '%1' does not match its checksum files:");
+    QTest::newRow("whole") << 10240 << true << QStringList() << QString() << "Verifying is completed"
+                           << QStringList { "The set '%1' is whole: every checksum matches." };
+    QTest::newRow("damaged block") << 10240 << true << QStringList { "photo.001" } << QString() << "The set is damaged"
+                                   << QStringList { header, "Block 'photo.001' is damaged: its checksum does not match." };
+    QTest::newRow("missing block") << 10240 << true << QStringList() << "photo.002" << "The set is damaged"
+                                   << QStringList { header, "Block 'photo.002' is missing." };
+    QTest::newRow("no checksum file") << 10240 << false << QStringList() << QString() << "Error"
+                                      << QStringList { "The set '%1' has no checksum file (.crc or .sfv) beside it." };
+    // Fifteen blocks, twelve of them damaged: the first ten are named.
+    QStringList many;
+    QStringList manyLines { header };
+    for (int n = 1; n <= 12; ++n) {
+        many << QStringLiteral("photo.%1").arg(n, 3, 10, QLatin1Char('0'));
+        if (n <= 10)
+            manyLines << QStringLiteral("Block '%1' is damaged: its checksum does not match.").arg(many.last());
+    }
+    manyLines << QStringLiteral("\u2026 and 2 more.");
+    QTest::newRow("long report") << 2048 << true << many << QString() << "The set is damaged" << manyLines;
+}
+
+void TestSplitUnite::verifySet()
+{
+    QFETCH(int, blockSize);
+    QFETCH(bool, checksums);
+    QFETCH(QStringList, damaged);
+    QFETCH(QString, missing);
+    QFETCH(QString, caption);
+    QFETCH(QStringList, lines);
+    const QString source = makeSource(QStringLiteral("photo.jpg"), 30000);
+    const QString setFolder = path(QStringLiteral("set"));
+    QVERIFY(QDir().mkpath(setFolder));
+    MakeSet(SetKind::Default, enginePath(source), enginePath(setFolder), blockSize, {}, {}, checksums);
+    for (const QString& name : damaged) {
+        QByteArray block = readAll(QDir(setFolder).filePath(name));
+        block[100] = char(block[100] ^ 0x55);
+        writeAll(QDir(setFolder).filePath(name), block);
+    }
+    if (!missing.isEmpty())
+        QVERIFY(QFile::remove(QDir(setFolder).filePath(missing)));
+    const QStringList before = QDir(setFolder).entryList(QDir::Files);
+    const QString set = path(QStringLiteral("set/photo.tvo"));
+    makeWindow();
+    auto* verify = child<QPushButton>("btnVerify");
+    select("shtSourceData", source);
+    QVERIFY(!verify->isVisibleTo(m_window.get()));
+    // No target is needed: a verify writes nothing.
+    select("shtSourceData", set);
+    QVERIFY(verify->isVisibleTo(m_window.get()));
+    QVERIFY(!go()->isVisibleTo(m_window.get()));
+    auto* bar = child<QProgressBar>("ProgressBar1");
+    int highest = 0;
+    connect(bar, &QProgressBar::valueChanged, this, [&](int value) { highest = std::max(highest, value); });
+    verify->click();
+
+    QCOMPARE(m_dialogs->captions(), QStringList { caption });
+    QCOMPARE(m_dialogs->messages.first().text, lines.join(QLatin1Char('\n')).replace(QLatin1String("%1"), set));
+    if (caption == QLatin1String("Verifying is completed"))
+        QCOMPARE(highest, bar->maximum());
+    QCOMPARE(bar->value(), 0);
+    QVERIFY(!QApplication::overrideCursor());
+    QCOMPARE(verify->text(), QStringLiteral("&Verify"));
+    QVERIFY(verify->isEnabled());
+    QVERIFY(!m_window->Running());
+    QCOMPARE(QDir(setFolder).entryList(QDir::Files), before);
+}
+
+void TestSplitUnite::verifyWaitsForRunningUnite()
+{
+    const QString source = makeSource(QStringLiteral("photo.jpg"), 30000);
+    QVERIFY(QDir().mkpath(path(QStringLiteral("set"))));
+    QVERIFY(QDir().mkpath(path(QStringLiteral("moved"))));
+    MakeSet(SetKind::Default, enginePath(source), enginePath(path(QStringLiteral("set"))), 10240, {}, {}, true);
+    const QString movedSecond = path(QStringLiteral("moved/photo.001"));
+    QVERIFY(QFile::rename(path(QStringLiteral("set/photo.001")), movedSecond));
+    makeWindow();
+    select("shtSourceData", path(QStringLiteral("set/photo.tvo")));
+    select("shtTargetData", path(QStringLiteral("out")));
+    auto* verify = child<QPushButton>("btnVerify");
+    bool enabledDuringRun = true;
+    qsizetype messagesDuringRun = -1;
+    // Block 2 is found in another folder; block 3, looked for beside it, in the set's own.
+    m_dialogs->onBlock = [&](int diskId, const QString& asked, bool&, QString& newPath) {
+        if (diskId != 2) {
+            newPath = path(QStringLiteral("set/")) + QFileInfo(asked).fileName();
+            return true;
+        }
+        enabledDuringRun = verify->isEnabled();
+        verify->click();
+        m_window->TheVerify();
+        messagesDuringRun = m_dialogs->messages.size();
+        newPath = movedSecond;
+        return true;
+    };
+    go()->click();
+
+    QVERIFY(!enabledDuringRun);
+    QCOMPARE(messagesDuringRun, 0);
+    QCOMPARE(m_dialogs->captions(), QStringList { "Uniting is completed" });
+    QVERIFY(verify->isEnabled());
+    QCOMPARE(readAll(path(QStringLiteral("out/photo.jpg"))), readAll(source));
 }
 
 // ----- The confirmation ----------------------------------------------------------------------
