@@ -1267,7 +1267,9 @@ void TMainFormTalvoSplit::shtSourceDataChange()
         m_applicationTitle = FormatStr(Str::FileTitle, info.fileName());
         SetFileIcon(path);
         const QString extension = QString::fromStdString(ExtractFileExt(info.fileName().toStdString())).toLower();
-        if (extension != QLatin1String(".tvo") && extension != QLatin1String(".wsp") && !IsSelfUnitingBlock(path)) {
+        const bool setFile = extension == QLatin1String(".tvo") || extension == QLatin1String(".wsp")
+            || TTalvoSplit::IsForeignFirstPiece(toEnginePath(path)) || IsSelfUnitingBlock(path);
+        if (!setFile) {
             ShowSplitInfo();
             btnGo->setText(LoadStr(Str::GoSplit));
             m_goAction = GoAction::Split;
@@ -1289,7 +1291,7 @@ void TMainFormTalvoSplit::shtSourceDataChange()
                 return;
             }
             const TTalvoSplit& engine = *m_engine;
-            if (engine.NativeSet || engine.Version10 || engine.WinSplit) {
+            if (engine.NativeSet || engine.Version10 || engine.WinSplit || engine.ForeignSet) {
                 ShowUniteInfo();
                 SetProgressMaximum(m_engine->BlockCount);
             } else {
@@ -1428,12 +1430,21 @@ void TMainFormTalvoSplit::ShowUniteInfo()
     laTotalSize->setText(LoadStr(Str::SizeOfOriginal));
     laTotalSize->adjustSize();
     SetValue(laTotalSizeValue, FormatBytes(engine.OriginalSize));
-    Label1->setText(LoadStr(Str::ExtensionOfOriginal));
+    // Another program's pieces record no extension of their own: the panel names the file the
+    // unite creates instead.
+    Label1->setText(LoadStr(engine.ForeignSet ? Str::FileToCreate : Str::ExtensionOfOriginal));
     Label1->adjustSize();
-    SetValue(laExt, fromEngineText(engine.OriginalExt));
+    SetValue(laExt, engine.ForeignSet ? fromEnginePath(engine.OriginalName) : fromEngineText(engine.OriginalExt));
+    laExt->setToolTip(engine.ForeignSet ? laExt->text() : QString());
     for (int row = 1; row <= 3; ++row)
         ShowRow(row, true);
 
+    if (engine.ForeignSet) {
+        // Their pieces need not be of one size, and they keep no attributes or times.
+        for (int row = 4; row <= 6; ++row)
+            ShowRow(row, false);
+        return;
+    }
     if (engine.WinSplit) {
         ShowRow(4, false);
     } else {

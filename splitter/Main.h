@@ -2,7 +2,8 @@
 // files, the target of folders), the parameter pages under the source, the information panel
 // and the progress bar under the target, and the button column. The window is in one of three
 // states, chosen by the source selection: no file, split mode (a plain file) or unite mode
-// (a ".tvo" first block or a ".wsp" information file).
+// (a ".tvo" first block, a ".wsp" information file, a self-uniting first block or the first piece
+// of a set another program wrote).
 #pragma once
 
 #include "Associations.h"

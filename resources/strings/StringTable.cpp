@@ -70,6 +70,7 @@ constexpr Entry kTable[] = {
     { Str::AttributesOfOriginal, "Attributes of Original:" },
     { Str::Modified, "Modified:" },
     { Str::DateTimeOfOriginal, "Date && Time of Original:" },
+    { Str::FileToCreate, "File to Create:" },
     { Str::Bytes, "%s bytes" },
     { Str::UnknownTime, "(unknown)" },
     { Str::GoNoTarget, "Choose a folder under New Data for the new files." },

@@ -72,6 +72,7 @@ enum class Str {
     AttributesOfOriginal,
     Modified,
     DateTimeOfOriginal,
+    FileToCreate,               // a set written by another program: the name it unites to
     Bytes,                      // "%s bytes"
     UnknownTime,
     // Why Go is hidden, shown under the rows.

@@ -2,6 +2,8 @@
 // folder and the window's dialogs answered through its dialog interface; and the confirmation
 // and next-disk dialogs themselves, driven offscreen.
 
+#include "ChecksumFiles.h"
+#include "Checksum.h"
 #include "DriveInfo.h"
 #include "Engine.h"
 #include "Info.h"
@@ -177,6 +179,8 @@ private slots:
     void verifySet_data();
     void verifySet();
     void verifyWaitsForRunningUnite();
+    void foreignSet_data();
+    void foreignSet();
 
     void confirmationTexts_data();
     void confirmationTexts();
@@ -1048,6 +1052,73 @@ void TestSplitUnite::verifyWaitsForRunningUnite()
     QCOMPARE(m_dialogs->captions(), QStringList { "Uniting is completed" });
     QVERIFY(verify->isEnabled());
     QCOMPARE(readAll(path(QStringLiteral("out/photo.jpg"))), readAll(source));
+}
+
+void TestSplitUnite::foreignSet_data()
+{
+    QTest::addColumn<QStringList>("pieces");
+    QTest::addColumn<QString>("recorded");   // the name a ".crc" beside them records; empty: no ".crc"
+    QTest::addColumn<QString>("created");    // empty: the file stays a file to split
+    QTest::addColumn<bool>("inTheWay");      // a file of that name is in the target
+    QTest::newRow("name.ext.001") << QStringList { "clip.mkv.001", "clip.mkv.002", "clip.mkv.003" } << QString()
+                                  << "clip.mkv" << false;
+    QTest::newRow("name.001 with a .crc") << QStringList { "clip.001", "clip.002", "clip.003" } << "holiday.mkv"
+                                          << "holiday.mkv" << true;
+    QTest::newRow("lone .001") << QStringList { "notes.001" } << QString() << QString() << false;
+}
+
+void TestSplitUnite::foreignSet()
+{
+    QFETCH(QStringList, pieces);
+    QFETCH(QString, recorded);
+    QFETCH(QString, created);
+    QFETCH(bool, inTheWay);
+    const QByteArray original = pattern(25000);
+    const QString folder = path(QStringLiteral("pieces"));
+    QVERIFY(QDir().mkpath(folder));
+    // Pieces of 10,000 bytes, the last one shorter, as other programs cut them.
+    for (int i = 0; i < pieces.size(); ++i)
+        writeAll(QDir(folder).filePath(pieces[i]), i + 1 < pieces.size() ? original.mid(i * 10000, 10000)
+                                                                         : original.mid(i * 10000));
+    if (!recorded.isEmpty()) {
+        const uint32_t crc = Crc32Update(0, original.constData(), size_t(original.size()));
+        writeAll(QDir(folder).filePath(QStringLiteral("clip.crc")),
+                 QByteArray::fromStdString(CrcFileText(recorded.toStdString(), original.size(), crc)));
+    }
+    const QString united = path(QStringLiteral("out/") + created);
+    if (inTheWay)
+        writeAll(united, "an older file");
+    makeWindow();
+    select("shtTargetData", path(QStringLiteral("out")));
+    select("shtSourceData", QDir(folder).filePath(pieces.first()));
+    auto label = [&](const char* name) { return child<QLabel>(name); };
+    if (created.isEmpty()) {
+        QVERIFY(!m_window->UnitePanelShown());
+        QCOMPARE(label("laTotalBlocks")->text(), QStringLiteral("Will be of Blocks:"));
+        return;
+    }
+
+    QVERIFY(m_window->UnitePanelShown());
+    QCOMPARE(label("laTotalBlocksCount")->text(), QStringLiteral("3"));
+    QCOMPARE(label("laTotalSizeValue")->text(), QStringLiteral("25,000 bytes"));
+    QCOMPARE(label("Label1")->text(), QStringLiteral("File to Create:"));
+    QCOMPARE(label("laExt")->text(), created);
+    for (const char* row : { "laParam4Value", "laParam5Value", "laParam6Value" })
+        QVERIFY2(label(row)->isHidden(), row);
+    QVERIFY(go()->isVisibleTo(m_window.get()));
+    QCOMPARE(go()->text(), QStringLiteral("&Unite"));
+    QCOMPARE(child<QProgressBar>("ProgressBar1")->maximum(), 300);
+    go()->click();
+
+    QCOMPARE(m_dialogs->questions,
+             inTheWay ? QStringList { QStringLiteral("The file '%1' exists. Replace it with the united file?").arg(united) }
+                      : QStringList());
+    QCOMPARE(m_dialogs->captions(), QStringList { "Uniting is completed" });
+    QCOMPARE(m_dialogs->messages.first().text,
+             recorded.isEmpty()
+                 ? QStringLiteral("Uniting of the file '%1' from blocks is completed.\n(no checksum file)").arg(united)
+                 : QStringLiteral("Uniting of the file '%1' from blocks is completed and verified.").arg(united));
+    QCOMPARE(readAll(united), original);
 }
 
 // ----- The confirmation ----------------------------------------------------------------------

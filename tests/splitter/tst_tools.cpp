@@ -239,6 +239,7 @@ void TestTools::shortcutsBatchRule_data()
     QTest::newRow("program information") << QStringLiteral("app.pif") << false;
     QTest::newRow("shell command") << QStringLiteral("desk.scf") << false;
     QTest::newRow("first block") << QStringLiteral("set.tvo") << true;
+    QTest::newRow("another program's first piece") << QStringLiteral("clip.mkv.001") << true;
     QTest::newRow("description in the name only") << QStringLiteral("file_id.diz.txt") << true;
     QTest::newRow("extension without dot") << QStringLiteral("bat") << true;
 }
