@@ -179,6 +179,7 @@ private slots:
     void verifySet_data();
     void verifySet();
     void verifyWaitsForRunningUnite();
+    void closeDuringVerifyStopsIt();
     void foreignSet_data();
     void foreignSet();
 
@@ -1052,6 +1053,38 @@ void TestSplitUnite::verifyWaitsForRunningUnite()
     QCOMPARE(m_dialogs->captions(), QStringList { "Uniting is completed" });
     QVERIFY(verify->isEnabled());
     QCOMPARE(readAll(path(QStringLiteral("out/photo.jpg"))), readAll(source));
+}
+
+void TestSplitUnite::closeDuringVerifyStopsIt()
+{
+    const QString source = makeSource(QStringLiteral("photo.jpg"), 30000);
+    QVERIFY(QDir().mkpath(path(QStringLiteral("set"))));
+    MakeSet(SetKind::Default, enginePath(source), enginePath(path(QStringLiteral("set"))), 2048, {}, {}, true);
+    makeWindow();
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    select("shtSourceData", path(QStringLiteral("set/photo.tvo")));
+    QSignalSpy closing(m_window.get(), &TMainFormTalvoSplit::closing);
+    bool closeSent = false;
+    int highest = 0;
+    connect(child<QProgressBar>("ProgressBar1"), &QProgressBar::valueChanged, this, [&](int value) {
+        highest = std::max(highest, value);
+        if (value > 0 && !closeSent) {
+            closeSent = true;
+            QMetaObject::invokeMethod(m_window.get(), "close", Qt::QueuedConnection);
+        }
+    });
+    child<QPushButton>("btnVerify")->click();
+
+    // Nothing is lost by stopping a verify: no question, no verdict, and the window closes.
+    QVERIFY(closeSent);
+    QVERIFY(m_dialogs->questions.isEmpty());
+    QVERIFY(m_dialogs->messages.isEmpty());
+    QCOMPARE(closing.count(), 1);
+    QTRY_VERIFY(!m_window->isVisible());
+    QVERIFY(!m_window->Running());
+    QVERIFY(!QApplication::overrideCursor());
+    QVERIFY2(highest < 1500, qPrintable(QString::number(highest)));
 }
 
 void TestSplitUnite::foreignSet_data()
