@@ -315,8 +315,10 @@ private:
     // Driving the engine (SplitUnite.cpp).
     void StartSplit(const QString& source, const QString& firstBlock, qint64 blockSize);
     // The engine names the file it creates in targetFolder; replace lets it take the place of
-    // a file of that name.
-    void StartUnite(const QString& firstBlock, const QString& targetFolder, bool replace);
+    // a file of that name. expectedName (when not empty) is the name the user was asked about:
+    // a set that names another file by the time the engine reads it is refused.
+    void StartUnite(const QString& firstBlock, const QString& targetFolder, bool replace,
+                    const std::string& expectedName);
     void DoNeedDisk(TTalvoSplit& Sender, int32_t DiskID, int32_t NumOfDisks, std::string& Path, bool& Continue);
     void DoProgress(TTalvoSplit& Sender, uint16_t PercentDone);
     void SetBlockPicture(int64_t block);

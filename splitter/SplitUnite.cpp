@@ -122,8 +122,10 @@ void TMainFormTalvoSplit::TheUnSplit()
     // The engine names the result from the header it reads itself; the same header, read now,
     // tells whether that name is taken, so the user decides before anything is replaced.
     bool replace = false;
+    std::string expected;
     try {
         m_engine->ReadInfo(toEnginePath(firstBlock));
+        expected = m_engine->OriginalName;
         const std::string name = m_engine->OriginalName.empty()
             ? ChangeExt(ExtractFileName(toEnginePath(firstBlock)), m_engine->OriginalExt)
             : m_engine->OriginalName;
@@ -147,7 +149,7 @@ void TMainFormTalvoSplit::TheUnSplit()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_runMode = cbMode->currentIndex();
 
-    if (RunEngine([&] { StartUnite(firstBlock, target, replace); }) && !m_closeAfterRun) {
+    if (RunEngine([&] { StartUnite(firstBlock, target, replace, expected); }) && !m_closeAfterRun) {
         const QString file = fromEnginePath(m_engine->FileName);
         // Only the engine knows whether the whole original is in place. A set whose checksums
         // do not match has been reported by the engine, naming the damaged block, and is never
@@ -378,7 +380,8 @@ void TMainFormTalvoSplit::StartSplit(const QString& source, const QString& first
     engine.Split();
 }
 
-void TMainFormTalvoSplit::StartUnite(const QString& firstBlock, const QString& targetFolder, bool replace)
+void TMainFormTalvoSplit::StartUnite(const QString& firstBlock, const QString& targetFolder, bool replace,
+                                     const std::string& expectedName)
 {
     m_progressOffset = 0;
     m_eventsTimer.invalidate();
@@ -390,6 +393,7 @@ void TMainFormTalvoSplit::StartUnite(const QString& firstBlock, const QString& t
     engine.TargetFolder = toEnginePath(targetFolder);
     engine.FileName.clear();
     engine.ReplaceExisting = replace;
+    engine.ExpectedName = expectedName;
     engine.DelAfterUnite = m_deleteBlocksAfterUnite;
     engine.Unite();
 }

@@ -65,9 +65,12 @@ public:
     // The Yes/No questions asked, and the answer each gets.
     QStringList questions;
     bool questionAnswer = true;
+    std::function<void()> onQuestion;   // what happens while the question is up
     bool confirm(QWidget*, const QString&, const QString& text) override
     {
         questions << text;
+        if (onQuestion)
+            onQuestion();
         return questionAnswer;
     }
     bool needDiskForBlock(QWidget* parent, int operation, quint16 diskId, quint16 numOfDisks, const QString& path,
@@ -182,6 +185,7 @@ private slots:
     void closeDuringVerifyStopsIt();
     void foreignSet_data();
     void foreignSet();
+    void uniteHeldToNameAskedAbout();
 
     void confirmationTexts_data();
     void confirmationTexts();
@@ -1152,6 +1156,35 @@ void TestSplitUnite::foreignSet()
                  ? QStringLiteral("Uniting of the file '%1' from blocks is completed.\n(no checksum file)").arg(united)
                  : QStringLiteral("Uniting of the file '%1' from blocks is completed and verified.").arg(united));
     QCOMPARE(readAll(united), original);
+}
+
+void TestSplitUnite::uniteHeldToNameAskedAbout()
+{
+    // The user is asked about replacing holiday.mkv; meanwhile the set comes to name another
+    // file, which nobody asked about.
+    const QByteArray original = pattern(20000);
+    const QString folder = path(QStringLiteral("pieces"));
+    QVERIFY(QDir().mkpath(folder));
+    writeAll(QDir(folder).filePath(QStringLiteral("clip.001")), original.left(10000));
+    writeAll(QDir(folder).filePath(QStringLiteral("clip.002")), original.mid(10000));
+    const uint32_t crc = Crc32Update(0, original.constData(), size_t(original.size()));
+    const QString crcFile = QDir(folder).filePath(QStringLiteral("clip.crc"));
+    writeAll(crcFile, QByteArray::fromStdString(CrcFileText("holiday.mkv", original.size(), crc)));
+    writeAll(path(QStringLiteral("out/holiday.mkv")), "asked about");
+    writeAll(path(QStringLiteral("out/other.mkv")), "never asked about");
+    makeWindow();
+    select("shtTargetData", path(QStringLiteral("out")));
+    select("shtSourceData", QDir(folder).filePath(QStringLiteral("clip.001")));
+    m_dialogs->onQuestion = [&] { writeAll(crcFile, QByteArray::fromStdString(CrcFileText("other.mkv", original.size(), crc))); };
+    go()->click();
+
+    QCOMPARE(m_dialogs->questions.size(), 1);
+    QVERIFY(m_dialogs->questions.first().contains(QLatin1String("holiday.mkv")));
+    QCOMPARE(m_dialogs->captions(), QStringList { "Error" });
+    QVERIFY2(m_dialogs->messages.first().text.contains(QLatin1String("changed while it was read")),
+             qPrintable(m_dialogs->messages.first().text));
+    QCOMPARE(readAll(path(QStringLiteral("out/other.mkv"))), QByteArray("never asked about"));
+    QCOMPARE(readAll(path(QStringLiteral("out/holiday.mkv"))), QByteArray("asked about"));
 }
 
 // ----- The confirmation ----------------------------------------------------------------------
