@@ -188,6 +188,8 @@ void TMainFormTalvoSplit::TheVerify()
         m_engine->Stop = false;
         m_engine->Verify();
     });
+    // The verdict's box comes after the run: Stop has nothing left to stop.
+    btnVerify->setText(LoadStr(Str::GoVerify));
     // A set without checksum files, or one the engine cannot read, has been reported by the
     // engine itself; a stopped verify has nothing to tell.
     if (ended && !m_closeAfterRun && !m_engine->Stop) {
