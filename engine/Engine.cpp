@@ -646,6 +646,7 @@ bool TTalvoSplit::loadChecks(TChecks& checks, const std::string& setPath)
 void TTalvoSplit::Verify()
 {
     using Id = TEngineMessage::Id;
+    Stop = false;
     VerifyReport.clear();
     VerifiedBlocks = 0;
     ChecksumVerdict = TChecksumVerdict::NoChecksumFile;
@@ -730,17 +731,31 @@ void TTalvoSplit::Verify()
         uint32_t blockCrc = headerBlock ? crcOfStart(block, offset, buffer) : 0;
         const int64_t data = block.size() - offset;
         const int64_t counted = open ? data : std::min(data, std::max<int64_t>(S - written, 0));
-        int64_t got = copyWithCrc(block, nullptr, counted, buffer, &checks.dataCrc, &blockCrc);
-        got += copyWithCrc(block, nullptr, data - counted, buffer, &blockCrc, nullptr);
+        // Read in steps of the buffer size when someone watches, so Stop is seen within one.
+        const int64_t step = OnProgress ? std::max<int64_t>(BufferSize, 1) : std::max<int64_t>(data, 1);
+        int64_t got = 0;
+        while (got < data) {
+            const int64_t want = std::min(step, data - got);
+            const int64_t part = got < counted
+                ? copyWithCrc(block, nullptr, std::min(want, counted - got), buffer, &checks.dataCrc, &blockCrc)
+                : copyWithCrc(block, nullptr, want, buffer, &blockCrc, nullptr);
+            got += part;
+            if (OnProgress)
+                OnProgress(*this, static_cast<uint16_t>((offset + got) * 100 / std::max<int64_t>(offset + data, 1)));
+            if (Stop)
+                return;
+            if (part == 0)
+                break;
+        }
         written += counted;
         const std::string name = ExtractFileName(path);
         checks.seen.insert(name);
         const auto listed = checks.sfv.find(name);
         if (got < data || (listed != checks.sfv.end() && listed->second != blockCrc))
             VerifyReport.push_back(damagedLine(name));
-        ++VerifiedBlocks;
-        if (OnProgress)
+        if (OnProgress && data == 0)
             OnProgress(*this, 100);
+        ++VerifiedBlocks;
         path = nextBlockPath(path, raw && !dosSet ? k + 1 : k, raw);
     }
     // Files the .sfv lists that the walk did not reach.

@@ -141,7 +141,7 @@ public:
     TChecksumVerdict ChecksumVerdict = TChecksumVerdict::NoChecksumFile;
     // Verify: one line per damaged or missing block (or for the whole file), in set order.
     std::vector<std::string> VerifyReport;
-    // Bytes and blocks Verify has read, for its caller's progress.
+    // The blocks Verify has read to their end, for its caller's progress.
     int64_t VerifiedBlocks = 0;
 #endif
 
@@ -154,7 +154,9 @@ public:
     void ReadInfo(const std::string& path);
 #ifndef TALVO_STUB_ENGINE
     // Checks the set of SplitFileName against its checksum files without writing anything:
-    // fills VerifyReport and ChecksumVerdict. OnProgress and OnNeedDisk are not called.
+    // fills VerifyReport and ChecksumVerdict. OnProgress tells the percentage of the block being
+    // read (VerifiedBlocks blocks are done), after each BufferSize bytes; Stop set from there
+    // ends the verify with no verdict. OnNeedDisk is not called.
     void Verify();
     // Whether path is the first piece of a foreign set (see ForeignSet).
     static bool IsForeignFirstPiece(const std::string& path);

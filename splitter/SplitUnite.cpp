@@ -484,8 +484,8 @@ void TMainFormTalvoSplit::DoNeedDisk(TTalvoSplit&, int32_t DiskID, int32_t NumOf
 
 void TMainFormTalvoSplit::DoProgress(TTalvoSplit& Sender, uint16_t PercentDone)
 {
-    // A verify tells each block once it has read it whole.
-    const int64_t position = m_verifying ? Sender.VerifiedBlocks * 100 : m_progressOffset + PercentDone;
+    // A verify tells the share read of its current block, after the blocks it has done.
+    const int64_t position = (m_verifying ? Sender.VerifiedBlocks * 100 : m_progressOffset) + PercentDone;
     ProgressBar1->setValue(int(std::min<int64_t>(position, INT_MAX)));
     // Between buffers the window answers Stop and closing; not after every buffer, which
     // would slow a copy of small buffers down.
