@@ -8,6 +8,43 @@
 #include <array>
 #endif
 
+namespace {
+
+constexpr uint32_t kPolynomial = 0xEDB88320u;   // reflected: bit 31 stands for x^0
+
+// a times b modulo the polynomial, both as reflected remainders.
+uint32_t multiplyModP(uint32_t a, uint32_t b)
+{
+    uint32_t product = 0;
+    for (uint32_t bit = 1u << 31; bit != 0; bit >>= 1) {
+        if (a & bit)
+            product ^= b;
+        b = (b & 1) ? (b >> 1) ^ kPolynomial : b >> 1;
+    }
+    return product;
+}
+
+// x^(8 * count) modulo the polynomial, by squaring.
+uint32_t powerOfXForBytes(uint64_t count)
+{
+    uint32_t result = 1u << 31;      // x^0
+    uint32_t square = 1u << 23;      // x^8
+    while (count != 0) {
+        if (count & 1)
+            result = multiplyModP(result, square);
+        square = multiplyModP(square, square);
+        count >>= 1;
+    }
+    return result;
+}
+
+} // namespace
+
+uint32_t Crc32Combine(uint32_t crcA, uint32_t crcB, uint64_t lengthB)
+{
+    return multiplyModP(powerOfXForBytes(lengthB), crcA) ^ crcB;
+}
+
 #if defined(TALVO_HAVE_ISAL)
 
 uint32_t Crc32Update(uint32_t crc, const void* bytes, size_t count)

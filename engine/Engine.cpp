@@ -41,9 +41,9 @@ void WriteMessageToStdErr(const TEngineMessage& message)
 
 namespace {
 
-// Moves count bytes from src to dst (or only reads them when dst is null), updating the CRCs
-// given. Returns the bytes moved, fewer only where src ends.
-int64_t copyWithCrc(TFile& src, TFile* dst, int64_t count, std::vector<char>& buffer, uint32_t* a, uint32_t* b)
+// Moves count bytes from src to dst (or only reads them when dst is null), continuing crc over
+// them. Returns the bytes moved, fewer only where src ends.
+int64_t copyWithCrc(TFile& src, TFile* dst, int64_t count, std::vector<char>& buffer, uint32_t& crc)
 {
     constexpr int64_t kChunk = 1 << 20;
     const auto wanted = static_cast<size_t>(std::clamp<int64_t>(count, 1, kChunk));
@@ -53,10 +53,7 @@ int64_t copyWithCrc(TFile& src, TFile* dst, int64_t count, std::vector<char>& bu
     while (done < count) {
         const int64_t want = std::min<int64_t>(count - done, static_cast<int64_t>(buffer.size()));
         const int64_t got = src.read(buffer.data(), want);
-        if (a)
-            *a = Crc32Update(*a, buffer.data(), static_cast<size_t>(got));
-        if (b)
-            *b = Crc32Update(*b, buffer.data(), static_cast<size_t>(got));
+        crc = Crc32Update(crc, buffer.data(), static_cast<size_t>(got));
         if (dst)
             dst->writeAll(buffer.data(), got);
         done += got;
@@ -72,7 +69,7 @@ uint32_t crcOfStart(TFile& file, int64_t count, std::vector<char>& buffer)
     const int64_t position = file.position();
     file.seek(0);
     uint32_t crc = 0;
-    copyWithCrc(file, nullptr, count, buffer, &crc, nullptr);
+    copyWithCrc(file, nullptr, count, buffer, crc);
     file.seek(position);
     return crc;
 }
@@ -247,7 +244,7 @@ void TTalvoSplit::Split()
             } else {
                 if (firstWithStub) {
                     TFile stub = TFile::OpenRead(StubFileName);
-                    used = checksums ? copyWithCrc(stub, &block, INT64_MAX, buffer, &blockCrc, nullptr)
+                    used = checksums ? copyWithCrc(stub, &block, INT64_MAX, buffer, blockCrc)
                                      : CopyBytes(stub, block, INT64_MAX, buffer);
                     stub.close();
                 }
@@ -260,14 +257,18 @@ void TTalvoSplit::Split()
         }
 
         const int64_t blockSize = k == N ? lastBlock : Size;
+        // Each byte passes the CRC code once; the block's and the file's CRCs are combined.
+        uint32_t blockDataCrc = 0;
+        int64_t blockData = 0;
         while (used < Size) {
             if (Stop)
                 break;
             int64_t want = std::min(Size - used, S - consumed);
             if (OnProgress)
                 want = std::min<int64_t>(want, BufferSize);
-            const int64_t got = checksums ? copyWithCrc(source, &block, want, buffer, &dataCrc, &blockCrc)
+            const int64_t got = checksums ? copyWithCrc(source, &block, want, buffer, blockDataCrc)
                                           : CopyBytes(source, block, want, buffer);
+            blockData += got;
             used += got;
             consumed += got;
             if (got < want)
@@ -282,8 +283,10 @@ void TTalvoSplit::Split()
         block.close();
         if (k == 1)
             firstWritten = path;
-        if (checksums)
-            blockCrcs.push_back({ ExtractFileName(path), blockCrc });
+        if (checksums) {
+            blockCrcs.push_back({ ExtractFileName(path), Crc32Combine(blockCrc, blockDataCrc, uint64_t(blockData)) });
+            dataCrc = Crc32Combine(dataCrc, blockDataCrc, uint64_t(blockData));
+        }
         path = ChangeExt(path, BlockExt(k + nextNumberOffset));
     }
 
@@ -733,12 +736,15 @@ void TTalvoSplit::Verify()
         const int64_t counted = open ? data : std::min(data, std::max<int64_t>(S - written, 0));
         // Read in steps of the buffer size when someone watches, so Stop is seen within one.
         const int64_t step = OnProgress ? std::max<int64_t>(BufferSize, 1) : std::max<int64_t>(data, 1);
+        // The part that counts in the file, and what may follow it, each CRC'd once.
+        uint32_t countedCrc = 0;
+        uint32_t restCrc = 0;
         int64_t got = 0;
         while (got < data) {
             const int64_t want = std::min(step, data - got);
             const int64_t part = got < counted
-                ? copyWithCrc(block, nullptr, std::min(want, counted - got), buffer, &checks.dataCrc, &blockCrc)
-                : copyWithCrc(block, nullptr, want, buffer, &blockCrc, nullptr);
+                ? copyWithCrc(block, nullptr, std::min(want, counted - got), buffer, countedCrc)
+                : copyWithCrc(block, nullptr, want, buffer, restCrc);
             got += part;
             if (OnProgress)
                 OnProgress(*this, static_cast<uint16_t>((offset + got) * 100 / std::max<int64_t>(offset + data, 1)));
@@ -747,6 +753,10 @@ void TTalvoSplit::Verify()
             if (part == 0)
                 break;
         }
+        const int64_t countedRead = std::min(got, counted);
+        checks.dataCrc = Crc32Combine(checks.dataCrc, countedCrc, uint64_t(countedRead));
+        blockCrc = Crc32Combine(Crc32Combine(blockCrc, countedCrc, uint64_t(countedRead)), restCrc,
+                                uint64_t(got - countedRead));
         written += counted;
         const std::string name = ExtractFileName(path);
         checks.seen.insert(name);
@@ -769,7 +779,7 @@ void TTalvoSplit::Verify()
         }
         TFile extra = TFile::OpenRead(folder + name);
         uint32_t extraCrc = 0;
-        copyWithCrc(extra, nullptr, extra.size(), buffer, &extraCrc, nullptr);
+        copyWithCrc(extra, nullptr, extra.size(), buffer, extraCrc);
         if (extraCrc != crc)
             VerifyReport.push_back(damagedLine(name));
     }
@@ -1158,10 +1168,11 @@ bool TTalvoSplit::uniteInto(TFile& target, TFile* first, const std::string& firs
             firstData = data;
 
         uint32_t blockCrc = checks && headerBlock ? crcOfStart(*block, offset, buffer) : 0;
+        uint32_t blockDataCrc = 0;
         int64_t copied = 0;
         while (copied < data) {
             const int64_t want = OnProgress ? std::min<int64_t>(BufferSize, data - copied) : data - copied;
-            const int64_t got = checks ? copyWithCrc(*block, &target, want, buffer, &checks->dataCrc, &blockCrc)
+            const int64_t got = checks ? copyWithCrc(*block, &target, want, buffer, blockDataCrc)
                                        : CopyBytes(*block, target, want, buffer);
             copied += got;
             written += got;
@@ -1173,6 +1184,8 @@ bool TTalvoSplit::uniteInto(TFile& target, TFile* first, const std::string& firs
                 break;
         }
         if (checks) {
+            blockCrc = Crc32Combine(blockCrc, blockDataCrc, uint64_t(copied));
+            checks->dataCrc = Crc32Combine(checks->dataCrc, blockDataCrc, uint64_t(copied));
             const std::string name = ExtractFileName(path);
             checks->seen.insert(name);
             const auto listed = checks->sfv.find(name);

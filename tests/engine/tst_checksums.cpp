@@ -277,3 +277,14 @@ TEST(ForeignSets, PiecesAreUnitedUpToTheFirstMissingNumber)
     EXPECT_EQ(messages.back().id, TEngineMessage::Id::ChecksumMismatch);
     EXPECT_FALSE(FileExists(dir / "out/other.mkv"));
 }
+
+TEST(Crc32, CombinedCrcsEqualTheCrcOfTheWhole)
+{
+    const std::string data = PatternBytes(70001, 9);
+    const uint32_t whole = Crc32Update(0, data.data(), data.size());
+    for (size_t cut : { size_t(0), size_t(1), size_t(8), size_t(4095), size_t(65536), data.size() }) {
+        const uint32_t a = Crc32Update(0, data.data(), cut);
+        const uint32_t b = Crc32Update(0, data.data() + cut, data.size() - cut);
+        EXPECT_EQ(Crc32Combine(a, b, data.size() - cut), whole) << cut;
+    }
+}
