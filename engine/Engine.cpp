@@ -87,6 +87,7 @@ struct TTalvoSplit::TChecks {
     uint32_t dataCrc = 0;
     std::string damaged;              // the first block whose CRC did not match
     std::set<std::string> seen;       // names of the blocks read
+    std::string verdictText;          // what a damaged unite tells
     bool active() const { return hasCrc || hasSfv; }
 };
 
@@ -982,10 +983,13 @@ void TTalvoSplit::Unite()
             return;
         first = TFile();
 #ifndef TALVO_STUB_ENGINE
+        // The verdict is told once the united file stands where the message says it does.
         if (checks && !checkResult(*checks, existing.valid)) {
             damaged = true;
-            if (existing.valid)
+            if (existing.valid) {
+                reportDamage(*checks);
                 return;
+            }
         }
 #endif
         const timespec accessed { UnpackDosDateTime(OriginalAccessed), 0 };
@@ -1029,8 +1033,12 @@ void TTalvoSplit::Unite()
         return;
     }
     guard.release();
-    if (damaged)
+#ifndef TALVO_STUB_ENGINE
+    if (damaged) {
+        reportDamage(*checks);
         return;
+    }
+#endif
     Completed = true;
 
     if (DelAfterUnite) {
@@ -1073,9 +1081,14 @@ bool TTalvoSplit::checkResult(TChecks& checks, bool existed)
         ? " The united file was not put in place of the existing '" + FileName + "'."
         : " The united file '" + FileName + "' was kept without the original's times, so that it is not "
           "taken for the original.";
-    showMessage(TEngineMessage::Id::ChecksumMismatch, "Error", what + fate, TMessageIcon::Error,
-                checks.damaged.empty() ? FileName : checks.damaged);
+    checks.verdictText = what + fate;
     return false;
+}
+
+void TTalvoSplit::reportDamage(const TChecks& checks)
+{
+    showMessage(TEngineMessage::Id::ChecksumMismatch, "Error", checks.verdictText, TMessageIcon::Error,
+                checks.damaged.empty() ? FileName : checks.damaged);
 }
 #endif
 

@@ -187,6 +187,7 @@ private:
     bool readForeignSet(const std::string& path, std::string& error);
     bool loadChecks(TChecks& checks, const std::string& setPath);
     bool checkResult(TChecks& checks, bool existed);
+    void reportDamage(const TChecks& checks);
     int m_pieceWidth = 3;
     int64_t m_foreignTotal = 0;
     enum class TSetKind { Default, Version10, SelfUniting, DOS, WinSplit };

@@ -131,8 +131,12 @@ TEST_P(ChecksumSets, UniteAndVerifyTellDamage)
     }
 
     std::vector<TEngineMessage> messages;
+    bool keptWhenTold = false;
     TTalvoSplit engine;
-    engine.MessageSink = [&](const TEngineMessage& m) { messages.push_back(m); };
+    engine.MessageSink = [&](const TEngineMessage& m) {
+        messages.push_back(m);
+        keptWhenTold = FileExists(dir / "united/m.avi");
+    };
     engine.StubSize = c.kind == SetKind::SelfUniting ? 300 : 0;
     engine.SplitFileName = first;
     engine.Verify();
@@ -159,6 +163,7 @@ TEST_P(ChecksumSets, UniteAndVerifyTellDamage)
     if (c.damage == Damage::FlipByte && c.kind != SetKind::DOS) {
         EXPECT_EQ(messages[0].id, TEngineMessage::Id::ChecksumMismatch);
         EXPECT_EQ(messages[0].Text.find("Block '" + std::string(c.block) + "' is damaged"), 0u) << messages[0].Text;
+        EXPECT_TRUE(keptWhenTold) << "the message says the file was kept: it stands there by then";
         struct stat st {};
         ::stat((dir / "united/m.avi").c_str(), &st);
         EXPECT_GT(st.st_mtime, 1600000000) << "a damaged result does not get the original's times";
