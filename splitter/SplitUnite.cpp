@@ -99,7 +99,10 @@ void TMainFormTalvoSplit::TheSplit()
     m_runBlockSize = blockSize;
     SetProgressMaximum(count);
 
-    if (RunEngine([&] { StartSplit(source, firstBlock, blockSize); }) && !m_closeAfterRun) {
+    const bool ran = RunEngine([&] { StartSplit(source, firstBlock, blockSize); });
+    // Go is no Stop any more while the verdict's box is up.
+    btnGo->setText(LoadStr(Str::GoSplit));
+    if (ran && !m_closeAfterRun) {
         if (m_aborted || m_engine->Stop) {
             m_options.dialogs->showMessage(this, QMessageBox::Warning, LoadStr(Str::SplitAbortedCaption),
                                            FormatStr(Str::SplitAborted, source));
@@ -149,7 +152,9 @@ void TMainFormTalvoSplit::TheUnSplit()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_runMode = cbMode->currentIndex();
 
-    if (RunEngine([&] { StartUnite(firstBlock, target, replace, expected); }) && !m_closeAfterRun) {
+    const bool ran = RunEngine([&] { StartUnite(firstBlock, target, replace, expected); });
+    btnGo->setText(LoadStr(Str::GoUnite));
+    if (ran && !m_closeAfterRun) {
         const QString file = fromEnginePath(m_engine->FileName);
         // Only the engine knows whether the whole original is in place. A set whose checksums
         // do not match has been reported by the engine, naming the damaged block, and is never

@@ -136,7 +136,7 @@ constexpr Entry kTable[] = {
     { Str::ConfirmBlockCount, "Total of Blocks:" },
     { Str::ConfirmLastBlockSize, "Size of the Last Block:" },
     { Str::ConfirmAsk, "Continue ?" },
-    { Str::ConfirmReplaces, "It replaces %1 existing file(s) of the same names: %2" },
+    { Str::ConfirmReplaces, "It replaces %1 existing file(s) of the same names:\n%2" },
     { Str::ButtonYes, "&Yes" },
     { Str::ButtonNo, "&No" },
     { Str::KiloBytes, " (%s KB)" },

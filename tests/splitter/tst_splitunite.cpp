@@ -1242,7 +1242,7 @@ void TestSplitUnite::confirmationWarnsOfReplacedFiles()
               { "a.001", "a.002", "a.003", "a.004", "a.005", "a.tvo" });
     auto* warning = form.findChild<QLabel*>(QStringLiteral("laReplace"));
     QVERIFY(!warning->isHidden());
-    QCOMPARE(warning->text(), QStringLiteral("It replaces 6 existing file(s) of the same names: "
+    QCOMPARE(warning->text(), QStringLiteral("It replaces 6 existing file(s) of the same names:\n"
                                              "a.001, a.002, a.003, a.004, \u2026"));
     // The question and the buttons make room for it.
     auto* ask = form.findChild<QLabel*>(QStringLiteral("laAsk"));
