@@ -2,7 +2,8 @@
 # Splits one file with talvosplit and with GNU split, copies it with cp, and unites its default
 # set with talvosplit beside cat joining the same data, in alternating runs; then splits with
 # checksums beside split -b and verifies that set beside cksfv and rhash (when installed);
-# prints the median wall times, their ratios and talvosplit's peak memory.
+# prints the median wall times, their ratios (and, where the machine's noise is largest, the
+# ratio of the best runs too) and talvosplit's peak memory.
 #   bench/split_bench.sh [path/to/talvosplit] [size in MiB] [runs]
 # The file lives in /dev/shm when it exists, so the disk's noise stays out of the figures.
 set -euo pipefail
@@ -35,6 +36,7 @@ run() {
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { print a / b }'; }
 median() { sort -g "$work/$1" | awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
+best() { sort -g "$work/$1" | head -1; }
 
 for ((i = 0; i < runs; i++)); do
   run talvo "$bin" /split "$src" "$work/out" "$block" /dos
@@ -82,12 +84,14 @@ printf '  talvosplit / split      %8.2f\n' "$(ratio "$t_talvo" "$t_split")"
 printf '  talvosplit / cp         %8.2f\n' "$(ratio "$t_talvo" "$t_cp")"
 printf '  talvosplit /unite       %8.3f s\n' "$t_unite"
 printf '  cat                     %8.3f s\n' "$t_cat"
-printf '  talvosplit / cat        %8.2f\n' "$(ratio "$t_unite" "$t_cat")"
+printf '  talvosplit / cat        %8.2f   (best against best %.2f)\n' "$(ratio "$t_unite" "$t_cat")" \
+  "$(ratio "$(best unite)" "$(best cat)")"
 printf '  peak memory: split %s, unite %s\n' "$peak_split" "$peak_unite"
 t_crcsplit=$(median crcsplit); t_split2=$(median split2); t_verify=$(median verify)
 printf '  talvosplit /split /crc  %8.3f s\n' "$t_crcsplit"
 printf '  split -b                %8.3f s\n' "$t_split2"
-printf '  /crc / split            %8.2f\n' "$(ratio "$t_crcsplit" "$t_split2")"
+printf '  /crc / split            %8.2f   (best against best %.2f)\n' "$(ratio "$t_crcsplit" "$t_split2")" \
+  "$(ratio "$(best crcsplit)" "$(best split2)")"
 printf '  talvosplit /verify      %8.3f s\n' "$t_verify"
 for tool in cksfv rhash; do
   if [ -s "$work/$tool" ]; then
