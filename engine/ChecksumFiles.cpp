@@ -203,3 +203,13 @@ bool ReadSmallFile(const std::string& path, int64_t limit, std::string& text)
     text.resize(static_cast<size_t>(file.read(text.data(), static_cast<int64_t>(text.size()))));
     return static_cast<int64_t>(text.size()) <= limit;
 }
+
+bool ReadCrcFile(const std::string& path, TCrcFile& file, std::string& error)
+{
+    std::string text;
+    if (!ReadSmallFile(path, kCrcFileLimit, text)) {
+        error = "it is too large to be one";
+        return false;
+    }
+    return ParseCrcFile(text, file, error);
+}

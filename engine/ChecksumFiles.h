@@ -47,3 +47,7 @@ bool ParseSfvFile(const std::string& text, std::vector<TSfvEntry>& entries, std:
 // The whole file when it is at most limit bytes; false when it is larger. File errors throw
 // EFileError.
 bool ReadSmallFile(const std::string& path, int64_t limit, std::string& text);
+
+// Reads and parses the .crc file at path. False, with the reason in error, for one larger than
+// kCrcFileLimit or malformed. File errors throw EFileError.
+bool ReadCrcFile(const std::string& path, TCrcFile& file, std::string& error);

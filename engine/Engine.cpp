@@ -433,6 +433,7 @@ void TTalvoSplit::clearResults()
     NativeSet = false;
     Version10 = false;
     OriginalName.clear();
+    HeaderOffset = 0;
 #ifndef TALVO_STUB_ENGINE
     WinSplit = false;
     ForeignSet = false;
@@ -528,7 +529,6 @@ void TTalvoSplit::readInformationFile(const std::string& path)
 void TTalvoSplit::ReadInfo(const std::string& path)
 {
     clearResults();
-    HeaderOffset = 0;
 #ifndef TALVO_STUB_ENGINE
     if (isInformationFile(path)) {
         readInformationFile(path);
@@ -548,7 +548,6 @@ void TTalvoSplit::ReadInfo(const std::string& path)
             OriginalName = ChangeExt(ExtractFileName(path), OriginalExt);
     } catch (const EFileError&) {
         clearResults();
-        HeaderOffset = 0;
     }
 }
 
@@ -584,20 +583,15 @@ bool TTalvoSplit::readForeignSet(const std::string& path, std::string& error)
     std::string name = ChangeExt(ExtractFileName(path), "");
     int64_t total = 0;
     int64_t count = 0;
-    for (std::string piece = path; FileExists(piece); piece = nextBlockPath(piece, count + 1, true)) {
+    for (std::string piece = path; FileExists(piece); piece = nextBlockPath(piece, count + 1)) {
         total += FileSizeOf(piece);
         ++count;
     }
     int64_t size = total;
     const std::string crcPath = ChangeExt(path, ".crc");
     if (FileExists(crcPath)) {
-        std::string text;
         TCrcFile crc;
-        if (!ReadSmallFile(crcPath, kCrcFileLimit, text)) {
-            error = "The checksum file '" + crcPath + "' is too large to be one.";
-            return false;
-        }
-        if (!ParseCrcFile(text, crc, error)) {
+        if (!ReadCrcFile(crcPath, crc, error)) {
             error = "The checksum file '" + crcPath + "' cannot be used: " + error + ".";
             return false;
         }
@@ -628,9 +622,7 @@ bool TTalvoSplit::loadChecks(TChecks& checks, const std::string& setPath)
     std::string text;
     std::string error;
     if (FileExists(checks.crcPath)) {
-        if (!ReadSmallFile(checks.crcPath, kCrcFileLimit, text))
-            return refuse(checks.crcPath, "it is too large to be one");
-        if (!ParseCrcFile(text, checks.crc, error))
+        if (!ReadCrcFile(checks.crcPath, checks.crc, error))
             return refuse(checks.crcPath, error);
         checks.hasCrc = true;
     }
@@ -660,31 +652,15 @@ void TTalvoSplit::Verify()
         return;
     }
     TFile first;
-    bool raw = true;
     // A DOS-compatible set has no header and no count: its blocks run up to the first
     // missing number, and its checksum files tell the rest.
-    bool dosSet = false;
-    clearResults();
-    HeaderOffset = 0;
-    if (isInformationFile(SplitFileName)) {
-        readInformationFile(SplitFileName);
-    } else if (lowerAscii(ExtractFileExt(SplitFileName)) == ".dos") {
-        dosSet = true;
-    } else if (IsForeignFirstPiece(SplitFileName)) {
-        std::string error;
-        if (!readForeignSet(SplitFileName, error)) {
-            showMessage(Id::ChecksumFileBad, "Error", error, TMessageIcon::Error, ChangeExt(SplitFileName, ".crc"));
-            return;
-        }
-    } else {
-        first = TFile::OpenRead(SplitFileName);
-        if (readHeader(first) == THeaderKind::None) {
-            showMessage(Id::UnknownSignature, "Error",
-                        "This edition of Talvo split can support only 1.0 and 1.1 signatures.", TMessageIcon::Error);
-            return;
-        }
-        raw = false;
-    }
+    const bool dosSet = lowerAscii(ExtractFileExt(SplitFileName)) == ".dos";
+    THeaderKind kind = THeaderKind::None;
+    if (dosSet)
+        clearResults();
+    else if (!openSet(first, kind, {}))
+        return;
+    const bool raw = kind == THeaderKind::None;
     TChecks checks;
     if (!loadChecks(checks, SplitFileName))
         return;
@@ -767,7 +743,7 @@ void TTalvoSplit::Verify()
         if (OnProgress && data == 0)
             OnProgress(*this, 100);
         ++VerifiedBlocks;
-        path = nextBlockPath(path, raw && !dosSet ? k + 1 : k, raw);
+        path = nextBlockPath(path, raw && !dosSet ? k + 1 : k);
     }
     // Files the .sfv lists that the walk did not reach.
     const std::string folder = ExtractFilePath(checks.sfvPath);
@@ -798,13 +774,12 @@ void TTalvoSplit::Verify()
 
 #endif
 
-std::string TTalvoSplit::nextBlockPath(const std::string& path, int64_t number, bool winSplitSet) const
+std::string TTalvoSplit::nextBlockPath(const std::string& path, int64_t number) const
 {
 #ifndef TALVO_STUB_ENGINE
     if (ForeignSet)
         return ChangeExt(path, "." + PadNumber(number, m_pieceWidth));
 #endif
-    (void)winSplitSet;
     return ChangeExt(path, BlockExt(number));
 }
 
@@ -848,6 +823,35 @@ private:
 
 } // namespace
 
+bool TTalvoSplit::openSet(TFile& first, THeaderKind& kind, const std::string& refusalTail)
+{
+    using Id = TEngineMessage::Id;
+    clearResults();
+    kind = THeaderKind::None;
+#ifndef TALVO_STUB_ENGINE
+    if (isInformationFile(SplitFileName)) {
+        readInformationFile(SplitFileName);
+        return true;
+    }
+    if (IsForeignFirstPiece(SplitFileName)) {
+        std::string error;
+        if (readForeignSet(SplitFileName, error))
+            return true;
+        showMessage(Id::ChecksumFileBad, "Error", error + refusalTail, TMessageIcon::Error,
+                    ChangeExt(SplitFileName, ".crc"));
+        return false;
+    }
+#endif
+    (void)refusalTail;
+    first = TFile::OpenRead(SplitFileName);
+    kind = readHeader(first);
+    if (kind != THeaderKind::None)
+        return true;
+    showMessage(Id::UnknownSignature, "Error", "This edition of Talvo split can support only 1.0 and 1.1 signatures.",
+                TMessageIcon::Error);
+    return false;
+}
+
 void TTalvoSplit::Unite()
 {
     using Id = TEngineMessage::Id;
@@ -869,44 +873,21 @@ void TTalvoSplit::Unite()
     // block stays open from its header to the end of its copy. Everything that can refuse the
     // unite happens before a file is created.
     TFile first;
-    bool winSplitSet = false;
     THeaderKind kind = THeaderKind::None;
+    if (!openSet(first, kind, " Nothing was united."))
+        return;
+    // Sets without a header are read block after block from ".001" (or the first piece).
+    const bool winSplitSet = kind == THeaderKind::None;
 #ifndef TALVO_STUB_ENGINE
-    if (isInformationFile(SplitFileName)) {
-        clearResults();
-        HeaderOffset = 0;
-        readInformationFile(SplitFileName);
-        winSplitSet = true;
-    } else if (IsForeignFirstPiece(SplitFileName)) {
-        clearResults();
-        HeaderOffset = 0;
-        std::string error;
-        if (!readForeignSet(SplitFileName, error)) {
-            showMessage(Id::ChecksumFileBad, "Error", error + " Nothing was united.", TMessageIcon::Error,
-                        ChangeExt(SplitFileName, ".crc"));
-            return;
-        }
-        if (m_foreignTotal != OriginalSize) {
-            showMessage(Id::ChecksumMismatch, "Error",
-                        "The pieces of '" + SplitFileName + "' hold " + std::to_string(m_foreignTotal)
-                            + " bytes where '" + ChangeExt(SplitFileName, ".crc") + "' records "
-                            + std::to_string(OriginalSize) + "; nothing was united.",
-                        TMessageIcon::Error, SplitFileName);
-            return;
-        }
-        winSplitSet = true;
-    } else
-#endif
-    {
-        first = TFile::OpenRead(SplitFileName);
-        clearResults();
-        kind = readHeader(first);
-        if (kind == THeaderKind::None) {
-            showMessage(Id::UnknownSignature, "Error",
-                        "This edition of Talvo split can support only 1.0 and 1.1 signatures.", TMessageIcon::Error);
-            return;
-        }
+    if (ForeignSet && m_foreignTotal != OriginalSize) {
+        showMessage(Id::ChecksumMismatch, "Error",
+                    "The pieces of '" + SplitFileName + "' hold " + std::to_string(m_foreignTotal)
+                        + " bytes where '" + ChangeExt(SplitFileName, ".crc") + "' records "
+                        + std::to_string(OriginalSize) + "; nothing was united.",
+                    TMessageIcon::Error, SplitFileName);
+        return;
     }
+#endif
     if (!IsSafeExtension(OriginalExt)) {
         showMessage(Id::UnsafeExtension, "Error",
                     "The set '" + SplitFileName + "' names an extension that is not a plain file "
@@ -1160,8 +1141,8 @@ bool TTalvoSplit::uniteInto(TFile& target, TFile* first, const std::string& firs
             return blame(Id::BlockShort, path);
         // A first block that holds only its stub and header comes from a block size below
         // their length; the second block tells the size then.
-        if (!strictSizes) {
-        } else if (blockSize == 0 && data < remaining && (data > 0 || !headerBlock)) {
+        const bool tellsBlockSize = blockSize == 0 && data < remaining && (data > 0 || !headerBlock);
+        if (strictSizes && tellsBlockSize) {
             // Every block but the last is full, so this one tells the block size; the count
             // it gives must be the recorded one (16 bits of it in a header).
             blockSize = fileSize;
@@ -1172,9 +1153,9 @@ bool TTalvoSplit::uniteInto(TFile& target, TFile* first, const std::string& firs
                 return blame(count > recordedCount ? Id::BlockShort : Id::BlockLong, path);
             if (k > 1 && !winSplitSet && firstData != std::min(std::max<int64_t>(blockSize - H, 0), S))
                 return blame(firstData < blockSize - H ? Id::BlockShort : Id::BlockLong, firstPath);
-        } else if (blockSize != 0 && data < std::min(blockSize, remaining)) {
+        } else if (strictSizes && blockSize != 0 && data < std::min(blockSize, remaining)) {
             return blame(Id::BlockShort, path);
-        } else if (blockSize != 0 && data > blockSize) {
+        } else if (strictSizes && blockSize != 0 && data > blockSize) {
             return blame(Id::BlockLong, path);
         }
         if (k == 1)
@@ -1210,6 +1191,6 @@ bool TTalvoSplit::uniteInto(TFile& target, TFile* first, const std::string& firs
         if (headerBlock)
             numOfDisks = static_cast<TDiskNumber>(recordedCount);
         ++k;
-        path = nextBlockPath(path, winSplitSet ? k : k - 1, winSplitSet);
+        path = nextBlockPath(path, winSplitSet ? k : k - 1);
     }
 }

@@ -179,7 +179,12 @@ private:
     struct TChecks;
     bool uniteInto(TFile& target, TFile* first, const std::string& firstPath, bool winSplitSet,
                    std::vector<std::pair<std::string, FileIdentity>>& read, TChecks* checks);
-    std::string nextBlockPath(const std::string& path, int64_t number, bool winSplitSet) const;
+    std::string nextBlockPath(const std::string& path, int64_t number) const;
+    // Reads what decides a unite or verify of SplitFileName, once: a WinSplit information file,
+    // the pieces of another program's set, or the header of the first block, which then stays
+    // open in first (kind tells which header). Shows the refusal, with refusalTail after a
+    // foreign set's, and gives false when there is no set to read there.
+    bool openSet(TFile& first, THeaderKind& kind, const std::string& refusalTail);
     void showMessage(TEngineMessage::Id id, const std::string& caption, const std::string& text,
                      TMessageIcon icon, const std::string& argument = {});
 #ifndef TALVO_STUB_ENGINE
