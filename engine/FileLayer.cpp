@@ -345,17 +345,6 @@ void SetFileTimes(const TFile& file, const timespec& accessed, const timespec& m
         throw EFileError(EFileError::Kind::SetInfo, file.path(), errno);
 }
 
-void ApplyAttributes(const std::string& path, uint32_t attributes)
-{
-    if ((attributes & faReadOnly) == 0)
-        return;
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
-        throw EFileError(EFileError::Kind::SetInfo, path, errno);
-    if (::chmod(path.c_str(), st.st_mode & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH) & 07777) != 0)
-        throw EFileError(EFileError::Kind::SetInfo, path, errno);
-}
-
 namespace {
 
 // The process's umask, read without changing it (other threads may create files meanwhile).

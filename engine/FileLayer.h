@@ -111,7 +111,6 @@ bool StatAttributes(const std::string& path, uint32_t& attributes);
 void RemoveEntry(const std::string& path);
 void MakeFolder(const std::string& path);
 void SetFileTimes(const TFile& file, const timespec& accessed, const timespec& modified);
-void ApplyAttributes(const std::string& path, uint32_t attributes);
 // Gives an open file the permissions a new file gets (the process's umask), without any write
 // permission when attributes hold faReadOnly.
 void SetNewFileMode(const TFile& file, uint32_t attributes);

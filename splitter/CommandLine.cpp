@@ -114,7 +114,6 @@ int uniteCommand(const std::vector<std::string>& args)
     // The engine stops quietly at the first block it cannot find; a script must not take a
     // short file for the original, and none is left under the original's name.
     if (!engine.Completed) {
-        // A checksum mismatch was reported by the engine already.
         if (!engine.MissingBlock.empty())
             fail("the block '" + engine.MissingBlock + "' is missing; nothing was united.");
         else
