@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <map>
 #include <set>
 #include <unistd.h>
@@ -587,6 +588,24 @@ bool TTalvoSplit::readForeignSet(const std::string& path, std::string& error)
         total += FileSizeOf(piece);
         ++count;
     }
+    // A piece numbered past the first missing one means the set has a hole, not an end.
+    m_foreignGap.clear();
+    const std::string stem = ChangeExt(ExtractFileName(path), "");
+    const std::string folder = ExtractFilePath(path);
+    if (DIR* listing = ::opendir(folder.empty() ? "." : folder.c_str())) {
+        while (const dirent* entry = ::readdir(listing)) {
+            const std::string name = entry->d_name;
+            const std::string ext = ExtractFileExt(name);
+            if (ChangeExt(name, "") != stem || ext.size() != size_t(m_pieceWidth) + 1
+                || ext.find_first_not_of("0123456789", 1) != std::string::npos)
+                continue;
+            if (std::stoll(ext.substr(1)) > count + 1) {
+                m_foreignGap = nextBlockPath(path, count + 1);
+                break;
+            }
+        }
+        ::closedir(listing);
+    }
     int64_t size = total;
     const std::string crcPath = ChangeExt(path, ".crc");
     if (FileExists(crcPath)) {
@@ -661,6 +680,8 @@ void TTalvoSplit::Verify()
     else if (!openSet(first, kind, {}))
         return;
     const bool raw = kind == THeaderKind::None;
+    if (ForeignSet && !m_foreignGap.empty())
+        VerifyReport.push_back("Block '" + ExtractFileName(m_foreignGap) + "' is missing.");
     TChecks checks;
     if (!loadChecks(checks, SplitFileName))
         return;
@@ -879,6 +900,11 @@ void TTalvoSplit::Unite()
     // Sets without a header are read block after block from ".001" (or the first piece).
     const bool winSplitSet = kind == THeaderKind::None;
 #ifndef TALVO_STUB_ENGINE
+    if (ForeignSet && !m_foreignGap.empty()) {
+        // Told like any block the unite cannot find; nothing is written.
+        MissingBlock = m_foreignGap;
+        return;
+    }
     if (ForeignSet && m_foreignTotal != OriginalSize) {
         showMessage(Id::ChecksumMismatch, "Error",
                     "The pieces of '" + SplitFileName + "' hold " + std::to_string(m_foreignTotal)

@@ -195,6 +195,7 @@ private:
     void reportDamage(const TChecks& checks);
     int m_pieceWidth = 3;
     int64_t m_foreignTotal = 0;
+    std::string m_foreignGap;   // the first missing piece of a foreign set with pieces after it
     enum class TSetKind { Default, Version10, SelfUniting, DOS, WinSplit };
     TSetKind splitKind() const;
     void writeTextFile(const std::string& path, const std::string& text);

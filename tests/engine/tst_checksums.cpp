@@ -247,7 +247,6 @@ TEST(ForeignSets, PiecesAreUnitedUpToTheFirstMissingNumber)
     WriteFile(dir / "clip.mkv.001", data.substr(0, 834));
     WriteFile(dir / "clip.mkv.002", data.substr(834, 833));
     WriteFile(dir / "clip.mkv.003", data.substr(1667));
-    WriteFile(dir / "clip.mkv.005", "after a gap: not part of the set");
     ForceDirs(dir / "out");
     TTalvoSplit engine;
     std::vector<TEngineMessage> messages;
@@ -263,6 +262,15 @@ TEST(ForeignSets, PiecesAreUnitedUpToTheFirstMissingNumber)
     EXPECT_TRUE(engine.Completed);
     EXPECT_TRUE(SameBytes(ReadFile(dir / "out/clip.mkv"), data));
     EXPECT_EQ(engine.ChecksumVerdict, TTalvoSplit::TChecksumVerdict::NoChecksumFile);
+
+    // A piece past a missing number: the set has a hole, and no short file is called complete.
+    WriteFile(dir / "clip.mkv.005", "after a gap");
+    std::filesystem::remove(dir / "out/clip.mkv");
+    engine.Unite();
+    EXPECT_FALSE(engine.Completed);
+    EXPECT_EQ(engine.MissingBlock, dir / "clip.mkv.004");
+    EXPECT_TRUE(TempDir::names(dir.path() / "out").empty());
+    std::filesystem::remove(dir / "clip.mkv.005");
 
     // name.001 with name.crc: the name and size come from the .crc, and a size that differs
     // is an error.
