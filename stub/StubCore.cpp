@@ -1,0 +1,218 @@
+#include "StubCore.h"
+
+#include "SplitHlp.h"
+#include "StubPlatform.h"
+
+#include <algorithm>
+#include <exception>
+
+std::string LauncherQuestion(const std::string& programFile)
+{
+    return "Do you want to processing '" + ExtractFileName(programFile) + "' file.";
+}
+
+std::string NextDiskMessage(uint16_t disk, uint16_t count)
+{
+    return "Please insert disk #" + std::to_string(disk) + " from " + std::to_string(count) + " disks.";
+}
+
+std::string VerdictText(const std::string& unitedFile, bool completed)
+{
+    return "Uniting of the file '" + unitedFile + "' from blocks is " + (completed ? "completed." : "aborted.");
+}
+
+std::string SizeText(int64_t size, const std::string& separator)
+{
+    const std::string digits = std::to_string(size < 0 ? -size : size);
+    std::string grouped;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            grouped += separator;
+        grouped += digits[i];
+    }
+    return (size < 0 ? "-" : "") + grouped + " bytes";
+}
+
+TStubUi::~TStubUi() = default;
+
+void TStubUi::setBusy(bool) {}
+
+bool AskNextDisk(uint16_t DiskID, uint16_t NumOfDisks, std::string& Path, TStubUi& ui)
+{
+    if (NumOfDisks < DiskID)
+        return true;
+    std::string chosen = Path;
+    if (!ui.askNextDisk(NextDiskMessage(DiskID, NumOfDisks), chosen) || !FileExists(chosen))
+        return false;
+    Path = chosen;
+    return true;
+}
+
+TStubCore::TStubCore(TStubProgram program, TStubUi& ui)
+    : m_program(std::move(program))
+    , m_ui(ui)
+{
+    ImageSize = StubImageSize(m_program.ImageFile);
+    m_engine = std::make_unique<TTalvoSplit>();
+    m_engine->MessageSink = [this](const TEngineMessage& message) { showEngineMessage(message); };
+    m_engine->OnProgress = [this](TTalvoSplit&, uint16_t percentDone) { TalvoSplitProgress(percentDone); };
+    m_engine->OnNeedDisk = [this](TTalvoSplit&, TDiskNumber diskId, TDiskNumber numOfDisks, std::string& path,
+                                  bool& proceed) { TalvoSplitNeedDisk(diskId, numOfDisks, path, proceed); };
+}
+
+TStubCore::~TStubCore() = default;
+
+bool TStubCore::isPlainStub() const
+{
+    return ImageSize > 0 && FileSizeOf(m_program.ImageFile) <= ImageSize;
+}
+
+bool TStubCore::askToProcess()
+{
+    if (isPlainStub())
+        return false;
+    if (ImageSize <= 0) {
+        m_ui.showMessage(TMessageIcon::Error, StubText::ErrorCaption,
+                         "The program file '" + m_program.FileName + "' cannot be read as a program image.");
+        return false;
+    }
+    return m_ui.askYesNo(StubText::LauncherCaption, LauncherQuestion(m_program.FileName));
+}
+
+bool TStubCore::runLauncher()
+{
+    if (!askToProcess())
+        return false;
+    TLaunchCopy copy;
+    try {
+        copy = StubWriteLaunchCopy(m_program.ImageFile, ImageSize);
+    } catch (const std::exception& error) {
+        m_ui.showMessage(TMessageIcon::Error, StubText::ErrorCaption, error.what());
+        return false;
+    }
+    const bool started = m_ui.startDetached(copy.program, { m_program.FileName });
+    StubReleaseLaunchCopy(copy);
+    if (!started)
+        m_ui.showMessage(TMessageIcon::Error, StubText::ErrorCaption,
+                         "The program '" + copy.path + "' could not be started.");
+    return started;
+}
+
+std::string TStubCore::unitedName() const
+{
+    return ChangeExt(ExtractFileName(m_program.Params.at(0)), m_engine->OriginalExt);
+}
+
+std::string TStubCore::UnitedFile() const
+{
+    return m_engine->FileName;
+}
+
+void TStubCore::readSet()
+{
+    m_view = {};
+    Aborted = false;
+    try {
+        m_engine->StubSize = ImageSize;
+        m_engine->ReadInfo(m_program.Params.at(0));
+    } catch (const std::exception& error) {
+        m_ui.showMessage(TMessageIcon::Error, StubText::ErrorCaption, error.what());
+        return;
+    }
+    const TTalvoSplit& set = *m_engine;
+    if (set.BlockCount != 0) {
+        m_view.Total = std::to_string(set.BlockCount);
+        m_view.TotalKnown = true;
+    }
+    // The header keeps the size in a signed 32-bit field.
+    const int64_t size = static_cast<int32_t>(set.OriginalSize);
+    if (size != 0) {
+        m_view.Size = SizeText(size, m_program.ThousandsSeparator);
+        m_view.SizeKnown = true;
+    }
+    if (!set.OriginalExt.empty()) {
+        m_view.Ext = set.OriginalExt;
+        m_view.ExtKnown = true;
+    }
+    if (!set.Comment.empty()) {
+        std::string comment;
+        for (size_t i = 0; i < set.Comment.size(); ++i) {
+            if (set.Comment[i] == '\r') {
+                comment += '\n';
+                if (i + 1 < set.Comment.size() && set.Comment[i + 1] == '\n')
+                    ++i;
+            } else {
+                comment += set.Comment[i];
+            }
+        }
+        m_view.Comment = comment;
+        m_view.CommentKnown = true;
+    }
+    // A set without a known header gets an empty bar rather than a bar of no length.
+    m_view.BarMaximum = set.BlockCount > 0 ? set.BlockCount * 100 : 100;
+    m_view.Caption = unitedName();
+}
+
+TStubVerdict TStubCore::unite(const std::string& destination)
+{
+    if (TrimText(destination).empty())
+        return TStubVerdict::NotStarted;
+
+    m_ui.setBusy(true);
+    std::string failure;
+    m_engineRefused = false;
+    try {
+        m_engine->SplitFileName = m_program.Params.at(0);
+        m_engine->StubSize = ImageSize;
+        // The unite names the file from the header it reads itself; FileName is only what
+        // a refusal before that read names.
+        m_engine->FileName = AddBackslash(destination) + unitedName();
+        m_engine->TargetFolder = destination;
+        ForceDirs(destination);
+        m_engine->Unite();
+    } catch (const std::exception& error) {
+        failure = error.what();
+        if (failure.empty())
+            failure = "The unite failed.";
+    }
+    m_ui.setBusy(false);
+
+    // A unite the engine refused or a file error cut short is not a completed one.
+    if (!failure.empty())
+        m_ui.showMessage(TMessageIcon::Error, StubText::ErrorCaption, failure);
+    const bool completed = !Aborted && !m_engineRefused && failure.empty() && m_engine->Completed;
+    if (completed)
+        m_ui.showMessage(TMessageIcon::Information, StubText::CompletedCaption, VerdictText(UnitedFile(), true));
+    else
+        m_ui.showMessage(TMessageIcon::Warning, StubText::AbortedCaption, VerdictText(UnitedFile(), false));
+    m_ui.setProgress(0, m_view.BarMaximum);
+    return completed ? TStubVerdict::Completed : TStubVerdict::Aborted;
+}
+
+void TStubCore::TalvoSplitProgress(uint16_t PercentDone)
+{
+    // Blocks the header does not count (a stray file after the last block) must not push
+    // the bar past its end.
+    m_ui.setProgress(std::min(BlockOffset + PercentDone, m_view.BarMaximum), m_view.BarMaximum);
+}
+
+void TStubCore::TalvoSplitNeedDisk(TDiskNumber DiskID, TDiskNumber NumOfDisks, std::string& Path, bool& Continue)
+{
+    if (DiskID > 1)
+        BlockOffset += 100;
+    if (FileExists(Path))
+        return;
+    if (AskNextDisk(DiskID, NumOfDisks, Path, m_ui)) {
+        Continue = true;
+        Aborted = false;
+    } else {
+        Continue = false;
+        Aborted = true;
+    }
+}
+
+void TStubCore::showEngineMessage(const TEngineMessage& message)
+{
+    m_engineRefused = true;
+    m_ui.showMessage(message.Icon, message.Caption, message.Text);
+}

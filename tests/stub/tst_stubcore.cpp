@@ -1,0 +1,598 @@
+// The stub's decisions in both roles, on sets written by the full engine with the built stub,
+// through a recording front end: the launcher's question and copy, the set's figures, the
+// unite from the set's data to the result and its verdict, and next-disk requests.
+#include "StubCore.h"
+#include "StubPlatform.h"
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kStub = TALVOSTUB_PATH;
+
+struct Message {
+    TMessageIcon icon;
+    std::string caption;
+    std::string text;
+};
+
+class FakeUi : public TStubUi {
+public:
+    bool answerYes = false;
+    bool startSucceeds = true;
+    // Answers a next-disk dialog; without it the dialog is aborted.
+    std::function<bool(const std::string& message, std::string& path)> onNextDisk;
+
+    std::vector<std::string> questions;   // "caption|text"
+    std::vector<Message> messages;
+    std::vector<std::vector<std::string>> started;   // program followed by its arguments
+    std::vector<int64_t> positions;
+    int64_t lastMaximum = -1;
+    int dialogsShown = 0;
+
+    bool askYesNo(const std::string& caption, const std::string& text) override
+    {
+        questions.push_back(caption + "|" + text);
+        return answerYes;
+    }
+    void showMessage(TMessageIcon icon, const std::string& caption, const std::string& text) override
+    {
+        messages.push_back({ icon, caption, text });
+    }
+    bool askNextDisk(const std::string& message, std::string& path) override
+    {
+        ++dialogsShown;
+        return onNextDisk && onNextDisk(message, path);
+    }
+    void setProgress(int64_t position, int64_t maximum) override
+    {
+        positions.push_back(position);
+        lastMaximum = maximum;
+    }
+    // A program given as an inherited descriptor is recorded as the file behind it.
+    bool startDetached(const std::string& program, const std::vector<std::string>& arguments) override
+    {
+        std::vector<std::string> call { program };
+        if (program.rfind("/proc/self/fd/", 0) == 0)
+            call[0] = fs::read_symlink(program).string();
+        call.insert(call.end(), arguments.begin(), arguments.end());
+        started.push_back(call);
+        return startSucceeds;
+    }
+};
+
+// Splits source into folder as a self-uniting set with the built stub; gives the first block.
+std::string makeSet(const std::string& source, const std::string& folder, int64_t blockSize,
+                    const std::string& comment = {})
+{
+    fs::create_directories(folder);
+    auto quote = [](const std::string& text) {
+        std::string quoted = "'";
+        for (char c : text)
+            quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        return quoted + "'";
+    };
+    const std::string command = quote(MAKE_STUB_SET_PATH) + " " + quote(source) + " " + quote(folder) + " "
+        + std::to_string(blockSize) + " " + quote(kStub) + " " + quote(comment);
+    FILE* pipe = ::popen(command.c_str(), "r");
+    std::string out;
+    char buffer[4096];
+    for (size_t got; pipe && (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        out.append(buffer, got);
+    if (!pipe || ::pclose(pipe) != 0)
+        ADD_FAILURE() << "make_stub_set failed for " << source;
+    while (!out.empty() && out.back() == '\n')
+        out.pop_back();
+    return out;
+}
+
+int64_t stubLength()
+{
+    return int64_t(fs::file_size(kStub));
+}
+
+// The bytes ahead of the data in a self-uniting first block.
+int64_t headerLength(const std::string& ext, const std::string& comment)
+{
+    return stubLength() + 34 + int64_t(ext.size() + comment.size());
+}
+
+mode_t modeOf(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 ? st.st_mode : 0;
+}
+
+TStubProgram uniting(const std::string& first)
+{
+    TStubProgram program;
+    program.ImageFile = kStub;
+    program.FileName = kStub;
+    program.Params = { first };
+    return program;
+}
+
+struct Stub {
+    FakeUi ui;
+    std::unique_ptr<TStubCore> core;
+    explicit Stub(const std::string& first) : core(std::make_unique<TStubCore>(uniting(first), ui)) { core->readSet(); }
+};
+
+void setEnv(const char* name, const std::string& value)
+{
+    ::setenv(name, value.c_str(), 1);
+}
+
+} // namespace
+
+enum class CacheSetup {
+    Fresh, PlainStub, PlantedLink, LinkedFolder, FolderOthersWrite, StartFails, GroupWritableCache,
+    RuntimeFolder, ForeignFolder, NoImage
+};
+
+TEST(StubLauncher, AsksCopiesAndStartsTheCheckedCopy)
+{
+    struct Case {
+        const char* name;
+        CacheSetup setup;
+        bool answerYes, asks, writesCopy, starts, showsError;
+    };
+    std::vector<Case> cases = {
+        { "plain stub", CacheSetup::PlainStub, true, false, false, false, false },
+        { "answered No", CacheSetup::Fresh, false, true, false, false, false },
+        { "answered Yes", CacheSetup::Fresh, true, true, true, true, false },
+        { "planted link", CacheSetup::PlantedLink, true, true, true, true, false },
+        { "linked folder", CacheSetup::LinkedFolder, true, true, false, false, true },
+        { "folder others write", CacheSetup::FolderOthersWrite, true, true, false, false, true },
+        { "copy does not start", CacheSetup::StartFails, true, true, true, true, true },
+        // A cache folder made with umask 002 is the norm on many systems; what runs is the
+        // checked copy's descriptor, so it is accepted.
+        { "cache folder 0775", CacheSetup::GroupWritableCache, true, true, true, true, false },
+        { "runtime folder", CacheSetup::RuntimeFolder, true, true, true, true, false },
+        // A program that is no image: no question, an error.
+        { "no program image", CacheSetup::NoImage, true, false, false, false, true },
+    };
+    if (::geteuid() == 0)
+        cases.push_back({ "folder of another user", CacheSetup::ForeignFolder, true, true, false, false, true });
+
+    TempDir setDir;
+    WriteFile(setDir / "report.doc", PatternBytes(10000, 1));
+    const std::string block = makeSet(setDir / "report.doc", setDir.path().string(), 1 << 30);
+    ASSERT_EQ(fs::path(block).filename(), "report.exe");
+    const std::string junk = setDir / "junk.exe";
+    WriteFile(junk, PatternBytes(5000, 9));
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir home;
+        const std::string runtime = home / "runtime";
+        const std::string cache = c.setup == CacheSetup::RuntimeFolder ? runtime : home / "cache";
+        const std::string folder = cache + "/talvostub";
+        const std::string copy = folder + "/talvostub.exe";
+        const std::string victim = home / "victim";
+        setEnv("XDG_CACHE_HOME", home / "cache");
+        if (c.setup == CacheSetup::RuntimeFolder) {
+            fs::create_directories(runtime);
+            ASSERT_EQ(::chmod(runtime.c_str(), 0700), 0);
+            setEnv("XDG_RUNTIME_DIR", runtime);
+        } else {
+            ::unsetenv("XDG_RUNTIME_DIR");
+        }
+        WriteFile(victim, "keep me");
+        fs::create_directories(home / "elsewhere");
+        if (c.setup == CacheSetup::PlantedLink) {
+            fs::create_directories(folder);
+            ASSERT_EQ(::chmod(folder.c_str(), 0700), 0);
+            fs::create_symlink(victim, copy);
+        } else if (c.setup == CacheSetup::LinkedFolder) {
+            fs::create_directories(cache);
+            fs::create_directory_symlink(home / "elsewhere", folder);
+        } else if (c.setup == CacheSetup::GroupWritableCache) {
+            fs::create_directories(cache);
+            ASSERT_EQ(::chmod(cache.c_str(), 0775), 0);
+        } else if (c.setup == CacheSetup::ForeignFolder) {
+            // Another user's folder, with that user's program in it, in a cache anyone can write.
+            fs::create_directories(folder);
+            WriteFile(copy, "#!/bin/sh\necho foreign\n");
+            ASSERT_EQ(::chmod(cache.c_str(), 0777), 0);
+            ASSERT_EQ(::chmod(copy.c_str(), 0755), 0);
+            ASSERT_EQ(::chown(copy.c_str(), 65534, 65534), 0);
+            ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+        } else if (c.setup == CacheSetup::FolderOthersWrite) {
+            fs::create_directories(folder);
+            ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+        }
+
+        const std::string program = c.setup == CacheSetup::PlainStub ? kStub
+            : c.setup == CacheSetup::NoImage                         ? junk
+                                                                     : block;
+        FakeUi ui;
+        ui.answerYes = c.answerYes;
+        ui.startSucceeds = c.setup != CacheSetup::StartFails;
+        TStubCore core(TStubProgram { program, program, {} }, ui);
+
+        EXPECT_TRUE(core.isLauncher());
+        EXPECT_EQ(core.ImageSize, c.setup == CacheSetup::NoImage ? 0 : stubLength());
+        EXPECT_EQ(core.runLauncher(), c.starts && ui.startSucceeds);
+        EXPECT_EQ(ui.questions, c.asks ? std::vector<std::string> { "Talvo unite|Do you want to processing 'report.exe' file." }
+                                       : std::vector<std::string> {});
+        const bool copyIsStub = fs::is_regular_file(fs::symlink_status(copy)) && ReadFile(copy) == ReadFile(kStub);
+        EXPECT_EQ(copyIsStub, c.writesCopy);
+        if (c.writesCopy) {
+            EXPECT_TRUE(modeOf(copy) & S_IXUSR);
+            EXPECT_EQ(modeOf(folder) & 0777, mode_t(0700));
+            EXPECT_EQ(TempDir::names(folder), std::vector<std::string> { "talvostub.exe" });
+        }
+        const auto expectedStarts = c.starts ? std::vector<std::vector<std::string>> { { copy, block } }
+                                             : std::vector<std::vector<std::string>> {};
+        EXPECT_EQ(ui.started, expectedStarts);
+        ASSERT_EQ(ui.messages.size(), c.showsError ? 1u : 0u);
+        if (c.showsError) {
+            EXPECT_EQ(ui.messages.front().caption, "Error");
+        }
+        EXPECT_EQ(ReadFile(victim), "keep me");
+        EXPECT_TRUE(fs::is_empty(home / "elsewhere"));
+        if (!c.asks || !c.answerYes) {
+            EXPECT_FALSE(fs::exists(folder));
+        }
+    }
+    ::unsetenv("XDG_CACHE_HOME");
+    ::unsetenv("XDG_RUNTIME_DIR");
+}
+
+TEST(StubSetView, ShowsTheFiguresOfTheSet)
+{
+    struct Case {
+        const char* name;
+        int64_t size;
+        std::string comment, separator, sizeText, extText, commentText;
+    };
+    const std::string none = StubText::NoFileSelected;
+    const Case cases[] = {
+        { "report.doc", 1457664, "first line\r\nsecond line\rthird", ",", "1,457,664 bytes", ".doc",
+          "first line\nsecond line\nthird" },
+        { "report", 5000, "", ",", "5,000 bytes", none, none },
+        // The engine's texts are UTF-8 and reach the front end as they are.
+        { "Grüße.txt", 999, "Grüße – 東京", "\xc2\xa0", "999 bytes", ".txt", "Grüße – 東京" },
+        { "year.bin", 1000, "", "", "1000 bytes", ".bin", none },
+        { "thin.bin", 1000, "", ".", "1.000 bytes", ".bin", none },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string source = dir / c.name;
+        WriteFile(source, PatternBytes(c.size, 2));
+        const std::string ext = c.extText == none ? "" : c.extText;
+        const int64_t blockSize = headerLength(ext, c.comment) + 400000;
+        const int64_t blocks = (c.size + headerLength(ext, c.comment) + blockSize - 1) / blockSize;
+        const std::string first = makeSet(source, dir / "set", blockSize, c.comment);
+
+        FakeUi ui;
+        TStubProgram program = uniting(first);
+        program.ThousandsSeparator = c.separator;
+        TStubCore core(program, ui);
+        EXPECT_FALSE(core.isLauncher());
+        core.readSet();
+        const TStubSetView& v = core.view();
+        EXPECT_TRUE(ui.messages.empty());
+        EXPECT_EQ(v.Caption, c.name);
+        EXPECT_EQ(v.Total, std::to_string(blocks));
+        EXPECT_TRUE(v.TotalKnown);
+        EXPECT_EQ(v.Size, c.sizeText);
+        EXPECT_EQ(v.Ext, c.extText);
+        EXPECT_EQ(v.ExtKnown, c.extText != none);
+        EXPECT_EQ(v.Comment, c.commentText);
+        EXPECT_EQ(v.CommentKnown, c.commentText != none);
+        EXPECT_EQ(v.BarMaximum, blocks * 100);
+    }
+}
+
+TEST(StubSetView, FileWithoutSetShowsNothing)
+{
+    struct Case {
+        const char* name;
+        bool exists, fifo;
+        std::string caption;
+    };
+    const Case cases[] = {
+        { "no signature behind the image", true, false, "junk" },
+        { "file cannot be opened", false, false, "" },
+        // Opening a FIFO for reading would wait for a writer before any window shows.
+        { "FIFO", false, true, "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string junk = dir / "junk.exe";
+        if (c.exists)
+            WriteFile(junk, PatternBytes(stubLength() + 5000, 3));
+        if (c.fifo) {
+            ASSERT_EQ(::mkfifo(junk.c_str(), 0600), 0);
+        }
+        Stub stub(junk);
+        const TStubSetView& v = stub.core->view();
+        EXPECT_EQ(v.Caption, c.caption);
+        for (const auto& [text, known] : { std::pair { v.Total, v.TotalKnown }, { v.Size, v.SizeKnown },
+                                           { v.Ext, v.ExtKnown }, { v.Comment, v.CommentKnown } }) {
+            EXPECT_EQ(text, StubText::NoFileSelected);
+            EXPECT_FALSE(known);
+        }
+        ASSERT_EQ(stub.ui.messages.size(), c.exists ? 0u : 1u);
+        if (!c.exists) {
+            EXPECT_NE(stub.ui.messages.front().text.find(junk), std::string::npos);
+        }
+    }
+}
+
+TEST(StubUnite, FiveBlocksIntoANewNestedFolderPastAStrayBlock)
+{
+    TempDir dir;
+    const int64_t blockSize = headerLength(".doc", {}) + 20000;
+    const std::string original = PatternBytes(4 * blockSize + blockSize / 2 - headerLength(".doc", {}), 4);
+    WriteFile(dir / "report.doc", original);
+    const std::string first = makeSet(dir / "report.doc", dir / "set", blockSize);
+    // A file named like a sixth block is no part of the set.
+    WriteFile(dir / "set/report.005", "stray");
+
+    Stub stub(first);
+    EXPECT_EQ(stub.core->view().Total, "5");
+    EXPECT_EQ(stub.core->view().BarMaximum, 500);
+    const std::string destination = dir / "new/deeper";
+    EXPECT_EQ(stub.core->unite(destination), TStubVerdict::Completed);
+
+    const std::string united = destination + "/report.doc";
+    EXPECT_TRUE(SameBytes(ReadFile(united), original));
+    EXPECT_EQ(stub.core->UnitedFile(), united);
+    EXPECT_EQ(stub.ui.dialogsShown, 0);
+    ASSERT_EQ(stub.ui.messages.size(), 1u);
+    EXPECT_EQ(stub.ui.messages.front().icon, TMessageIcon::Information);
+    EXPECT_EQ(stub.ui.messages.front().caption, "Uniting is completed");
+    EXPECT_EQ(stub.ui.messages.front().text, "Uniting of the file '" + united + "' from blocks is completed.");
+    ASSERT_GE(stub.ui.positions.size(), 2u);
+    EXPECT_EQ(stub.ui.positions.end()[-2], 500);
+    EXPECT_EQ(stub.ui.positions.back(), 0);
+    EXPECT_EQ(stub.ui.lastMaximum, 500);
+}
+
+TEST(StubUnite, ThousandBlocksKeepTheBarInRange)
+{
+    // Blocks smaller than the stub: the first block holds the stub and header only.
+    TempDir dir;
+    const int64_t blockSize = 4096;
+    const std::string original = PatternBytes(1000 * blockSize - headerLength(".bin", {}), 5);
+    WriteFile(dir / "many.bin", original);
+    const std::string first = makeSet(dir / "many.bin", dir / "set", blockSize);
+
+    Stub stub(first);
+    EXPECT_EQ(stub.core->view().Total, "1000");
+    const int64_t maximum = stub.core->view().BarMaximum;
+    EXPECT_EQ(maximum, 100000);
+    EXPECT_EQ(stub.core->unite(dir / "out"), TStubVerdict::Completed);
+
+    EXPECT_TRUE(SameBytes(ReadFile(dir / "out/many.bin"), original));
+    std::vector<int64_t> positions = stub.ui.positions;
+    ASSERT_EQ(positions.back(), 0);
+    positions.pop_back();
+    ASSERT_FALSE(positions.empty());
+    EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
+    EXPECT_LE(positions.back(), maximum);
+    EXPECT_GT(positions.back(), maximum / 2);
+}
+
+TEST(StubUnite, MissingBlockIsAskedFor)
+{
+    for (const bool browseToBlock : { false, true }) {
+        SCOPED_TRACE(browseToBlock ? "block found elsewhere" : "refused");
+        TempDir dir;
+        const int64_t blockSize = headerLength(".doc", {}) + 20000;
+        const std::string original = PatternBytes(2 * blockSize + 100 - headerLength(".doc", {}), 6);
+        WriteFile(dir / "report.doc", original);
+        const std::string first = makeSet(dir / "report.doc", dir / "set", blockSize);
+        fs::create_directories(dir / "disk3");
+        const std::string moved = dir / "disk3/report.002";
+        fs::rename(dir / "set/report.002", moved);
+
+        std::string request;
+        Stub stub(first);
+        stub.ui.onNextDisk = [&](const std::string& message, std::string& path) {
+            request = message + "|" + path;
+            if (browseToBlock)
+                path = moved;
+            return browseToBlock;
+        };
+        const std::string united = dir / "out/report.doc";
+        EXPECT_EQ(stub.core->unite(dir / "out/"),
+                  browseToBlock ? TStubVerdict::Completed : TStubVerdict::Aborted);
+
+        EXPECT_EQ(request, "Please insert disk #3 from 3 disks.|" + dir / "set/report.002");
+        EXPECT_EQ(stub.core->Aborted, !browseToBlock);
+        ASSERT_EQ(stub.ui.messages.size(), 1u);
+        const Message& result = stub.ui.messages.front();
+        if (browseToBlock) {
+            EXPECT_EQ(result.caption, "Uniting is completed");
+            EXPECT_TRUE(SameBytes(ReadFile(united), original));
+        } else {
+            EXPECT_EQ(result.icon, TMessageIcon::Warning);
+            EXPECT_EQ(result.caption, "Uniting is aborted");
+            EXPECT_EQ(result.text, "Uniting of the file '" + united + "' from blocks is aborted.");
+            EXPECT_FALSE(fs::exists(united));
+        }
+    }
+}
+
+TEST(StubUnite, FailedUniteIsReportedAborted)
+{
+    const char* cases[] = {
+        "no set behind the image", "destination under a file", "united file would replace the first block",
+        "last block cut short", "comment length grown",
+    };
+    for (const std::string c : cases) {
+        SCOPED_TRACE(c);
+        TempDir dir;
+        std::string first;
+        std::string destination = dir / "out";
+        const bool blocks = c == "last block cut short" || c == "comment length grown";
+        if (c == "no set behind the image") {
+            first = dir / "junk.exe";
+            WriteFile(first, PatternBytes(stubLength() + 5000, 7));
+        } else {
+            // An original named report.exe unites under the name of its own first block.
+            const bool self = c == "united file would replace the first block";
+            const std::string source = dir / (self ? "report.exe" : "report.doc");
+            WriteFile(source, PatternBytes(3000, 8));
+            first = makeSet(source, dir / "set", blocks ? headerLength(".doc", {}) + 1000 : 1 << 30);
+            if (self) {
+                destination = dir / "set";
+            } else if (c == "last block cut short") {
+                fs::resize_file(dir / "set/report.001", 500);
+            } else if (c == "comment length grown") {
+                // The comment length is the last field of the header record.
+                std::string bytes = ReadFile(first);
+                bytes[stubLength() + 32] = '\x40';
+                bytes[stubLength() + 33] = '\x00';
+                WriteFile(first, bytes);
+            } else {
+                WriteFile(dir / "plain.txt", "x");
+                destination = dir / "plain.txt/sub";
+            }
+            if (blocks) {
+                fs::create_directories(destination);
+                WriteFile(destination + "/report.doc", "precious");
+            }
+        }
+        const std::string firstBytes = ReadFile(first);
+
+        Stub stub(first);
+        EXPECT_EQ(stub.core->unite(destination), TStubVerdict::Aborted);
+
+        const auto& messages = stub.ui.messages;
+        ASSERT_EQ(messages.size(), 2u);
+        EXPECT_EQ(messages.at(0).icon, TMessageIcon::Error);
+        EXPECT_EQ(messages.at(0).caption, "Error");
+        EXPECT_EQ(messages.at(1).caption, "Uniting is aborted");
+        EXPECT_TRUE(ReadFile(first) == firstBytes);
+        if (blocks) {
+            EXPECT_EQ(TempDir::names(destination), std::vector<std::string> { "report.doc" });
+        }
+        if (fs::exists(destination + "/report.doc")) {
+            EXPECT_EQ(ReadFile(destination + "/report.doc"), "precious");
+        }
+    }
+}
+
+TEST(StubUnite, BlankDestinationDoesNothing)
+{
+    TempDir dir;
+    WriteFile(dir / "report.doc", PatternBytes(1000, 1));
+    Stub stub(makeSet(dir / "report.doc", dir / "set", 1 << 30));
+    for (const char* blank : { "", "   ", " \t " })
+        EXPECT_EQ(stub.core->unite(blank), TStubVerdict::NotStarted);
+    EXPECT_TRUE(stub.ui.messages.empty());
+    EXPECT_TRUE(stub.ui.positions.empty());
+}
+
+TEST(StubNextDisk, AnswersForEachWayOut)
+{
+    enum class Action { None, Continue, Abort, BrowseThenContinue, BrowseCancelledThenContinue };
+    struct Case {
+        const char* name;
+        int disk, count;
+        bool fileThere;
+        Action action;
+        bool expected;
+        std::string expectedPath;   // name in the folder; the asked one when empty
+        int dialogs;
+    };
+    const Case cases[] = {
+        { "disk 6 of 5", 6, 5, false, Action::None, true, "", 0 },
+        { "disk 5 of 5", 5, 5, false, Action::Abort, false, "", 1 },
+        { "count 0", 1, 0, false, Action::None, true, "", 0 },
+        { "continue, disk inserted", 3, 5, true, Action::Continue, true, "", 1 },
+        { "continue, disk missing", 3, 5, false, Action::Continue, false, "", 1 },
+        { "abort", 3, 5, true, Action::Abort, false, "", 1 },
+        { "browse elsewhere", 3, 5, false, Action::BrowseThenContinue, true, "elsewhere/movie.002", 1 },
+        { "browse cancelled", 3, 5, false, Action::BrowseCancelledThenContinue, false, "", 1 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string asked = dir / "movie.002";
+        if (c.fileThere)
+            WriteFile(asked, "");
+        fs::create_directories(dir / "elsewhere");
+        const std::string other = dir / "elsewhere/movie.002";
+        WriteFile(other, "");
+
+        FakeUi ui;
+        std::string shown;
+        ui.onNextDisk = [&](const std::string& message, std::string& path) {
+            shown = message + "|" + path;
+            if (c.action == Action::BrowseThenContinue)
+                path = other;
+            return c.action != Action::Abort;
+        };
+        std::string path = asked;
+        EXPECT_EQ(AskNextDisk(uint16_t(c.disk), uint16_t(c.count), path, ui), c.expected);
+        EXPECT_EQ(path, c.expectedPath.empty() ? asked : dir / c.expectedPath);
+        EXPECT_EQ(ui.dialogsShown, c.dialogs);
+        if (c.dialogs) {
+            EXPECT_EQ(shown, "Please insert disk #" + std::to_string(c.disk) + " from " + std::to_string(c.count)
+                                 + " disks.|" + asked);
+        }
+        EXPECT_TRUE(ui.messages.empty());
+    }
+}
+
+TEST(StubTexts, SizeIsGroupedByThrees)
+{
+    const std::pair<int64_t, std::string> cases[] = {
+        { 1, "1 bytes" },
+        { 999, "999 bytes" },
+        { 1000, "1,000 bytes" },
+        { 999999, "999,999 bytes" },
+        { 1000000, "1,000,000 bytes" },
+        { 2147483647, "2,147,483,647 bytes" },
+        { -2147483648LL, "-2,147,483,648 bytes" },
+    };
+    for (const auto& [size, text] : cases)
+        EXPECT_EQ(SizeText(size, ","), text) << size;
+}
+
+TEST(StubBrowser, StartsInTheDesktopFolderOnlyWhenItExists)
+{
+    struct Case {
+        const char* name;
+        std::string userDirs;   // user-dirs.dirs, none when empty
+        std::vector<std::string> folders;
+        std::string expected;   // under home
+    };
+    const Case cases[] = {
+        { "Desktop exists", "", { "Desktop" }, "Desktop" },
+        { "no Desktop", "", {}, "" },
+        { "named desktop folder", "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n", { "Schreibtisch", "Desktop" },
+          "Schreibtisch" },
+        { "named desktop folder missing", "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n", { "Desktop" }, "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir home;
+        setEnv("HOME", home.path().string());
+        setEnv("XDG_CONFIG_HOME", home / "config");
+        fs::create_directories(home / "config");
+        if (!c.userDirs.empty())
+            WriteFile(home / "config/user-dirs.dirs", "# written by a test\n" + c.userDirs);
+        for (const std::string& folder : c.folders)
+            fs::create_directories(home / folder);
+        EXPECT_EQ(StubBrowseStartFolder(), c.expected.empty() ? home.path().string() : home / c.expected);
+    }
+}
