@@ -129,6 +129,25 @@ void TTalvoSplit::Split()
 {
     using Id = TEngineMessage::Id;
     Stop = false;
+    ProgressBytes = 0;
+    if (SourceDescriptor >= 0) {
+        const TSetKind kind = splitKind();
+        if (kind != TSetKind::DOS && kind != TSetKind::WinSplit) {
+            showMessage(Id::StreamNeedsRawKind, "Error",
+                        "A set with a header records the original's size in its first block, so it cannot be "
+                        "written from a stream of unknown length; only DOS-compatible and WinSplit compatible "
+                        "sets can.", TMessageIcon::Error);
+            return;
+        }
+        if (Size < 1 || BufferSize < 1) {
+            showMessage(Size < 1 ? Id::BadBlockSize : Id::BadBufferSize, "Error",
+                        Size < 1 ? "The block size must be 1 byte or more." : "The buffer size must be 1 byte or more.",
+                        TMessageIcon::Error);
+            return;
+        }
+        splitStream(kind);
+        return;
+    }
     if (!FileExists(FileName)) {
         showMessage(Id::InputFileMissing, "", "Input file '" + FileName + "' does not exist.",
                     TMessageIcon::None, FileName);
@@ -277,6 +296,7 @@ void TTalvoSplit::Split()
                 throw EFileError(EFileError::Kind::Read, FileName,
                                  "The file became shorter while it was split: " + std::to_string(consumed)
                                      + " of " + std::to_string(S) + " bytes could be read.");
+            ProgressBytes = consumed;
             if (OnProgress)
                 OnProgress(*this, static_cast<uint16_t>(used * 100 / blockSize));
             if (consumed >= S)
@@ -302,6 +322,104 @@ void TTalvoSplit::Split()
                                  + " bytes) is not what it holds; the set is incomplete.");
     }
 
+    writeSetFiles(kind, N, S, FileAttributesOf(FileName), path, firstWritten, checksums && consumed == S && !Stop,
+                  dataCrc, blockCrcs);
+}
+
+void TTalvoSplit::splitStream(TSetKind kind)
+{
+    using Id = TEngineMessage::Id;
+    OriginalExt = ExtractFileExt(FileName);
+    TFile source = TFile::Duplicate(SourceDescriptor, SourceDescriptor == 0
+                                        ? std::string("standard input")
+                                        : "descriptor " + std::to_string(SourceDescriptor));
+    const FileIdentity sourceId = source.identity();
+    // The data is read ahead in chunks: a block is created only once a byte for it arrived,
+    // so the set never ends in an empty block.
+    constexpr int64_t kChunk = 1 << 20;
+    std::vector<char> buffer(static_cast<size_t>(kChunk));
+    int64_t at = 0;
+    int64_t held = 0;
+    bool ended = false;
+    auto fill = [&] {
+        at = 0;
+        held = ended ? 0 : source.read(buffer.data(), kChunk);
+        ended = held < kChunk;
+    };
+
+    const bool checksums = WriteChecksums;
+    uint32_t dataCrc = 0;
+    std::vector<TSfvEntry> blockCrcs;
+    const int64_t nextNumberOffset = kind == TSetKind::WinSplit ? 1 : 0;
+    std::string path = SplitFileName;
+    std::string firstWritten = SplitFileName;
+    int64_t consumed = 0;
+    int64_t k = 0;
+    bool Continue = true;
+    for (;;) {
+        if (held == 0)
+            fill();
+        if (held == 0)
+            break;
+        if (++k >= 2147483647) {
+            showMessage(Id::TooManyBlocks, "Error", "The block size is too small: the set would have "
+                        "more than 2,147,483,646 blocks.", TMessageIcon::Error);
+            return;
+        }
+        if (OnNeedDisk)
+            OnNeedDisk(*this, static_cast<int32_t>(k), 0, path, Continue);
+        if (Stop || !Continue)
+            return;
+        if (EntryExists(path)) {
+            if (EntryIdentityOf(path) == sourceId)
+                throw EFileError(EFileError::Kind::Refused, path,
+                                 "It is the file being split; choose another folder for the blocks.");
+            EraseFile(path);
+        }
+        TFile block = TFile::CreateNew(path);
+        uint32_t blockCrc = 0;
+        int64_t used = 0;
+        while (used < Size) {
+            if (held == 0)
+                fill();
+            if (held == 0)
+                break;
+            const int64_t part = std::min(held, Size - used);
+            block.writeAll(buffer.data() + at, part);
+            if (checksums)
+                blockCrc = Crc32Update(blockCrc, buffer.data() + at, static_cast<size_t>(part));
+            at += part;
+            held -= part;
+            used += part;
+            consumed += part;
+            ProgressBytes = consumed;
+            if (OnProgress)
+                OnProgress(*this, static_cast<uint16_t>(used * 100 / Size));
+            if (Stop)
+                break;
+        }
+        block.close();
+        if (k == 1)
+            firstWritten = path;
+        if (checksums) {
+            blockCrcs.push_back({ ExtractFileName(path), blockCrc });
+            dataCrc = Crc32Combine(dataCrc, blockCrc, uint64_t(used));
+        }
+        path = ChangeExt(path, BlockExt(k + nextNumberOffset));
+        // The stream's end is not known, so a stop leaves a set without its tail: no set files.
+        if (Stop)
+            return;
+    }
+    // Nothing is known of a stream's attributes: the batch file sets none.
+    writeSetFiles(kind, k, consumed, 0, path, firstWritten, checksums, dataCrc, blockCrcs);
+}
+
+void TTalvoSplit::writeSetFiles(TSetKind kind, int64_t N, int64_t S, uint32_t attributes, std::string path,
+                                const std::string& firstWritten, bool checksumsWanted, uint32_t dataCrc,
+                                const std::vector<TSfvEntry>& blockCrcs)
+{
+    using Id = TEngineMessage::Id;
+    bool Continue = false;
     std::string informationPath;
     if (kind == TSetKind::WinSplit) {
         const std::string text = JoinCrLf(WspLines(OriginalExt, N, S));
@@ -313,7 +431,7 @@ void TTalvoSplit::Split()
             writeTextFile(path, text);
         informationPath = path;
     }
-    if (checksums && consumed == S && !Stop) {
+    if (checksumsWanted) {
         // Beside the first block, each where the next-disk handler lets it go; without a
         // handler, where the engine names it.
         const std::string original = ExtractFileName(FileName);
@@ -345,7 +463,7 @@ void TTalvoSplit::Split()
                 names.push_back(ChangeExt(base, BlockExt(n)));
         }
         const std::string original = ExtractFileName(FileName);
-        const auto lines = BatLines(original, names, N, S, FileAttributesOf(FileName), kProjectHomePage);
+        const auto lines = BatLines(original, names, N, S, attributes, kProjectHomePage);
         Continue = false;
         path = ChangeExt(path, ".bat");
         if (OnNeedDisk)
@@ -662,6 +780,7 @@ void TTalvoSplit::Verify()
 {
     using Id = TEngineMessage::Id;
     Stop = false;
+    ProgressBytes = 0;
     VerifyReport.clear();
     VerifiedBlocks = 0;
     ChecksumVerdict = TChecksumVerdict::NoChecksumFile;
@@ -744,6 +863,7 @@ void TTalvoSplit::Verify()
                 ? copyWithCrc(block, nullptr, std::min(want, counted - got), buffer, countedCrc)
                 : copyWithCrc(block, nullptr, want, buffer, restCrc);
             got += part;
+            ProgressBytes = written + std::min(got, counted);
             if (OnProgress)
                 OnProgress(*this, static_cast<uint16_t>((offset + got) * 100 / std::max<int64_t>(offset + data, 1)));
             if (Stop)
@@ -877,6 +997,7 @@ void TTalvoSplit::Unite()
 {
     using Id = TEngineMessage::Id;
     Stop = false;
+    ProgressBytes = 0;
     UnitedBlocks = 0;
     MissingBlock.clear();
     Completed = false;
@@ -959,6 +1080,37 @@ void TTalvoSplit::Unite()
     const std::string firstPath = winSplitSet && !ForeignSet ? ChangeExt(SplitFileName, ".001") : SplitFileName;
 #else
     const std::string firstPath = SplitFileName;
+#endif
+#ifndef TALVO_STUB_ENGINE
+    if (TargetDescriptor >= 0) {
+        TFile target = TFile::Duplicate(TargetDescriptor, TargetDescriptor == 1
+                                            ? std::string("standard output")
+                                            : "descriptor " + std::to_string(TargetDescriptor));
+        FileName = target.path();
+        // A block given as the output would be overwritten while it is still to be read.
+        const FileIdentity targetId = target.identity();
+        std::string block = firstPath;
+        for (int64_t k = 1; k <= countBound + 1; ++k) {
+            if (IdentityOf(block) == targetId || IdentityOf(SplitFileName) == targetId) {
+                showMessage(Id::TargetIsBlock, "Error",
+                            "The output, " + FileName + ", is the file '"
+                                + (IdentityOf(block) == targetId ? block : SplitFileName)
+                                + "' of the set being united; nothing was united.",
+                            TMessageIcon::Error, FileName);
+                return;
+            }
+            block = nextBlockPath(block, winSplitSet ? k + 1 : k);
+        }
+        std::vector<std::pair<std::string, FileIdentity>> read;
+        if (!uniteInto(target, first.isOpen() ? &first : nullptr, firstPath, winSplitSet, read, checks))
+            return;
+        if (checks && !checkResult(*checks, false)) {
+            reportDamage(*checks);
+            return;
+        }
+        Completed = true;
+        return;
+    }
 #endif
     if (targetName.empty() || targetName == "." || targetName == ".."
         || targetIsBlock(firstPath, winSplitSet, countBound)) {
@@ -1084,7 +1236,9 @@ bool TTalvoSplit::checkResult(TChecks& checks, bool existed)
         return true;
     }
     ChecksumVerdict = TChecksumVerdict::Damaged;
-    const std::string fate = existed
+    const std::string fate = TargetDescriptor >= 0
+        ? " What was written to " + FileName + " is not the original."
+        : existed
         ? " The united file was not put in place of the existing '" + FileName + "'."
         : " The united file '" + FileName + "' was kept without the original's times, so that it is not "
           "taken for the original.";
@@ -1116,18 +1270,22 @@ bool TTalvoSplit::uniteInto(TFile& target, TFile* first, const std::string& firs
     const FileIdentity targetId = target.identity();
     std::vector<char> buffer;
 
-    auto blame = [this](Id id, const std::string& path) {
-        const std::string text = id == Id::BlockShort
-            ? "The block '" + path + "' is shorter than the set records; nothing was united."
-            : "The block '" + path + "' holds more than the set records; nothing was united.";
-        showMessage(id, "Error", text, TMessageIcon::Error, path);
-        return false;
-    };
-
     std::string path = firstPath;
     bool Continue = true;
     TDiskNumber numOfDisks = winSplitSet ? static_cast<TDiskNumber>(std::min<int64_t>(BlockCount, INT32_MAX)) : 0;
     int64_t written = 0;
+    auto blame = [this, &written](Id id, const std::string& path) {
+        std::string tail = "; nothing was united.";
+#ifndef TALVO_STUB_ENGINE
+        if (TargetDescriptor >= 0 && written > 0)
+            tail = "; what was written to " + FileName + " stops short of the original.";
+#endif
+        const std::string text = id == Id::BlockShort
+            ? "The block '" + path + "' is shorter than the set records" + tail
+            : "The block '" + path + "' holds more than the set records" + tail;
+        showMessage(id, "Error", text, TMessageIcon::Error, path);
+        return false;
+    };
     int64_t blockSize = 0;      // B, known from the first block that does not end the data
     int64_t firstData = 0;
     for (int64_t k = 1;; ) {
@@ -1196,6 +1354,7 @@ bool TTalvoSplit::uniteInto(TFile& target, TFile* first, const std::string& firs
                                        : CopyBytes(*block, target, want, buffer);
             copied += got;
             written += got;
+            ProgressBytes = written;
             if (OnProgress)
                 OnProgress(*this, static_cast<uint16_t>(copied * 100 / fileSize));
             if (got < want)

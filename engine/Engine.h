@@ -17,6 +17,7 @@
 #include <vector>
 
 class TTalvoSplit;
+struct TSfvEntry;
 
 #ifdef TALVO_STUB_ENGINE
 using TDiskNumber = uint16_t;
@@ -57,6 +58,7 @@ struct TEngineMessage {
         ChecksumMismatch,   // the united file or a block is not what the checksums say
         NoChecksumFile,     // verifying a set that has no checksum file
         SetChanged,         // the set names another file than ExpectedName
+        StreamNeedsRawKind, // a split of a descriptor asked for a kind with a header
     };
     Id id;
     std::string Caption;
@@ -106,6 +108,20 @@ public:
     bool NativeSet = true;
     std::string Comment;
     bool Stop = false;
+    // Bytes of the original moved so far by the running split, unite or verify: current
+    // whenever OnProgress is called.
+    int64_t ProgressBytes = 0;
+#ifndef TALVO_STUB_ENGINE
+    // Split: when 0 or more, the data is read from this descriptor (a pipe, say) up to its end
+    // instead of from FileName, which then only names the original. Only the kinds without a
+    // header can be written so, since their blocks need no size up front; OnNeedDisk is told 0
+    // blocks in all.
+    int SourceDescriptor = -1;
+    // Unite: when 0 or more, the original is written to this descriptor (a pipe, say) instead
+    // of a file; FileName and TargetFolder are not used. What is written stays written, so
+    // Completed is the only word on whether it was the whole original.
+    int TargetDescriptor = -1;
+#endif
 
     // Results of inspection and unite (OriginalExt also of split).
     std::string OriginalExt;
@@ -199,6 +215,12 @@ private:
     enum class TSetKind { Default, Version10, SelfUniting, DOS, WinSplit };
     TSetKind splitKind() const;
     void writeTextFile(const std::string& path, const std::string& text);
+    void splitStream(TSetKind kind);
+    // After the blocks of a whole split: the information file, the checksum files and the
+    // batch file. path is the name the engine formed after the last block.
+    void writeSetFiles(TSetKind kind, int64_t N, int64_t S, uint32_t attributes, std::string path,
+                       const std::string& firstWritten, bool checksumsWanted, uint32_t dataCrc,
+                       const std::vector<TSfvEntry>& blockCrcs);
 #endif
 
     TBlockHeaderV11 m_headerV11;

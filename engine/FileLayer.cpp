@@ -147,6 +147,14 @@ TFile TFile::CreateTemporaryFor(const std::string& finalPath)
     throw EFileError(EFileError::Kind::Create, finalPath, EEXIST);
 }
 
+TFile TFile::Duplicate(int fd, const std::string& name)
+{
+    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0)
+        throw EFileError(EFileError::Kind::Open, name, errno);
+    return TFile(copy, name);
+}
+
 int64_t TFile::size() const
 {
     struct stat st {};

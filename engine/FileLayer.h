@@ -69,6 +69,9 @@ public:
     // Creates a new, owner-only file with a name of its own in the folder of finalPath, to be
     // put in place with PutInPlace once it is complete. Never follows or replaces an entry.
     static TFile CreateTemporaryFor(const std::string& finalPath);
+    // A descriptor the process already has (standard input or output, say), on a copy of its
+    // own: closing it leaves fd open. name stands for the path in messages.
+    static TFile Duplicate(int fd, const std::string& name);
 
     bool isOpen() const { return m_fd >= 0; }
     const std::string& path() const { return m_path; }

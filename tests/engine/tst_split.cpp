@@ -426,3 +426,43 @@ TEST_F(SplitTest, CraftedNameGetsNoBatchFile)
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].id, TEngineMessage::Id::UnsafeBatchName);
 }
+
+// A stream of unknown length (a pipe): blocks are written as the data comes, the set's files
+// follow its end, and a kind whose header needs the size up front is refused.
+TEST_F(SplitTest, StreamMakesARawSetOfWhatItHeld)
+{
+    const std::string data = PatternBytes(1000, 21);
+    for (Kind kind : { Kind::WinSplit, Kind::Default, Kind::Version10, Kind::SelfUniting }) {
+        std::filesystem::remove_all(dir / "out");
+        calls.clear();
+        messages.clear();
+        configure(kind, "m.avi", 300);
+        engine.MakeBAT = kind == Kind::WinSplit;
+        int ends[2];
+        ASSERT_EQ(::pipe(ends), 0);
+        ASSERT_EQ(::write(ends[1], data.data(), data.size()), ssize_t(data.size()));
+        ::close(ends[1]);
+        engine.SourceDescriptor = ends[0];
+        engine.Split();
+        ::close(ends[0]);
+        if (kind != Kind::WinSplit) {
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_EQ(messages[0].id, TEngineMessage::Id::StreamNeedsRawKind);
+            EXPECT_TRUE(TempDir::names(dir.path() / "out").empty());
+            continue;
+        }
+        EXPECT_TRUE(messages.empty());
+        EXPECT_EQ(TempDir::names(dir.path() / "out"),
+                  (std::vector<std::string> { "m.001", "m.002", "m.003", "m.004", "m.bat", "m.wsp" }));
+        EXPECT_TRUE(SameBytes(ReadFile(out("m.001")) + ReadFile(out("m.002")) + ReadFile(out("m.003"))
+                                  + ReadFile(out("m.004")),
+                              data));
+        EXPECT_EQ(ReadFile(out("m.wsp")), "avi\r\n4\r\n1000\r\n");
+        EXPECT_NE(ReadFile(out("m.bat")).find("@copy /b m.001+m.002+m.003+m.004 m.avi\r\n"), std::string::npos);
+        // The count is not known while the blocks are written.
+        ASSERT_EQ(calls.size(), 6u);
+        EXPECT_EQ(calls[0], (NeedDiskCall { 1, 0, out("m.001"), true }));
+        EXPECT_EQ(calls[3], (NeedDiskCall { 4, 0, out("m.004"), true }));
+        EXPECT_EQ(engine.ProgressBytes, 1000);
+    }
+}
