@@ -1,5 +1,9 @@
-// The project's own addresses, kept in one place: the batch files and the About box show them.
+// The project's own addresses and version, kept in one place: the batch files, the About box
+// and the command line show them.
 #pragma once
+
+// The build's version, from the CMake project.
+inline constexpr const char* kProjectVersion = TALVO_VERSION;
 
 inline constexpr const char* kProjectHomePage = "https://talvosplit.example.org/";
 // Where the releases are published; the About box lists it after the home page.

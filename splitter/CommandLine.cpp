@@ -1,15 +1,82 @@
 #include "CommandLine.h"
 
 #include "Engine.h"
+#include "ProgramFiles.h"
+#include "ProgressLine.h"
+#include "ProjectInfo.h"
+#include "SizeText.h"
 #include "SplitHlp.h"
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
+#include <csignal>
 #include <cstdio>
 #include <exception>
+#include <memory>
+#include <optional>
+#include <unistd.h>
 
 namespace {
+
+constexpr int kDone = 0;
+constexpr int kFailed = 1;
+constexpr int kUsage = 2;
+
+// Each line of -- help is kept within 80 columns; the manual page and the shell completion
+// follow this text.
+const char kHelp[] = R"(Usage:
+  talvosplit [FILE]                              open the window (FILE selected)
+  talvosplit /split SOURCE FOLDER SIZE [SWITCHES]
+  talvosplit /unite FIRST FOLDER [/quiet]
+  talvosplit /verify FIRST [/quiet]
+  talvosplit --help | --version
+
+/split cuts SOURCE into blocks of SIZE bytes, written into FOLDER:
+  name.tvo, name.001, name.002, ... (the first block holds a header that
+  records the original's name, size, attributes and times).
+  SIZE   bytes (1457664); with a unit: K, M, G, T (powers of 1024),
+         KB, MB, GB, TB (powers of 1000), KiB, MiB, GiB, TiB (700M, 4GB);
+         a name: floppy (1,457,664), cd650 (681,984,000), cd700 (737,280,000),
+         dvd (4,700,372,992), fat32 (4,294,967,295);
+         or pieces:N, exactly N blocks, none larger than the first.
+  Switches:
+  /ver100        a set that version 1.0 unites (no attributes, no times)
+  /dos           a DOS-compatible set: name.dos, name.001, ... with no header,
+                 joined again by cat, or by copy /b on DOS and Windows
+  /bat           with /dos: also name.bat, which joins the set on DOS and Windows
+  /sub           a self-uniting set for Linux: name.exe, name.001, ...;
+                 running name.exe unites the set without talvosplit
+  /sub:windows   a self-uniting set for Windows
+  /crc           also name.crc (the file's CRC-32) and name.sfv (each block's)
+  /name:NAME     the original's name when SOURCE is - (standard input, read
+                 with /dos only); needed then
+  /quiet         no progress line
+  The sets with a header (all but /dos) hold files of up to 2,147,483,647
+  bytes, in blocks of up to that size.
+
+/unite puts the set whose first block (name.tvo, name.exe), information file
+  (name.wsp) or first piece of another program's set (name.ext.001) is FIRST
+  together again in FOLDER, under the original's name and times. A FOLDER of -
+  writes the original to standard output.
+/verify checks a set against its .crc and .sfv files without writing anything.
+
+Keywords and switches may be written in any case, with - or /. Without a FOLDER
+the root folder / is used. On a terminal, standard error shows a progress line;
+every message is one line on standard error starting with "talvosplit:".
+
+Exit status: 0 the work was done (/unite: the whole original came back,
+/verify: every checksum matches); 1 the work failed; 2 the command line is
+wrong.
+
+Examples:
+  talvosplit /split movie.mkv /media/usb cd700
+  talvosplit /split backup.img /media/usb pieces:5 /dos /bat /crc
+  tar c photos | talvosplit /split - /media/usb 4G /dos /name:photos.tar
+  talvosplit /unite /media/usb/movie.tvo - | mpv -
+)";
+
+// The progress line of the running command, if any: a message first ends it.
+TProgressLine* g_line = nullptr;
 
 std::string lower(std::string text)
 {
@@ -18,16 +85,76 @@ std::string lower(std::string text)
     return text;
 }
 
-bool hasSwitch(const std::vector<std::string>& args, const std::string& word)
-{
-    return std::any_of(args.begin(), args.end(), [&](const std::string& arg) {
-        return arg.size() > 1 && (arg[0] == '-' || arg[0] == '/') && lower(arg.substr(1)) == word;
-    });
-}
-
 void fail(const std::string& text)
 {
+    if (g_line)
+        g_line->breakLine();
     std::fprintf(stderr, "talvosplit: %s\n", text.c_str());
+}
+
+int usage(const std::string& text)
+{
+    fail(text + " See talvosplit --help.");
+    return kUsage;
+}
+
+bool isSwitch(const std::string& arg)
+{
+    return arg.size() > 1 && (arg[0] == '-' || arg[0] == '/');
+}
+
+// The switches of a command, read from all its arguments (a switch among the positional ones
+// is also taken as that argument, as it always was).
+struct TSwitches {
+    bool ver100 = false;
+    bool dos = false;
+    bool crc = false;
+    bool bat = false;
+    bool quiet = false;
+    bool sub = false;
+    bool subWindows = false;
+    std::optional<std::string> name;
+};
+
+// Reads the switches; an argument past the positional ones that is no switch we know is
+// refused, so a mistyped switch is never silently ignored. ignoredPosition: an argument the
+// form has always ignored (the size given to /unite).
+bool readSwitches(const std::vector<std::string>& args, size_t positional, size_t ignoredPosition,
+                  TSwitches& switches, std::string& error)
+{
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        const bool pastPositions = i > positional;
+        if (!isSwitch(arg)) {
+            if (pastPositions && i != ignoredPosition) {
+                error = "unexpected argument '" + arg + "'.";
+                return false;
+            }
+            continue;
+        }
+        const std::string word = lower(arg.substr(1));
+        if (word == "ver100")
+            switches.ver100 = true;
+        else if (word == "dos")
+            switches.dos = true;
+        else if (word == "crc")
+            switches.crc = true;
+        else if (word == "bat")
+            switches.bat = true;
+        else if (word == "quiet")
+            switches.quiet = true;
+        else if (word == "sub")
+            switches.sub = true;
+        else if (word == "sub:windows")
+            switches.subWindows = true;
+        else if (word.rfind("name:", 0) == 0)
+            switches.name = arg.substr(6);
+        else if (pastPositions) {
+            error = "unknown switch '" + arg + "'.";
+            return false;
+        }
+    }
+    return true;
 }
 
 // The target folder of argument 3: "/" appended, the root when it is missing or empty.
@@ -40,6 +167,67 @@ bool targetFolder(const std::vector<std::string>& args, std::string& folder)
     }
     return true;
 }
+
+// Shows the progress of one engine operation on a terminal.
+class TProgress {
+public:
+    TProgress(TTalvoSplit& engine, bool wanted, int64_t total, int64_t blocks)
+        : m_engine(engine)
+        , m_blocks(blocks)
+    {
+        if (!wanted || !TProgressLine::WantedOn(stderr))
+            return;
+        m_line = std::make_unique<TProgressLine>(stderr, total);
+        g_line = m_line.get();
+        // Steps between two looks at the clock; the line itself is drawn at most ten times a
+        // second. Without a progress handler the engine moves each block in one kernel copy.
+        engine.BufferSize = 8 << 20;
+        engine.OnProgress = [this](TTalvoSplit& sender, uint16_t) {
+            m_line->update(sender.ProgressBytes, currentBlock(sender), m_blocks);
+        };
+        if (!engine.OnNeedDisk)
+            engine.OnNeedDisk = [this](TTalvoSplit&, TDiskNumber disk, TDiskNumber, std::string&, bool&) {
+                noteDisk(disk);
+            };
+    }
+    ~TProgress()
+    {
+        g_line = nullptr;
+    }
+    TProgress(const TProgress&) = delete;
+    TProgress& operator=(const TProgress&) = delete;
+
+    bool shown() const { return m_line != nullptr; }
+    void noteDisk(TDiskNumber disk)
+    {
+        // A unite asks for the block after the last one too, to know it is not there.
+        if (disk > 0 && disk < 2147483647 && (m_blocks <= 0 || disk <= m_blocks))
+            m_block = disk;
+        if (m_line)
+            m_line->update(m_engine.ProgressBytes, currentBlock(m_engine), m_blocks);
+    }
+    // Draws the end state of a run that was done.
+    void finish()
+    {
+        if (m_line)
+            m_line->finish();
+    }
+
+private:
+    int64_t currentBlock(const TTalvoSplit& engine) const
+    {
+#ifndef TALVO_STUB_ENGINE
+        if (m_block == 0)
+            return m_blocks > 0 ? std::min(engine.VerifiedBlocks + 1, m_blocks) : engine.VerifiedBlocks + 1;
+#endif
+        return m_block;
+    }
+
+    TTalvoSplit& m_engine;
+    int64_t m_blocks;
+    int64_t m_block = 0;
+    std::unique_ptr<TProgressLine> m_line;
+};
 
 // Runs one engine operation; engine messages go to standard error and count as failure.
 template <typename Operation>
@@ -54,111 +242,276 @@ int runEngine(TTalvoSplit& engine, Operation operation)
         operation();
     } catch (const std::exception& error) {
         fail(error.what());
-        return 1;
+        return kFailed;
     }
-    return reported ? 1 : 0;
+    return reported ? kFailed : kDone;
+}
+
+// A name /name: may give: one file name, nothing that leaves the folder.
+bool isPlainName(const std::string& name)
+{
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
+        return false;
+    return std::none_of(name.begin(), name.end(), [](unsigned char ch) { return ch < 0x20 || ch == 0x7F; });
+}
+
+// The stub a self-uniting split copies, and its file's length; false after saying why.
+bool findStub(bool windows, std::string& path, int64_t& size)
+{
+    const std::string file = windows ? "talvostub-win64.exe" : "talvostub.exe";
+    path = FindStub(file);
+    if (path.empty()) {
+        fail(std::string(windows ? "the Windows stub" : "the stub") + " program '" + file
+             + "' is missing beside talvosplit; it cannot write a self-uniting set.");
+        return false;
+    }
+    size = FileSizeOf(path);
+    // The Linux stub is never smaller than this; a shorter file is a damaged copy.
+    constexpr int64_t kLeastStubSize = 88000;
+    if (windows ? size < 1 : size < kLeastStubSize) {
+        fail("the stub program '" + path + "' is damaged (" + std::to_string(size) + " bytes).");
+        return false;
+    }
+    return true;
 }
 
 int splitCommand(const std::vector<std::string>& args)
 {
+    TSwitches sw;
+    std::string error;
+    if (!readSwitches(args, 3, 0, sw, error))
+        return usage(error);
     const std::string& source = args[1];
-    if (!FileExists(source)) {
-        fail("input file '" + source + "' does not exist.");
-        return 1;
-    }
+    const bool fromStdin = source == "-";
     const std::string sizeText = args.size() > 3 ? args[3] : std::string();
-    int64_t size = 0;
-    const auto [end, error] = std::from_chars(sizeText.data(), sizeText.data() + sizeText.size(), size);
-    if (sizeText.empty() || error != std::errc() || end != sizeText.data() + sizeText.size()) {
-        fail("the block size '" + sizeText + "' is not a whole number of bytes.");
-        return 1;
+    TSizeArgument sizeArg;
+    if (!ParseSizeArgument(sizeText, sizeArg, error))
+        return usage(sizeText.empty() ? "the block size is missing: /split SOURCE FOLDER SIZE." : error);
+    if (sw.bat && !sw.dos)
+        return usage("/bat writes the batch file of a DOS-compatible set; add /dos.");
+    if (sw.sub && sw.subWindows)
+        return usage("/sub and /sub:windows cannot be given together.");
+    const bool selfUniting = (sw.sub || sw.subWindows) && !sw.dos && !sw.ver100;
+    if ((sw.sub || sw.subWindows) && !selfUniting)
+        return usage("a self-uniting set cannot also be DOS-compatible or version 1.0 compatible.");
+    const bool hasHeader = !sw.dos;
+    if (fromStdin) {
+        if (hasHeader)
+            return usage("a set with a header records the original's size in its first block, so standard input "
+                         "(-) can only be split into a DOS-compatible set; add /dos.");
+        if (!sw.name)
+            return usage("a split of standard input (-) needs the original's name: add /name:NAME.");
+        if (!isPlainName(*sw.name))
+            return usage("the name '" + *sw.name + "' of /name: must be a file name without a folder.");
+        if (sizeArg.Pieces)
+            return usage("pieces:N needs a source whose size is known; standard input has none.");
+    } else if (sw.name) {
+        return usage("/name: names the file read from standard input; it is used only with the source -.");
     }
-    if (size < 1) {
-        fail("the block size must be 1 byte or more.");
-        return 1;
+
+    if (!fromStdin && !FileExists(source)) {
+        fail("input file '" + source + "' does not exist.");
+        return kFailed;
     }
     std::string folder;
     if (!targetFolder(args, folder))
-        return 1;
+        return kFailed;
+    std::string stubPath;
+    int64_t stubSize = 0;
+    if (selfUniting && !findStub(sw.subWindows, stubPath, stubSize))
+        return kFailed;
+
+    const std::string originalName = fromStdin ? *sw.name : ExtractFileName(source);
+    const int64_t sourceSize = fromStdin ? -1 : FileSizeOf(source);
+    int64_t headerSize = 0;
+    if (selfUniting || (hasHeader && !sw.ver100))
+        headerSize = stubSize + 34 + static_cast<int64_t>(ExtractFileExt(originalName).size());
+    else if (sw.ver100)
+        headerSize = 34;
+    int64_t blockSize = sizeArg.Bytes;
+    if (sizeArg.Pieces) {
+        if (sizeArg.Pieces > sourceSize)
+            return usage("pieces:" + std::to_string(sizeArg.Pieces) + " asks for more blocks than '" + source
+                         + "' has bytes (" + std::to_string(sourceSize) + ").");
+        blockSize = BlockSizeForPieces(sourceSize + headerSize, sizeArg.Pieces);
+        if (blockSize == 0) {
+            const int64_t total = sourceSize + headerSize;
+            const int64_t wide = total / sizeArg.Pieces + (total % sizeArg.Pieces != 0 ? 1 : 0);
+            const int64_t fewer = total / wide + (total % wide != 0 ? 1 : 0);
+            const int64_t narrow = wide - 1;
+            const int64_t more = total / narrow + (total % narrow != 0 ? 1 : 0);
+            return usage("the " + std::to_string(total) + " bytes of this set cannot be cut into exactly "
+                         + std::to_string(sizeArg.Pieces) + " blocks of one size; " + std::to_string(fewer) + " or "
+                         + std::to_string(more) + " blocks can be made.");
+        }
+    }
+    if (sizeArg.Pieces && headerSize > 0 && blockSize <= headerSize)
+        return usage("blocks of " + std::to_string(blockSize) + " bytes, for pieces:" + std::to_string(sizeArg.Pieces)
+                     + ", leave no room for data behind the " + std::to_string(headerSize) + " bytes of "
+                     + (selfUniting ? "stub and header" : "header") + " in the first block; ask for fewer blocks.");
+    if (hasHeader && blockSize > TTalvoSplit::kMaxHeaderSize)
+        return usage("the block size '" + sizeText + "' (" + std::to_string(blockSize) + " bytes) is larger than "
+                     "2,147,483,647 bytes, the most a set with a header holds; use /dos for larger blocks.");
 
     TTalvoSplit engine;
-    engine.Version10 = hasSwitch(args, "ver100");
-    engine.DOSCompatible = hasSwitch(args, "dos");
-    engine.FileName = source;
-    engine.SplitFileName = folder + ChangeExt(ExtractFileName(source), engine.DOSCompatible ? ".dos" : ".tvo");
+    engine.Version10 = sw.ver100;
+    engine.DOSCompatible = sw.dos;
+    engine.MakeSUB = selfUniting;
+    engine.StubFileName = stubPath;
+    engine.StubSize = stubSize;
+    engine.MakeBAT = sw.bat;
+    engine.FileName = fromStdin ? folder + originalName : source;
+    engine.SourceDescriptor = fromStdin ? STDIN_FILENO : -1;
+    engine.SplitFileName = folder + ChangeExt(originalName, sw.dos ? ".dos" : selfUniting ? ".exe" : ".tvo");
     engine.BufferSize = 2048;
-    engine.Size = size;
-    engine.WriteChecksums = hasSwitch(args, "crc");
-    return runEngine(engine, [&] { engine.Split(); });
+    engine.Size = blockSize;
+    engine.WriteChecksums = sw.crc;
+    // The batch file is written where the engine names it, as every block is.
+    engine.OnNeedDisk = [](TTalvoSplit&, TDiskNumber, TDiskNumber, std::string&, bool& Continue) {
+        Continue = true;
+    };
+    const int64_t blocks = sourceSize < 0 ? 0 : BlockCountFor(sourceSize, headerSize, blockSize);
+    TProgress progress(engine, !sw.quiet, sourceSize, blocks);
+    if (progress.shown())
+        engine.OnNeedDisk = [&progress](TTalvoSplit&, TDiskNumber disk, TDiskNumber, std::string&, bool& Continue) {
+            Continue = true;
+            progress.noteDisk(disk);
+        };
+    const int status = runEngine(engine, [&] { engine.Split(); });
+    if (status == kDone)
+        progress.finish();
+    return status;
 }
 
 int uniteCommand(const std::vector<std::string>& args)
 {
+    TSwitches sw;
+    std::string error;
+    if (!readSwitches(args, 2, 3, sw, error))
+        return usage(error);
     const std::string& first = args[1];
+    const bool toStdout = args.size() > 2 && args[2] == "-";
+    if (toStdout && ::isatty(STDOUT_FILENO) == 1)
+        return usage("standard output is a terminal; send the united file to a file or a pipe.");
     if (!FileExists(first)) {
         fail("input file '" + first + "' does not exist.");
-        return 1;
+        return kFailed;
     }
     std::string folder;
-    if (!targetFolder(args, folder))
-        return 1;
+    if (!toStdout && !targetFolder(args, folder))
+        return kFailed;
 
     TTalvoSplit engine;
     engine.SplitFileName = first;
-    // The unite names the file from the header it reads itself, once.
-    engine.TargetFolder = folder;
+    if (toStdout) {
+        engine.TargetDescriptor = STDOUT_FILENO;
+        // A reader that goes away is a write error of ours, told in one line.
+        std::signal(SIGPIPE, SIG_IGN);
+    } else {
+        // The unite names the file from the header it reads itself, once.
+        engine.TargetFolder = folder;
+    }
     engine.BufferSize = 2048;
+    engine.ReadInfo(first);
+    TProgress progress(engine, !sw.quiet, engine.OriginalSize, engine.BlockCount);
     const int status = runEngine(engine, [&] { engine.Unite(); });
-    if (status != 0)
+    if (status != kDone)
         return status;
     // The engine stops quietly at the first block it cannot find; a script must not take a
     // short file for the original, and none is left under the original's name.
     if (!engine.Completed) {
+        const std::string outcome = toStdout && engine.ProgressBytes > 0
+            ? "; what was written to standard output stops short of the original."
+            : "; nothing was united.";
         if (!engine.MissingBlock.empty())
-            fail("the block '" + engine.MissingBlock + "' is missing; nothing was united.");
+            fail("the block '" + engine.MissingBlock + "' is missing" + outcome);
         else
             fail("the set '" + first + "' was not united.");
-        return 1;
+        return kFailed;
     }
-    return 0;
+    progress.finish();
+    return kDone;
 }
 
 int verifyCommand(const std::vector<std::string>& args)
 {
+    TSwitches sw;
+    std::string error;
+    if (!readSwitches(args, 1, 0, sw, error))
+        return usage(error);
     const std::string& first = args[1];
     if (!FileExists(first)) {
         fail("input file '" + first + "' does not exist.");
-        return 1;
+        return kFailed;
     }
     TTalvoSplit engine;
     engine.SplitFileName = first;
+    engine.ReadInfo(first);
+    TProgress progress(engine, !sw.quiet, engine.OriginalSize, engine.BlockCount);
     const int status = runEngine(engine, [&] { engine.Verify(); });
-    if (status != 0)
+    if (status != kDone)
         return status;
+    if (engine.ChecksumVerdict == TTalvoSplit::TChecksumVerdict::Verified)
+        progress.finish();
     for (const std::string& line : engine.VerifyReport)
         fail(line);
     if (engine.ChecksumVerdict != TTalvoSplit::TChecksumVerdict::Verified) {
         std::printf("%s: %zu problem%s found; the set is not whole.\n", first.c_str(), engine.VerifyReport.size(),
                     engine.VerifyReport.size() == 1 ? "" : "s");
-        return 1;
+        return kFailed;
     }
     std::printf("%s: %lld block%s verified; every checksum matches.\n", first.c_str(),
                 static_cast<long long>(engine.VerifiedBlocks), engine.VerifiedBlocks == 1 ? "" : "s");
-    return 0;
+    return kDone;
+}
+
+bool isHelp(const std::string& arg)
+{
+    const std::string word = lower(arg);
+    return word == "--help" || word == "-h" || word == "/?" || word == "/help";
+}
+
+bool isVersion(const std::string& arg)
+{
+    return lower(arg) == "--version";
+}
+
+bool isKeyword(const std::string& arg)
+{
+    const std::string word = lower(arg);
+    return word == "/split" || word == "/unite" || word == "/verify";
 }
 
 } // namespace
 
+const char* HelpText()
+{
+    return kHelp;
+}
+
+bool IsCommandLine(const std::vector<std::string>& args)
+{
+    return args.size() >= 2 || (args.size() == 1 && (isHelp(args[0]) || isVersion(args[0]) || isKeyword(args[0])));
+}
+
 int RunCommandLine(const std::vector<std::string>& args)
 {
+    if (!args.empty() && isHelp(args[0])) {
+        std::fputs(kHelp, stdout);
+        return std::fflush(stdout) == 0 ? kDone : kFailed;
+    }
+    if (!args.empty() && isVersion(args[0])) {
+        std::printf("talvosplit %s\n", kProjectVersion);
+        return std::fflush(stdout) == 0 ? kDone : kFailed;
+    }
     const std::string keyword = args.empty() ? std::string() : lower(args[0]);
-    if (keyword == "/split" && args.size() >= 2)
+    if (isKeyword(keyword) && args.size() < 2)
+        return usage(keyword + " needs " + (keyword == "/split" ? "a source, a folder and a size." : "a first block."));
+    if (keyword == "/split")
         return splitCommand(args);
-    if (keyword == "/unite" && args.size() >= 2)
+    if (keyword == "/unite")
         return uniteCommand(args);
-    if (keyword == "/verify" && args.size() >= 2)
+    if (keyword == "/verify")
         return verifyCommand(args);
-    fail("unknown command '" + (args.empty() ? std::string() : args[0])
-         + "'; use /split source folder size [/ver100] [/dos] [/crc], /unite first folder, or /verify first.");
-    return 2;
+    return usage("unknown command '" + (args.empty() ? std::string() : args[0]) + "'.");
 }

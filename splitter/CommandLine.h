@@ -1,10 +1,17 @@
-// The command-line forms of talvosplit: "/split source folder size [/ver100] [/dos]" and
-// "/unite first folder". Runs without any display.
+// The command-line forms of talvosplit: "/split source folder size [switches]",
+// "/unite first folder", "/verify first", and --help and --version. Runs without any display.
 #pragma once
 
 #include <string>
 #include <vector>
 
-// args are the program's arguments without the program name. Returns the exit status:
-// 0 when the work was done, 1 when it failed, 2 when the command line was not understood.
+// Whether args (the program's arguments without its name) ask for the command line rather
+// than the window: two or more arguments, or one that is --help, --version or a keyword.
+bool IsCommandLine(const std::vector<std::string>& args);
+
+// Returns the exit status: 0 when the work was done, 1 when it failed, 2 when the command line
+// was not understood.
 int RunCommandLine(const std::vector<std::string>& args);
+
+// The text --help prints.
+const char* HelpText();

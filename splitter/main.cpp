@@ -1,29 +1,18 @@
 #include "CommandLine.h"
+#include "ProgramFiles.h"
 #include "WindowEntry.h"
 
-#include <climits>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <dlfcn.h>
 #include <string>
 #include <vector>
 
 namespace {
 
-// The folder of the running program, with its "/".
-std::string programFolder()
-{
-    char buffer[PATH_MAX];
-    if (!::realpath("/proc/self/exe", buffer))
-        return "./";
-    std::string path(buffer);
-    return path.substr(0, path.rfind('/') + 1);
-}
-
 int runWindow(int argc, char* argv[])
 {
-    const std::string module = programFolder() + TALVO_WINDOW_MODULE;
+    const std::string module = ProgramFolder() + TALVO_WINDOW_MODULE;
     void* handle = ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         std::fprintf(stderr, "talvosplit: cannot load the window module: %s\n", ::dlerror());
@@ -44,8 +33,9 @@ int main(int argc, char* argv[])
     // A write past the file-size limit must fail with an error the engine reports, not kill us.
     std::signal(SIGXFSZ, SIG_IGN);
 
-    // Two or more arguments: the command line, before any GUI object exists.
-    if (argc >= 3)
-        return RunCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    // The command line runs before any GUI object exists.
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (IsCommandLine(args))
+        return RunCommandLine(args);
     return runWindow(argc, argv);
 }

@@ -7,13 +7,17 @@
 namespace {
 
 RunResult run(const std::vector<std::string>& argv, const TempDir& scratch, rlim_t fileSizeLimit,
-              const std::string& outPath, bool noDisplay)
+              const std::string& outPath, bool noDisplay, const std::string& inPath = {})
 {
     const std::string errPath = scratch / "stderr.txt";
     const pid_t pid = ::fork();
     if (pid == 0) {
         const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         ::dup2(err, 2);
+        if (!inPath.empty()) {
+            const int in = ::open(inPath.c_str(), O_RDONLY);
+            ::dup2(in, 0);
+        }
         if (!outPath.empty()) {
             const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             ::dup2(out, 1);
@@ -49,6 +53,13 @@ RunResult runTalvosplit(const std::vector<std::string>& args, const TempDir& scr
     std::vector<std::string> argv { TALVOSPLIT_PATH };
     argv.insert(argv.end(), args.begin(), args.end());
     return run(argv, scratch, fileSizeLimit, {}, true);
+}
+
+RunResult runTalvosplit(const std::vector<std::string>& args, const TempDir& scratch, const RunIo& io)
+{
+    std::vector<std::string> argv { io.program.empty() ? std::string(TALVOSPLIT_PATH) : io.program };
+    argv.insert(argv.end(), args.begin(), args.end());
+    return run(argv, scratch, 0, io.out, true, io.in);
 }
 
 RunResult runTool(const std::vector<std::string>& argv, const TempDir& scratch, const std::string& outPath)

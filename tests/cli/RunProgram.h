@@ -16,5 +16,14 @@ struct RunResult {
 // full disk would.
 RunResult runTalvosplit(const std::vector<std::string>& args, const TempDir& scratch, rlim_t fileSizeLimit = 0);
 
+// Where a run's standard input comes from and its standard output goes (a path each; empty:
+// inherited), and which program runs (empty: the built talvosplit).
+struct RunIo {
+    std::string in;
+    std::string out;
+    std::string program;
+};
+RunResult runTalvosplit(const std::vector<std::string>& args, const TempDir& scratch, const RunIo& io);
+
 // Runs a command found on the PATH; standard output goes to outPath when it is given.
 RunResult runTool(const std::vector<std::string>& argv, const TempDir& scratch, const std::string& outPath = {});

@@ -72,6 +72,7 @@ TEST_F(SplitCommand, DefaultSetCarriesAnEmptyComment)
 
 TEST_F(SplitCommand, FailuresSayWhatIsWrongAndWriteNothing)
 {
+    // Wrong command lines end with status 2 (tst_command_grammar); these are files that are not there.
     const std::string avi = source / "movie.avi";
     struct Case {
         const char* label;
@@ -80,17 +81,11 @@ TEST_F(SplitCommand, FailuresSayWhatIsWrongAndWriteNothing)
     };
     const Case cases[] = {
         { "missing source", { "/split", source / "nothing.avi", blocks(), "2000" }, "does not exist" },
-        { "size not a number", { "/split", avi, blocks(), "12kb" }, "not a whole number" },
-        { "size missing", { "/split", avi, blocks() }, "not a whole number" },
-        { "switch in the size's place", { "/split", avi, blocks(), "-dos" }, "not a whole number" },
-        { "size zero", { "/split", avi, blocks(), "0" }, "1 byte or more" },
-        { "size negative", { "/split", avi, blocks(), "-5" }, "1 byte or more" },
         { "folder missing", { "/split", avi, blocks() + "/no/such", "2000" }, "does not exist" },
-        { "unknown keyword", { "/splat", avi, blocks(), "2000" }, "unknown command" },
     };
     for (const auto& c : cases) {
         const RunResult r = runTalvosplit(c.args, scratch);
-        EXPECT_NE(r.status, 0) << c.label;
+        EXPECT_EQ(r.status, 1) << c.label;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << c.label << ": " << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1)
             << c.label << ": " << r.err;
