@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The length of the program image at the head of imageFile, which is where a self-uniting
 // set's header starts; 0 when it cannot be read.
@@ -27,3 +28,12 @@ void StubReleaseLaunchCopy(TLaunchCopy& copy);
 // Where the folder browser starts: the user's desktop folder when it exists, else the home
 // folder.
 std::string StubBrowseStartFolder();
+
+// Starts program with the arguments, without a shell and without waiting for it: true when
+// the program runs.
+bool StubStartDetached(const std::string& program, const std::vector<std::string>& arguments);
+
+// The running program's own full path. Where /proc is not mounted, the full path of argv0
+// when it names a file (a program started by a path); else empty.
+std::string StubProgramPath(const char* argv0);
+

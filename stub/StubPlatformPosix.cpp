@@ -3,11 +3,14 @@
 #include "ElfImage.h"
 #include "StubCopy.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 int32_t StubImageSize(const std::string& imageFile)
@@ -75,4 +78,58 @@ std::string StubBrowseStartFolder()
     const std::string home = homeFolder();
     const std::string desktop = desktopFolder(home);
     return isFolder(desktop) ? desktop : home;
+}
+
+bool StubStartDetached(const std::string& program, const std::vector<std::string>& arguments)
+{
+    std::vector<char*> argv { const_cast<char*>(program.c_str()) };
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    // The grandchild runs the program; the pipe closes on its exec and carries errno when the
+    // exec failed. The child ends at once, so nobody waits for the program.
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0)
+        return false;
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(report[0]);
+        ::close(report[1]);
+        return false;
+    }
+    if (child == 0) {
+        ::setsid();
+        const pid_t grandchild = ::fork();
+        if (grandchild == 0) {
+            ::execv(argv[0], argv.data());
+            const int error = errno;
+            (void)!::write(report[1], &error, sizeof error);
+            ::_exit(127);
+        }
+        ::_exit(grandchild < 0 ? 1 : 0);
+    }
+    ::close(report[1]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    int error = 0;
+    ssize_t got;
+    while ((got = ::read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {
+    }
+    ::close(report[0]);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 && got == 0;
+}
+
+std::string StubProgramPath(const char* argv0)
+{
+    std::string path(4096, '\0');
+    const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
+    if (length > 0) {
+        path.resize(size_t(length));
+        return path;
+    }
+    char* resolved = argv0 && std::strchr(argv0, '/') ? ::realpath(argv0, nullptr) : nullptr;
+    path = resolved ? resolved : "";
+    std::free(resolved);
+    return path;
 }

@@ -1,25 +1,69 @@
 // talvostub: without a parameter, the launcher at the head of a self-uniting first block;
-// with the path of a first block, the window that unites the set.
-#include "Main.h"
+// with the path of a first block, the window that unites the set. With no display, or with
+// --text, both run in the terminal.
+#include "SplitHlp.h"
+#include "StubPlatform.h"
+#include "StubTerminal.h"
+#include "StubWindow.h"
 
-#include <QApplication>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+bool named(const char* variable)
+{
+    const char* value = std::getenv(variable);
+    return value && *value;
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
-    // The plain stub file, started by itself, carries no set: end before any display is needed.
-    if (argc < 2 && IsPlainStub(QStringLiteral("/proc/self/exe"), GetImageSize()))
-        return 0;
-
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("talvostub"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Talvo stub"));
-
     TStubProgram program;
-    program.FileName = QCoreApplication::applicationFilePath();
-    program.Params = QCoreApplication::arguments().mid(1);
-    TMainFormTalvoUnite window(program);
-    if (window.isLauncher())
+    bool text = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--text") == 0)
+            text = true;
+        else
+            program.Params.push_back(argv[i]);
+    }
+    // The program reads its own file through /proc; a system without /proc gets the path it
+    // was started by.
+    program.FileName = StubProgramPath(argv[0]);
+    if (::access(program.ImageFile.c_str(), R_OK) != 0 && !program.FileName.empty())
+        program.ImageFile = program.FileName;
+    // The plain stub file, started by itself, carries no set: end before anything else.
+    const int32_t image = StubImageSize(program.ImageFile);
+    if (program.Params.empty() && image > 0 && FileSizeOf(program.ImageFile) <= image)
         return 0;
-    window.show();
-    return app.exec();
+
+    std::setlocale(LC_ALL, "");
+    program.ThousandsSeparator = LocaleChar(TLocaleItem::ThousandSeparator, ",");
+    std::setlocale(LC_NUMERIC, "C");
+
+    // A Wayland session without XWayland has no display for these windows: the terminal
+    // takes over there too.
+    if (!text && (named("DISPLAY") || named("WAYLAND_DISPLAY")) && OpenWindowDisplay()) {
+        TWindowUi ui;
+        TStubCore core(program, ui);
+        if (core.isLauncher()) {
+            core.runLauncher();
+            return 0;
+        }
+        core.readSet();
+        TMainFormTalvoUnite window(core, ui);
+        return window.run();
+    }
+
+    if (!::isatty(STDIN_FILENO)) {
+        std::fprintf(stderr, "talvostub: no display and no terminal: start it on a desktop or in a terminal.\n");
+        return 2;
+    }
+    TTerminalUi ui(stdin, stdout, stderr);
+    return RunTerminal(program, ui);
 }

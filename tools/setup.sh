@@ -14,6 +14,9 @@ packages=(
   fontconfig fonts-dejavu-core
   shared-mime-info xdg-utils desktop-file-utils libglib2.0-bin
   libisal-dev zlib1g-dev cksfv rhash
+  libfltk1.3-dev libx11-dev libxext-dev libxft-dev libfontconfig-dev libxinerama-dev
+  libxcursor-dev libxfixes-dev libxrender-dev
+  xvfb xdotool
 )
 
 missing=()

@@ -2,7 +2,10 @@
 #include "ElfImage.h"
 #include "TestFiles.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <set>
 #include <elf.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -105,6 +108,31 @@ TEST(StubFile, EndsWhereItsImageEndsAndIsLargeEnoughForTheSplitter)
     ASSERT_EQ(::stat(TALVOSTUB_PATH, &st), 0);
     EXPECT_EQ(ElfImageSize(TALVOSTUB_PATH), st.st_size);
     EXPECT_GE(st.st_size, 88000);
+}
+
+// The stub must start on any X11 or XWayland desktop: nothing beyond the C library and the
+// X client libraries every such desktop has; no toolkit and no C++ runtime library.
+TEST(StubFile, NeedsOnlyTheCLibraryAndTheXClientLibraries)
+{
+    const std::set<std::string> allowed = {
+        "libc.so.6", "libm.so.6", "ld-linux-x86-64.so.2", "libdl.so.2", "libpthread.so.0",
+        "libX11.so.6", "libXext.so.6", "libXft.so.2", "libfontconfig.so.1", "libXinerama.so.1",
+        "libXcursor.so.1", "libXfixes.so.3", "libXrender.so.1",
+    };
+    FILE* pipe = ::popen("readelf -d '" TALVOSTUB_PATH "'", "r");
+    ASSERT_NE(pipe, nullptr);
+    std::vector<std::string> needed;
+    char line[1024];
+    while (std::fgets(line, sizeof line, pipe)) {
+        const std::string text = line;
+        const size_t open = text.find("Shared library: [");
+        if (text.find("(NEEDED)") != std::string::npos && open != std::string::npos)
+            needed.push_back(text.substr(open + 17, text.find(']', open) - open - 17));
+    }
+    ASSERT_EQ(::pclose(pipe), 0);
+    EXPECT_TRUE(std::find(needed.begin(), needed.end(), "libc.so.6") != needed.end());
+    for (const std::string& library : needed)
+        EXPECT_TRUE(allowed.count(library)) << library << " is not a library every X11 desktop has";
 }
 
 TEST(StubFile, StartedWithoutParameterEndsSilentlyWithoutDisplay)

@@ -1,0 +1,174 @@
+// The built stub in a terminal, driven through a pseudo-terminal as a person would: the
+// launcher's question, the set's figures, the destination, a missing block asked for by path,
+// the verdict and the exit status.
+#include "PtyDriver.h"
+#include "StubSets.h"
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The answer typed after a prompt: none is typed for an empty one; kEnd ends the input, and
+// kPutBack puts the moved block back in its place and presses Enter.
+const std::string kEnd = "<Ctrl-D>";
+const std::string kPutBack = "<put back>";
+
+struct Step {
+    std::string prompt;
+    std::string answer;
+};
+
+std::vector<std::string> environment(const TempDir& home, const std::vector<std::string>& more = {})
+{
+    std::vector<std::string> env { "HOME=" + home.path().string(), "PATH=/usr/bin:/bin", "TERM=dumb" };
+    env.insert(env.end(), more.begin(), more.end());
+    return env;
+}
+
+} // namespace
+
+TEST(StubTerminal, UnitesAsAskedAndTellsTheVerdictInItsStatus)
+{
+    enum class Setup { Whole, BlockMoved, LastBlockShort };
+    struct Case {
+        const char* name;
+        Setup setup;
+        bool launcher;            // started as the first block itself, else the stub with --text
+        std::vector<Step> steps;  // "$OUT" and "$SET" and "$MOVED" stand for the test's folders
+        int status;
+        bool united;
+    };
+    const std::string question = "Do you want to processing 'report.exe' file. [y/n] ";
+    const std::string destination = "Destination Directory (if not exists will be created): ";
+    const std::string completed = "Uniting of the file '$OUT/report.doc' from blocks is completed.";
+    const std::string aborted = "Uniting of the file '$OUT/report.doc' from blocks is aborted.";
+    const std::string request = "Please insert disk #3 from 3 disks.\nLocation of the file: $SET/report.002";
+    const Case cases[] = {
+        { "launcher, answered Yes", Setup::Whole, true,
+          { { question, "maybe" }, { question, "y" },
+            { "report.doc\nTotal of Blocks: 3\nSize of Original: 2,500,000 bytes\nExtension of Original: .doc\n"
+              "Comment:\n  Grüße aus Köln\n  zweite Zeile\n", "" },
+            { destination, "$OUT" }, { "Block 3 of 3, ", "" }, { completed, "" } },
+          0, true },
+        { "launcher, answered No", Setup::Whole, true, { { question, "n" } }, 1, false },
+        { "launcher, input ended at the question", Setup::Whole, true, { { question, kEnd } }, 1, false },
+        // A blank destination asks again, as it leaves the window open.
+        { "--text, blank destination first", Setup::Whole, false,
+          { { destination, "   " }, { destination, "$OUT/" }, { completed, "" } }, 0, true },
+        { "--text, input ended at the destination", Setup::Whole, false, { { destination, kEnd } }, 1, false },
+        { "missing block found elsewhere", Setup::BlockMoved, false,
+          { { destination, "$OUT" }, { request, "" }, { "Ctrl-D to abort: ", "$MOVED" }, { completed, "" } }, 0,
+          true },
+        { "missing block inserted at its place", Setup::BlockMoved, false,
+          { { destination, "$OUT" }, { "Ctrl-D to abort: ", kPutBack }, { completed, "" } }, 0, true },
+        { "missing block refused", Setup::BlockMoved, false,
+          { { destination, "$OUT" }, { request, "" }, { "Ctrl-D to abort: ", kEnd }, { aborted, "" } }, 1, false },
+        { "missing block not where typed", Setup::BlockMoved, false,
+          { { destination, "$OUT" }, { "Ctrl-D to abort: ", "$SET/nothing.002" }, { aborted, "" } }, 1, false },
+        { "last block cut short", Setup::LastBlockShort, false,
+          { { destination, "$OUT" }, { "Error: ", "" }, { aborted, "" } }, 1, false },
+    };
+
+    TempDir source;
+    // Three blocks, the last one of 2,000 bytes.
+    const int64_t blockSize = (2500000 + headerLength(".doc", "Grüße aus Köln\r\nzweite Zeile")) / 2 - 1000;
+    const std::string original = PatternBytes(2500000, 11);
+    WriteFile(source / "report.doc", original);
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string first = makeSet(source / "report.doc", dir / "set", blockSize,
+                                          "Grüße aus Köln\r\nzweite Zeile");
+        const std::string moved = dir / "disk3/report.002";
+        if (c.setup == Setup::BlockMoved) {
+            fs::create_directories(dir / "disk3");
+            fs::rename(dir / "set/report.002", moved);
+        } else if (c.setup == Setup::LastBlockShort) {
+            fs::resize_file(dir / "set/report.002", 1000);
+        }
+        auto fill = [&](std::string text) {
+            for (const auto& [name, value] : { std::pair { std::string("$OUT"), dir / "out" },
+                                               { "$SET", dir / "set" }, { "$MOVED", moved } })
+                for (size_t at; (at = text.find(name)) != std::string::npos;)
+                    text.replace(at, name.size(), value);
+            return text;
+        };
+
+        TempDir home;
+        const std::vector<std::string> argv = c.launcher ? std::vector<std::string> { first }
+                                                         : std::vector<std::string> { kStub, "--text", first };
+        // --text holds even where a display is named.
+        PtyDriver stub(argv, environment(home, c.launcher ? std::vector<std::string> {}
+                                                          : std::vector<std::string> { "DISPLAY=:4711" }));
+        ASSERT_TRUE(stub.started());
+        for (const Step& step : c.steps) {
+            ASSERT_TRUE(stub.expect(fill(step.prompt))) << "waiting for: " << fill(step.prompt) << "\n" << stub.output();
+            if (step.answer.empty())
+                continue;
+            if (step.answer == kEnd) {
+                stub.endInput();
+            } else if (step.answer == kPutBack) {
+                fs::rename(moved, dir / "set/report.002");
+                stub.type("");
+            } else {
+                stub.type(fill(step.answer));
+            }
+        }
+        EXPECT_EQ(stub.wait(), c.status) << stub.output();
+        if (c.united) {
+            EXPECT_TRUE(SameBytes(ReadFile(dir / "out/report.doc"), original));
+        } else if (fs::exists(dir / "out")) {
+            EXPECT_EQ(TempDir::names(dir / "out"), std::vector<std::string> {});
+        }
+        // Nothing was copied into the cache folder: the terminal unites from the block itself.
+        EXPECT_EQ(TempDir::names(home.path()), std::vector<std::string> {});
+    }
+}
+
+TEST(StubTerminal, WithoutDisplayOrTerminalSaysSoInOneLine)
+{
+    TempDir dir;
+    WriteFile(dir / "report.doc", PatternBytes(5000, 12));
+    const std::string first = makeSet(dir / "report.doc", dir / "set", 1 << 30);
+    const std::vector<std::vector<std::string>> runs = {
+        { first },
+        { kStub, first },
+        { kStub, "--text", first },
+    };
+    for (const auto& argv : runs) {
+        SCOPED_TRACE(argv.size());
+        const std::string out = dir / "out.txt";
+        const std::string err = dir / "err.txt";
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            const int none = ::open("/dev/null", O_RDONLY);
+            const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(none, 0);
+            ::dup2(o, 1);
+            ::dup2(e, 2);
+            std::vector<char*> args;
+            for (const std::string& a : argv)
+                args.push_back(const_cast<char*>(a.c_str()));
+            args.push_back(nullptr);
+            char* env[] = { const_cast<char*>("PATH=/usr/bin:/bin"), nullptr };
+            ::execve(args[0], args.data(), env);
+            ::_exit(127);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_NE(WEXITSTATUS(status), 0);
+        EXPECT_NE(WEXITSTATUS(status), 127);
+        EXPECT_EQ(ReadFile(out), "");
+        const std::string message = ReadFile(err);
+        EXPECT_FALSE(message.empty());
+        EXPECT_EQ(message.find('\n'), message.size() - 1) << message;
+    }
+}
