@@ -3,10 +3,19 @@
 # the launcher's question, the uniting window (typing goes to the destination at once),
 # Unite, the verdict; and a missing block refused in the next-disk dialog.
 #   stub_window.sh talvostub.exe make_stub_set
-# Ends with 77 (skipped) when no X server can be started here.
+# With "root" as a third argument, the uniting window runs instead in a root that holds only
+# the libraries the stub needs, the font configuration and one font: no Qt, no GTK, no C++
+# runtime library, no shell.
+# Ends with 77 (skipped) when no X server can be started here, or (root) without chroot.
 set -euo pipefail
 stub=$1
 make_set=$2
+mode=${3:-desktop}
+
+if [ "$mode" = root ] && [ "$(id -u)" -ne 0 ]; then
+  echo "SKIPPED: entering a root of its own needs chroot, which needs root"
+  exit 77
+fi
 
 for tool in Xvfb xdotool; do
   if ! command -v "$tool" >/dev/null; then
@@ -44,6 +53,37 @@ gone() { for _ in $(seq 300); do xdotool search --onlyvisible --name "^$1\$" >/d
 head -c 300000 /dev/urandom >"$work/report.doc"
 mkdir "$work/set"
 first=$("$make_set" "$work/report.doc" "$work/set" 1000000 "$stub" "Grüße")
+
+if [ "$mode" = root ]; then
+  root=$work/root
+  for library in $(ldd "$stub" | grep -oE '/[^ ]+'); do
+    mkdir -p "$root$(dirname "$library")"
+    cp -L "$library" "$root$library"
+  done
+  if find "$root" -name '*Qt*' -o -name 'libstdc++*' -o -name 'libgcc_s*' -o -name '*gtk*' | grep -q .; then
+    fail "the root would hold more than the stub's libraries"
+  fi
+  mkdir -p "$root/etc" "$root/usr/share/fonts" "$root/home"
+  cp -r /etc/fonts "$root/etc/"
+  cp /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf "$root/usr/share/fonts/"
+  cp -r "$work/set" "$root/home/set"
+  if ! chroot "$root" /lib64/ld-linux-x86-64.so.2 --version >/dev/null 2>&1; then
+    echo "SKIPPED: chroot into $root was refused"
+    exit 77
+  fi
+  env -i DISPLAY="$DISPLAY" HOME=/home "$(command -v chroot)" "$root" /home/set/report.exe /home/set/report.exe &
+  stub_pid=$!
+  unite=$(window "report.doc") || fail "no uniting window in the root"
+  xdotool windowfocus --sync "$unite"
+  xdotool type --delay 30 "/home/out"
+  press "$unite" alt+u
+  verdict=$(window "Uniting is completed") || fail "no completed message in the root"
+  press "$verdict" Return
+  wait "$stub_pid" || fail "the stub in the root ended with status $?"
+  cmp "$work/report.doc" "$root/home/out/report.doc" || fail "the united file differs"
+  echo "passed in a root of $(find "$root" -name '*.so*' | wc -l) libraries"
+  exit 0
+fi
 
 # Started as the first block: the launcher asks, the copy it starts shows the uniting window.
 "$first" &
