@@ -4,10 +4,10 @@
 #include "StubCopy.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -56,9 +56,13 @@ std::string desktopFolder(const std::string& home)
 {
     const char* config = std::getenv("XDG_CONFIG_HOME");
     const std::string configHome = config && config[0] == '/' ? config : home + "/.config";
-    std::ifstream dirs(configHome + "/user-dirs.dirs");
-    std::string line;
-    while (std::getline(dirs, line)) {
+    FILE* dirs = std::fopen((configHome + "/user-dirs.dirs").c_str(), "re");
+    std::string found;
+    char buffer[4096];
+    while (dirs && found.empty() && std::fgets(buffer, sizeof buffer, dirs)) {
+        std::string line = buffer;
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+            line.pop_back();
         const std::string key = "XDG_DESKTOP_DIR=\"";
         if (line.compare(0, key.size(), key) != 0 || line.back() != '"')
             continue;
@@ -66,8 +70,12 @@ std::string desktopFolder(const std::string& home)
         if (value.compare(0, 5, "$HOME") == 0)
             value = home + value.substr(5);
         if (!value.empty() && value[0] == '/')
-            return value;
+            found = value;
     }
+    if (dirs)
+        std::fclose(dirs);
+    if (!found.empty())
+        return found;
     return home + "/Desktop";
 }
 
