@@ -1101,7 +1101,13 @@ void TTalvoSplit::Unite()
             }
             block = nextBlockPath(block, winSplitSet ? k + 1 : k);
         }
+        // What reaches the output cannot be taken back: a block missing or of the wrong size is
+        // found before the first byte is written.
         std::vector<std::pair<std::string, FileIdentity>> read;
+        if (!uniteInto(target, first.isOpen() ? &first : nullptr, firstPath, winSplitSet, read, nullptr, true))
+            return;
+        read.clear();
+        UnitedBlocks = 0;
         if (!uniteInto(target, first.isOpen() ? &first : nullptr, firstPath, winSplitSet, read, checks))
             return;
         if (checks && !checkResult(*checks, false)) {
@@ -1254,7 +1260,7 @@ void TTalvoSplit::reportDamage(const TChecks& checks)
 #endif
 
 bool TTalvoSplit::uniteInto(TFile& target, TFile* first, const std::string& firstPath, bool winSplitSet,
-                            std::vector<std::pair<std::string, FileIdentity>>& read, TChecks* checks)
+                            std::vector<std::pair<std::string, FileIdentity>>& read, TChecks* checks, bool sizesOnly)
 {
 #ifndef TALVO_STUB_ENGINE
     // Pieces of other programs need not be of one size (split -n makes them differ by a byte).
@@ -1274,10 +1280,10 @@ bool TTalvoSplit::uniteInto(TFile& target, TFile* first, const std::string& firs
     bool Continue = true;
     TDiskNumber numOfDisks = winSplitSet ? static_cast<TDiskNumber>(std::min<int64_t>(BlockCount, INT32_MAX)) : 0;
     int64_t written = 0;
-    auto blame = [this, &written](Id id, const std::string& path) {
+    auto blame = [this, &written, sizesOnly](Id id, const std::string& path) {
         std::string tail = "; nothing was united.";
 #ifndef TALVO_STUB_ENGINE
-        if (TargetDescriptor >= 0 && written > 0)
+        if (TargetDescriptor >= 0 && written > 0 && !sizesOnly)
             tail = "; what was written to " + FileName + " stops short of the original.";
 #endif
         const std::string text = id == Id::BlockShort
@@ -1289,7 +1295,7 @@ bool TTalvoSplit::uniteInto(TFile& target, TFile* first, const std::string& firs
     int64_t blockSize = 0;      // B, known from the first block that does not end the data
     int64_t firstData = 0;
     for (int64_t k = 1;; ) {
-        if (OnNeedDisk)
+        if (OnNeedDisk && !sizesOnly)
             OnNeedDisk(*this, static_cast<TDiskNumber>(std::min<int64_t>(k, INT32_MAX)), numOfDisks, path, Continue);
         if (Stop || !Continue)
             return false;
@@ -1348,6 +1354,10 @@ bool TTalvoSplit::uniteInto(TFile& target, TFile* first, const std::string& firs
         uint32_t blockCrc = checks && headerBlock ? crcOfStart(*block, offset, buffer) : 0;
         uint32_t blockDataCrc = 0;
         int64_t copied = 0;
+        if (sizesOnly) {
+            copied = data;
+            written += data;
+        }
         while (copied < data) {
             const int64_t want = OnProgress ? std::min<int64_t>(BufferSize, data - copied) : data - copied;
             const int64_t got = checks ? copyWithCrc(*block, &target, want, buffer, blockDataCrc)

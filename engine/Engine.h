@@ -193,8 +193,12 @@ private:
     void clearResults();
     bool targetIsBlock(const std::string& firstBlock, bool winSplitSet, int64_t blockCount) const;
     struct TChecks;
+    // Copies the set's data into target block by block, or with sizesOnly only walks the blocks
+    // and checks that each is there with the size the set records (nothing is read or written,
+    // no next-disk request is made).
     bool uniteInto(TFile& target, TFile* first, const std::string& firstPath, bool winSplitSet,
-                   std::vector<std::pair<std::string, FileIdentity>>& read, TChecks* checks);
+                   std::vector<std::pair<std::string, FileIdentity>>& read, TChecks* checks,
+                   bool sizesOnly = false);
     std::string nextBlockPath(const std::string& path, int64_t number) const;
     // Reads what decides a unite or verify of SplitFileName, once: a WinSplit information file,
     // the pieces of another program's set, or the header of the first block, which then stays

@@ -187,32 +187,37 @@ TEST_F(CommandIo, UniteToStandardOutputWritesTheOriginal)
     EXPECT_TRUE(SameBytes(ReadFile(dir / "out/filed.avi"), data));
     EXPECT_EQ(TempDir::names(dir.path() / "set").size(), 6u) << "nothing written beside the set";
 
-    // A set that is not whole ends with status 1 and says so, whatever reached the output.
+    // A set that is not whole ends with status 1 and says so. A block missing or cut short is
+    // found before anything reaches the output; a damaged one only once it went through.
     struct Case {
         const char* label;
         void (*damage)(const TempDir& dir);
         const char* says;
+        bool written;
     };
     const Case cases[] = {
         { "block missing", [](const TempDir& d) { std::filesystem::remove(d / "set/movie.002"); },
-          "movie.002' is missing; what was written to standard output stops short" },
+          "movie.002' is missing; nothing was united.", false },
+        { "last block missing", [](const TempDir& d) { std::filesystem::remove(d / "set/movie.003"); },
+          "movie.003' is missing; nothing was united.", false },
         { "block cut short", [](const TempDir& d) { ::truncate((d / "set/movie.002").c_str(), 999); },
-          "movie.002' is shorter than the set records; what was written to standard output stops short" },
+          "movie.002' is shorter than the set records; nothing was united.", false },
         { "block damaged", [](const TempDir& d) {
               std::string bytes = ReadFile(d / "set/movie.001");
               bytes[500] ^= 1;
               WriteFile(d / "set/movie.001", bytes);
           },
           "Block 'movie.001' is damaged: its checksum does not match. What was written to standard output is not "
-          "the original." },
+          "the original.", true },
     };
     for (const auto& c : cases) {
         MakeSet(SetKind::Default, dir / "movie.avi", dir / "set", 1000000, {}, {}, true);
         c.damage(dir);
-        const RunResult r = runTool({ "bash", "-c", "set -o pipefail; \"$0\" /unite \"$1\" - | cat > /dev/null",
-                                      TALVOSPLIT_PATH, first },
+        const RunResult r = runTool({ "bash", "-c", "set -o pipefail; \"$0\" /unite \"$1\" - | cat > \"$2\"",
+                                      TALVOSPLIT_PATH, first, dir / "out/short.avi" },
                                     scratch);
         EXPECT_EQ(r.status, 1) << c.label;
+        EXPECT_EQ(ReadFile(dir / "out/short.avi").size(), c.written ? data.size() : 0u) << c.label;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << c.label << ": " << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.label << ": " << r.err;
     }
