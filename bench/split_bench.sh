@@ -2,6 +2,8 @@
 # Splits one file with talvosplit and with GNU split, copies it with cp, and unites its default
 # set with talvosplit beside cat joining the same data, in alternating runs; then splits with
 # checksums beside split -b and verifies that set beside cksfv and rhash (when installed);
+# then splits standard input beside split -b reading the same pipe, and unites to standard
+# output beside cat writing the same pieces into a pipe;
 # prints the median wall times, their ratios (and, where the machine's noise is largest, the
 # ratio of the best runs too) and talvosplit's peak memory.
 #   bench/split_bench.sh [path/to/talvosplit] [size in MiB] [runs]
@@ -65,6 +67,14 @@ for ((i = 0; i < runs; i++)); do
   if command -v rhash >/dev/null; then run rhash sh -c 'cd "$1" && rhash --skip-ok -c source.sfv' sh "$work/crcset"; fi
 done
 
+# Pipes: the same data through cat into each splitter, and each joiner's output through cat.
+for ((i = 0; i < runs; i++)); do
+  run pipesplit sh -c 'cat "$1" | "$2" /split - "$3" "$4" /dos /name:source.bin' sh "$src" "$bin" "$work/out" "$block"
+  run pipesplit2 sh -c 'cat "$1" | split -b "$3" -a 4 - "$2/x."' sh "$src" "$work/out" "$block"
+  run pipeunite sh -c '"$1" /unite "$2" - | cat > /dev/null' sh "$bin" "$work/set/source.tvo"
+  run pipecat sh -c 'cat "$1"/x.* | cat > /dev/null' sh "$work/pieces"
+done
+
 peak_split="n/a"
 peak_unite="n/a"
 if [ -x /usr/bin/time ]; then
@@ -100,3 +110,13 @@ for tool in cksfv rhash; do
     printf '  /verify / %-13s %8.2f\n' "$tool" "$(ratio "$t_verify" "$t_tool")"
   fi
 done
+t_pipesplit=$(median pipesplit); t_pipesplit2=$(median pipesplit2)
+t_pipeunite=$(median pipeunite); t_pipecat=$(median pipecat)
+printf '  cat | talvosplit /split -  %5.3f s\n' "$t_pipesplit"
+printf '  cat | split -b -           %5.3f s\n' "$t_pipesplit2"
+printf '  pipe: talvosplit / split %8.2f   (best against best %.2f)\n' "$(ratio "$t_pipesplit" "$t_pipesplit2")" \
+  "$(ratio "$(best pipesplit)" "$(best pipesplit2)")"
+printf '  talvosplit /unite - | cat  %5.3f s\n' "$t_pipeunite"
+printf '  cat pieces | cat           %5.3f s\n' "$t_pipecat"
+printf '  pipe: talvosplit / cat   %8.2f   (best against best %.2f)\n' "$(ratio "$t_pipeunite" "$t_pipecat")" \
+  "$(ratio "$(best pipeunite)" "$(best pipecat)")"
