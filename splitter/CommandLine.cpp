@@ -383,6 +383,18 @@ int splitCommand(const std::vector<std::string>& args)
     return status;
 }
 
+// The set's size and block count, for the progress line. A set that cannot be read is left
+// for the unite or verify to report.
+void readFigures(TTalvoSplit& engine, const std::string& first)
+{
+    try {
+        engine.ReadInfo(first);
+    } catch (const std::exception&) {
+        engine.OriginalSize = 0;
+        engine.BlockCount = 0;
+    }
+}
+
 int uniteCommand(const std::vector<std::string>& args)
 {
     TSwitches sw;
@@ -412,7 +424,7 @@ int uniteCommand(const std::vector<std::string>& args)
         engine.TargetFolder = folder;
     }
     engine.BufferSize = 2048;
-    engine.ReadInfo(first);
+    readFigures(engine, first);
     TProgress progress(engine, !sw.quiet, engine.OriginalSize, engine.BlockCount);
     const int status = runEngine(engine, [&] { engine.Unite(); });
     if (status != kDone)
@@ -446,7 +458,7 @@ int verifyCommand(const std::vector<std::string>& args)
     }
     TTalvoSplit engine;
     engine.SplitFileName = first;
-    engine.ReadInfo(first);
+    readFigures(engine, first);
     TProgress progress(engine, !sw.quiet, engine.OriginalSize, engine.BlockCount);
     const int status = runEngine(engine, [&] { engine.Verify(); });
     if (status != kDone)

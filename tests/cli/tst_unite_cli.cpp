@@ -100,12 +100,14 @@ TEST_F(UniteCommand, FailuresSayWhatIsWrong)
     // An original named like a block: united beside its set it would overwrite block 1.
     WriteFile(dir / "x.001", data);
     const std::string x = MakeSet(SetKind::Default, dir / "x.001", dir / "blocks", 3000);
+    WriteFile(dir / "empty.wsp", "");
     struct Case { const char* label; std::vector<std::string> args; rlim_t limit; const char* says; };
     const Case cases[] = {
         { "missing first block", { "/unite", dir / "blocks/none.tvo", dir / "united" }, 0, "does not exist" },
         { "missing folder", { "/unite", first, dir / "united/deeper" }, 0, "does not exist" },
         { "target is a block", { "/unite", x, dir / "blocks" }, 0, "file of the set" },
         { "disk full", { "/unite", first, dir / "united" }, 4000, "united/movie.avi" },
+        { "empty information file", { "/unite", dir / "empty.wsp", dir / "united" }, 0, "no first line" },
     };
     for (const auto& c : cases) {
         const RunResult r = runTalvosplit(c.args, scratch, c.limit);
