@@ -42,10 +42,11 @@ QString siteText(const char* address)
     return text;
 }
 
-// The address behind a web link, the same for a click and for the clipboard.
+// The address behind a web link, the same for a click and for the clipboard. The project's
+// sites answer on https only; a plain http address would be a downgrade.
 QString webAddress(const QLabel* link)
 {
-    return QLatin1String("http://") + link->text() + QLatin1Char('/');
+    return QLatin1String("https://") + link->text() + QLatin1Char('/');
 }
 
 // "mailto:" with the support team's name and the address, and a subject naming this version,
@@ -170,7 +171,12 @@ TAboutBox::TAboutBox(MainDialogs& dialogs, QWidget* parent)
         child->installEventFilter(this);
     }
 
-    if (QScreen* screen = QGuiApplication::primaryScreen())
+    // Over the window it was opened from, where the user is looking; without one, in the middle
+    // of the screen.
+    const QWidget* owner = parent ? parent->window() : nullptr;
+    if (owner && owner->isVisible())
+        move(owner->frameGeometry().center() - rect().center());
+    else if (QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 }
 

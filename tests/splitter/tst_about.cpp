@@ -62,6 +62,7 @@ private slots:
     void versionAndLayout();
     void keysClose_data();
     void keysClose();
+    void opensOverTheMainWindow();
 };
 
 void TestAbout::copyAddress_data()
@@ -69,8 +70,8 @@ void TestAbout::copyAddress_data()
     QTest::addColumn<QString>("link");
     QTest::addColumn<QString>("copied");
     QTest::newRow("e-mail") << "laEMail" << "support@talvosplit.example.org";
-    QTest::newRow("home page") << "laWeb" << "http://talvosplit.example.org/";
-    QTest::newRow("downloads") << "laWeb2" << "http://downloads.talvosplit.example.org/";
+    QTest::newRow("home page") << "laWeb" << "https://talvosplit.example.org/";
+    QTest::newRow("downloads") << "laWeb2" << "https://downloads.talvosplit.example.org/";
 }
 
 void TestAbout::copyAddress()
@@ -144,8 +145,8 @@ void TestAbout::linkClick_data()
     QTest::newRow("e-mail") << "laEMail"
                             << "mailto:Talvo%20split%20support%20%3Csupport@talvosplit.example.org%3E"
                                "?subject=Talvo%20split%20VERSION%20feedback";
-    QTest::newRow("home page") << "laWeb" << "http://talvosplit.example.org/";
-    QTest::newRow("downloads") << "laWeb2" << "http://downloads.talvosplit.example.org/";
+    QTest::newRow("home page") << "laWeb" << "https://talvosplit.example.org/";
+    QTest::newRow("downloads") << "laWeb2" << "https://downloads.talvosplit.example.org/";
 }
 
 void TestAbout::linkClick()
@@ -225,6 +226,24 @@ void TestAbout::keysClose()
         QCOMPARE(box.result(), result);
     };
     ShowAbout(nullptr, dialogs);
+    QCOMPARE(dialogs.shown, 1);
+}
+
+void TestAbout::opensOverTheMainWindow()
+{
+    // Away from the middle of the screen, where the box used to open whatever the window's place.
+    QWidget mainWindow;
+    mainWindow.setGeometry(20, 30, 420, 300);
+    mainWindow.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
+    RecordingDialogs dialogs;
+    dialogs.drive = [&](QDialog& box) {
+        // Within the few pixels the frames' rounding takes.
+        const QPoint off = box.frameGeometry().center() - mainWindow.frameGeometry().center();
+        QVERIFY2(off.manhattanLength() <= 6, qPrintable(QStringLiteral("%1,%2").arg(off.x()).arg(off.y())));
+        QCOMPARE(box.parentWidget(), &mainWindow);
+    };
+    ShowAbout(&mainWindow, dialogs);
     QCOMPARE(dialogs.shown, 1);
 }
 
