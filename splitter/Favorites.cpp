@@ -109,7 +109,13 @@ void TMainFormTalvoSplit::AddToFavorites(ShellTree* tree, QStringList& favorites
     if (!m_options.dialogs->askFavoriteTitle(this, path, title))
         return;
     const QString entry = title + QLatin1Char('=') + path;
-    if (favorites.contains(entry, Qt::CaseInsensitive)) {
+    // The same title in another case is the same entry; paths are compared exactly, since
+    // "Work" and "work" are two folders here.
+    const bool exists = std::any_of(favorites.cbegin(), favorites.cend(), [&](const QString& other) {
+        return favoritePath(other) == favoritePath(entry)
+            && favoriteTitle(other).compare(favoriteTitle(entry), Qt::CaseInsensitive) == 0;
+    });
+    if (exists) {
         ShowError(LoadStr(Str::FavoriteExists));
         return;
     }

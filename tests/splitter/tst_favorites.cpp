@@ -53,6 +53,7 @@ private slots:
     void storedListsAreRead();
     void additions_data();
     void additions();
+    void foldersDifferingInCaseAreTwo();
     void targetListIsItsOwn();
     void choosingAFavorite_data();
     void choosingAFavorite();
@@ -205,6 +206,21 @@ void TestFavorites::additions()
         entries << item.section(QLatin1Char('|'), 0, 0).replace(QLatin1String("&&"), QLatin1String("&")) + QLatin1Char('=') + work;
     QCOMPARE(FavoritesFromText(SettingsKey(m_settingsFile).ReadString(QStringLiteral("SourceData"), QStringLiteral("Favorites"), {})),
              entries);
+}
+
+void TestFavorites::foldersDifferingInCaseAreTwo()
+{
+    const QString upper = folder(QStringLiteral("Work"));
+    const QString lower = folder(QStringLiteral("work"));
+    makeWindow();
+    auto* add = child<QToolButton>("btnSourceAddToFavorites");
+    m_dialogs->titles = QStringList { "work", "work" };
+    select("shtSourceData", upper);
+    add->click();
+    select("shtSourceData", lower);
+    add->click();
+    QCOMPARE(m_dialogs->messages, QStringList());
+    QCOMPARE(menuItems("pmSourceFavorites").size(), 2);
 }
 
 void TestFavorites::targetListIsItsOwn()
