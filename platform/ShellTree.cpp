@@ -8,13 +8,17 @@
 #include <QFileIconProvider>
 #include <QFileSystemModel>
 #include <QHash>
+#include <QHeaderView>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPersistentModelIndex>
 #include <QRegularExpression>
 #include <QSortFilterProxyModel>
 #include <QStandardPaths>
 #include <QStorageInfo>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 
 #include <memory>
 #include <optional>
@@ -607,6 +611,11 @@ public:
     // listing is in.
     QPersistentModelIndex pendingScroll;
     QString pendingFolder;
+    // The selected node and its height in the viewport before the rows changed, while it was
+    // in view: rows arriving or leaving above it do not push it out of sight.
+    QPersistentModelIndex anchor;
+    int anchorTop = 0;
+    bool anchorPending = false;
 };
 
 ShellTree::ShellTree(QWidget* parent) : QTreeView(parent), d(new Private)
@@ -631,6 +640,45 @@ ShellTree::ShellTree(QWidget* parent) : QTreeView(parent), d(new Private)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
+    // A long name widens the column and the tree scrolls sideways, instead of cutting it.
+    header()->setStretchLastSection(false);
+    header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    setTextElideMode(Qt::ElideNone);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+
+    // Several changes may come before the view lays its rows out again: the place before the
+    // first of them counts, and the selection is put back there once they are through.
+    auto remember = [this] {
+        if (d->anchorPending)
+            return;
+        d->anchor = QPersistentModelIndex();
+        const QModelIndex current = currentIndex();
+        const QRect rect = current.isValid() ? visualRect(current) : QRect();
+        if (rect.isValid() && viewport()->rect().intersects(rect)) {
+            d->anchor = current;
+            d->anchorTop = rect.top();
+        }
+    };
+    auto keep = [this] {
+        if (!d->anchor.isValid() || d->anchorPending)
+            return;
+        d->anchorPending = true;
+        QTimer::singleShot(0, this, [this] {
+            d->anchorPending = false;
+            if (!d->anchor.isValid() || d->anchor != currentIndex())
+                return;
+            const QRect rect = visualRect(d->anchor);
+            d->anchor = QPersistentModelIndex();
+            if (rect.isValid() && rect.top() != d->anchorTop)
+                verticalScrollBar()->setValue(verticalScrollBar()->value() + rect.top() - d->anchorTop);
+        });
+    };
+    connect(d->model, &QAbstractItemModel::rowsAboutToBeInserted, this, remember);
+    connect(d->model, &QAbstractItemModel::rowsAboutToBeRemoved, this, remember);
+    connect(d->model, &QAbstractItemModel::layoutAboutToBeChanged, this, remember);
+    connect(d->model, &QAbstractItemModel::rowsInserted, this, keep);
+    connect(d->model, &QAbstractItemModel::rowsRemoved, this, keep);
+    connect(d->model, &QAbstractItemModel::layoutChanged, this, keep);
 
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { emit pathChanged(path()); });
     connect(d->fs, &QFileSystemModel::directoryLoaded, this, [this](const QString& folder) {
@@ -829,6 +877,24 @@ QString ShellTree::desktopPath()
     if (!desktop.isEmpty() && QFileInfo(desktop).isDir())
         return desktop;
     return cleanPath(QDir::homePath());
+}
+
+bool ShellTree::viewportEvent(QEvent* event)
+{
+    // A name that runs past the pane's edge shows whole in a tooltip.
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QModelIndex index = indexAt(help->pos());
+        if (index.isValid()) {
+            const QRect rect = visualRect(index);
+            const int wanted = sizeHintForIndex(index).width();
+            if (rect.left() < 0 || rect.left() + wanted > viewport()->width()) {
+                QToolTip::showText(help->globalPos(), index.data(Qt::DisplayRole).toString(), viewport(), rect);
+                return true;
+            }
+        }
+    }
+    return QTreeView::viewportEvent(event);
 }
 
 void ShellTree::mousePressEvent(QMouseEvent* event)

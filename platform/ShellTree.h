@@ -1,6 +1,8 @@
 // A tree of the file system in the manner of the desktop's shell: folders (and, when asked,
 // files) under a few top-level places, listed in the background and kept current by the
-// model's own watching of the disk.
+// model's own watching of the disk. Names are never cut: the tree scrolls sideways, and a name
+// past the pane's edge shows whole in its tooltip. The selection stays where it is on screen
+// while rows come and go above it.
 #pragma once
 
 #include <QFileInfo>
@@ -79,6 +81,7 @@ signals:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
     class Private;

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -266,6 +267,50 @@ private slots:
         QVERIFY(QFile::remove(folder + "/new.tvo"));
         QVERIFY(QDir(folder).rmdir("new-folder"));
         QTRY_COMPARE(childNames(tree, tree.indexOfPath(folder)), QStringList());
+    }
+
+    void longNamesAreNotCut()
+    {
+        const QString name = QString(120, QLatin1Char('n')) + QStringLiteral("-end");
+        const QString folder = m_root + "/long/" + name;
+        QVERIFY(QDir().mkpath(folder));
+        ShellTree tree;
+        tree.resize(220, 200);
+        tree.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tree));
+        QVERIFY(tree.setPath(folder));
+        QTRY_VERIFY(tree.horizontalScrollBar()->maximum() > 0);
+        const QModelIndex node = tree.indexOfPath(folder);
+        QCOMPARE(node.data().toString(), name);
+        QVERIFY(tree.visualRect(node).width() >= tree.sizeHintForIndex(node).width());
+    }
+
+    void selectionStaysInViewWhenRowsArriveAbove()
+    {
+        const QString folder = m_root + "/many";
+        for (int i = 0; i < 40; ++i)
+            QVERIFY(QDir().mkpath(folder + QStringLiteral("/m%1").arg(i, 2, 10, QLatin1Char('0'))));
+        ShellTree tree;
+        tree.resize(300, 200);
+        tree.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tree));
+        const QString selected = folder + "/m30";
+        QVERIFY(tree.setPath(selected));
+        expectChildren(tree, folder, [] {
+            QStringList names;
+            for (int i = 0; i < 40; ++i)
+                names << QStringLiteral("m%1").arg(i, 2, 10, QLatin1Char('0'));
+            return names;
+        }());
+        tree.scrollTo(tree.currentIndex());
+        QVERIFY(tree.viewport()->rect().intersects(tree.visualRect(tree.currentIndex())));
+
+        // Thirty folders that sort before it appear on the disk: several screens of rows.
+        for (int i = 0; i < 30; ++i)
+            QVERIFY(QDir().mkpath(folder + QStringLiteral("/a%1").arg(i, 2, 10, QLatin1Char('0'))));
+        QTRY_COMPARE(tree.model()->rowCount(tree.indexOfPath(folder)), 70);
+        QCOMPARE(tree.path(), selected);
+        QVERIFY(tree.viewport()->rect().intersects(tree.visualRect(tree.currentIndex())));
     }
 };
 
