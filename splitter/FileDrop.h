@@ -4,11 +4,15 @@
 // whether to take the names and gives them to OnDrop.
 #pragma once
 
+#include <QObject>
+#include <QPointer>
 #include <QStringList>
 
 #include <functional>
 
+class QEvent;
 class QMimeData;
+class QWidget;
 
 class TFileDropAcceptor {
 public:
@@ -34,4 +38,30 @@ public:
     void DragLeave();
     // OnDrop gets the names gathered on entry; the data is not read again.
     DropEffect Drop();
+
+    // Answers a widget's drag event (enter, move, leave or drop) through the four calls above:
+    // accepted as a copy, or ignored. Other events are left alone.
+    void AnswerDragEvent(QEvent* event);
+};
+
+// Sends the file drags over every control of a window to the window's drop target, so that a
+// file dropped on an edit or a combo box opens like one dropped anywhere else instead of
+// becoming its "file://" text. Drags without file names (text, pictures) still reach the
+// control under the pointer. The window itself answers its own drag events; routing stops while
+// the window takes no drops (it has revoked its target).
+class WindowDropRouter : public QObject {
+    Q_OBJECT
+public:
+    // Watches the application's events for window's controls; a child of window.
+    WindowDropRouter(QWidget* window, TFileDropAcceptor& target);
+    ~WindowDropRouter() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* m_window;
+    TFileDropAcceptor& m_target;
+    // The control that took the drag now over it, until it leaves or is dropped.
+    QPointer<QObject> m_routed;
 };

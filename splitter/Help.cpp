@@ -5,8 +5,11 @@
 #include <QApplication>
 #include <QFile>
 #include <QHash>
+#include <QHBoxLayout>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QShortcut>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -56,6 +59,20 @@ THelpWindow::THelpWindow(QWidget* parent)
     m_browser->setOpenExternalLinks(false);
     m_browser->setSource(HelpBookUrl());
     layout->addWidget(m_browser);
+    // Without a window manager there is no title bar to close the window with.
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(6, 6, 6, 6);
+    buttons->addStretch(1);
+    m_close = new QPushButton(LoadStr(Str::HelpClose), this);
+    m_close->setObjectName(QStringLiteral("btnHelpClose"));
+    m_close->setAutoDefault(false);
+    connect(m_close, &QPushButton::clicked, this, &QWidget::close);
+    buttons->addWidget(m_close);
+    layout->addLayout(buttons);
+    for (const QKeySequence& keys : { QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W) }) {
+        auto* shortcut = new QShortcut(keys, this);
+        connect(shortcut, &QShortcut::activated, this, &QWidget::close);
+    }
     resize(520, 600);
 }
 

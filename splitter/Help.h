@@ -8,6 +8,7 @@
 
 #include <functional>
 
+class QPushButton;
 class QTextBrowser;
 
 // The book's address, for a QTextBrowser.
@@ -15,7 +16,8 @@ QUrl HelpBookUrl();
 // The popup text of context; empty for a context the book does not know.
 QString HelpPopupText(int context);
 
-// The help window: the book in a browser, opened at a topic.
+// The help window: the book in a browser, opened at a topic. Esc, Ctrl+W and its Close button
+// close it.
 class THelpWindow : public QWidget {
     Q_OBJECT
 public:
@@ -27,6 +29,7 @@ public:
 
 private:
     QTextBrowser* m_browser;
+    QPushButton* m_close;
 };
 
 // Watches every mouse button event of the application and hands those that reach a widget

@@ -1,5 +1,6 @@
 #include "Main.h"
 
+#include "ActivationKeeper.h"
 #include "DriveInfo.h"
 #include "Engine.h"
 #include "EngineText.h"
@@ -58,21 +59,22 @@ QString plainCaption(const QString& caption)
     return text.replace(QLatin1String("&&"), QLatin1String("&"));
 }
 
+// The first item of a block size box's list that is at most max bytes (the largest presets are
+// for raw sets only); the last item when none is.
+int FirstPresetUpTo(const QComboBox& box, int64_t max)
+{
+    int64_t size = 0;
+    for (int i = 0; i < box.count(); ++i) {
+        if (ReadBlockSize(box.itemText(i), size) && size <= max)
+            return i;
+    }
+    return box.count() - 1;
+}
+
 const char* const kBlockIconNames[] = { "MAINICON000", "MAINICON001", "MAINICON002",
                                         "MAINICON003", "MAINICONTVO", "MAINICONDOS" };
 
 } // namespace
-
-void FillBlockSizes(QStringList& list, bool shortList)
-{
-    static const int kSizes[] = { 681984000, 1457664, 1457000, 1024000, 921600, 819200, 716800,
-                                  614400, 512000, 460800, 409600, 358400, 307200, 256000,
-                                  204800, 153600, 102400, 92168, 81920, 71680, 61440, 51200,
-                                  40960, 30720, 20480, 10240, 1024 };
-    const int count = shortList ? 17 : int(std::size(kSizes));
-    for (int i = 0; i < count; ++i)
-        list << FormatNumber(kSizes[i]);
-}
 
 int DialogUnit(const QFont& font)
 {
@@ -276,6 +278,8 @@ void TMainFormTalvoSplit::createControls()
             [this](const QPoint& pos) { RxPopupMenu1->exec(edComment->mapToGlobal(pos)); });
     ConnectComment();
     ConnectHelp();
+    ConnectLocations();
+    new ActivationKeeper(this);
     connect(btnTargetNewFolder, &QToolButton::clicked, this, [this] { btnTargetNewFolderClick(); });
 
     // The window previews this key wherever the focus is.
@@ -632,9 +636,11 @@ void TMainFormTalvoSplit::FormCreate()
     BuildTargetFavorites();
     // 19.
     LoadBlockPictureIcons();
-    // 20. Both trees at the drives folder; the change handlers put up the no-file state.
+    // 20. Both trees at the drives folder, or at the folders they showed when the window last
+    // closed; the change handlers put up the no-file state.
     shtSourceData->selectDrivesFolder(true);
     shtTargetData->selectDrivesFolder(true);
+    RestoreFolders();
     shtSourceDataChange();
     shtTargetDataChange();
 }
@@ -668,6 +674,7 @@ void TMainFormTalvoSplit::FormDestroy()
             m_settings->WriteInteger(section, QStringLiteral("Width"), width());
         }
         m_settings->WriteBool(section, QStringLiteral("Maximized"), maximized);
+        StoreFolders();
         m_settings->WriteString(QStringLiteral("SourceData"), QStringLiteral("Favorites"),
                                 FavoritesToText(m_sourceFavorites));
         m_settings->WriteString(QStringLiteral("TargetData"), QStringLiteral("Favorites"),
@@ -770,9 +777,9 @@ void TMainFormTalvoSplit::ApplyDefaultBlockSize()
 {
     const QString stored = m_settings->ReadString(QStringLiteral("Settings"), QStringLiteral("DefaultBlockSize"),
                                                   QString::number(kDefaultBlockSize));
-    int size = 0;
-    if (!ReadNumber(stored, size)) {
-        cbBytes->setCurrentIndex(0);
+    int64_t size = 0;
+    if (!ReadBlockSize(stored, size)) {
+        cbBytes->setCurrentIndex(FirstPresetUpTo(*cbBytes, kMaxHeaderBlockSize));
         return;
     }
     const QString text = FormatNumber(size);
@@ -1488,7 +1495,7 @@ void TMainFormTalvoSplit::ShowSetRefused(const QString& reason)
     SetProgressMaximum(0);
 }
 
-void TMainFormTalvoSplit::SplitFigures(int mode, int64_t size, int64_t stubSize, int blockSize, int64_t& count,
+void TMainFormTalvoSplit::SplitFigures(int mode, int64_t size, int64_t stubSize, int64_t blockSize, int64_t& count,
                                        int64_t& last) const
 {
     // The header holds the extension and the comment as the engine writes them: UTF-8 bytes.
@@ -1521,21 +1528,22 @@ void TMainFormTalvoSplit::UpdateBlockInfo()
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return;
     const int64_t size = FileSizeOf(toEnginePath(path));
-    int blockSize = 0;
-    if (!ReadNumber(cbBytes->currentText(), blockSize)) {
+    int mode = cbMode->currentIndex();
+    int64_t blockSize = 0;
+    if (!ReadBlockSize(cbBytes->currentText(), blockSize) || blockSize > MaxBlockSize(mode)) {
         // The box holds a valid size again before the message shows, so whatever the message
         // box does to the focus finds nothing more to report: the user sees one message.
         if (m_sizeErrorShown)
             return;
-        cbBytes->setCurrentIndex(0);
-        cbBytes->setEditText(cbBytes->itemText(0));
+        const int first = FirstPresetUpTo(*cbBytes, MaxBlockSize(mode));
+        cbBytes->setCurrentIndex(first);
+        cbBytes->setEditText(cbBytes->itemText(first));
         m_sizeErrorShown = true;
         ShowError(LoadStr(Str::InvalidBlockSize));
         m_sizeErrorShown = false;
-        if (!ReadNumber(cbBytes->currentText(), blockSize))
+        if (!ReadBlockSize(cbBytes->currentText(), blockSize) || blockSize > MaxBlockSize(mode))
             return;
     }
-    int mode = cbMode->currentIndex();
     int64_t stubSize = 0;
     if (mode == ModeSelfUniting) {
         const QFileInfo stub(QDir(m_options.programFolder).filePath(QLatin1String(kStubFileName)));
@@ -1591,9 +1599,9 @@ void TMainFormTalvoSplit::cbBytesClick()
 void TMainFormTalvoSplit::cbBytesExit()
 {
     const QString text = trimText(cbBytes->currentText());
-    int size = kDefaultBlockSize;
+    int64_t size = kDefaultBlockSize;
     // A text that is no number is left for UpdateBlockInfo to refuse.
-    if (text.isEmpty() || ReadNumber(text, size))
+    if (text.isEmpty() || ReadBlockSize(text, size))
         cbBytes->setEditText(size < kLeastBlockSize ? QString::number(kLeastBlockSize) : FormatNumber(size));
     UpdateBlockInfo();
 }

@@ -7,9 +7,11 @@
 #pragma once
 
 #include "Associations.h"
+#include "BlockSizes.h"
 #include "FileDrop.h"
 #include "Help.h"
 #include "MainDialogs.h"
+#include "WindowCursor.h"
 
 #include <QElapsedTimer>
 #include <QIcon>
@@ -38,13 +40,11 @@ class QStackedWidget;
 class QToolButton;
 class SettingsKey;
 class ShellTree;
+class TLocationEntry;
 class TTalvoBevel;
 class TTalvoSplit;
 class TTalvoTabSet;
 
-// Appends the preset block sizes, formatted "#,##0", to list: 27 sizes from 681,984,000 down
-// to 1,024, or with shortList the first 17, down to 102,400.
-void FillBlockSizes(QStringList& list, bool shortList);
 // The average character width of font: the extent of "A"-"Z" and "a"-"z" divided by 52.
 int DialogUnit(const QFont& font);
 // number with its digits grouped by three with the locale's group separator ("#,##0").
@@ -63,8 +63,6 @@ bool IsRefusedSizeKey(const QKeyEvent& event);
 // its line edit. Typed keys reach the combo box first, which hands them to its line edit, so a
 // window's event filter watching both asks this for every event it sees.
 bool SizeBoxDropsKey(const QComboBox& box, const QObject* watched, const QEvent* event);
-// The size the block size boxes fall back to, 1,457,664 bytes.
-inline constexpr int kDefaultBlockSize = 1457664;
 
 // One filter of the source tree: a title and a file mask.
 struct TFilter {
@@ -232,7 +230,7 @@ private:
     void ApplySortButtonImage();
     // The number of blocks and the size of the last one for a split of size bytes in mode,
     // with the extension and comment the window shows; stubSize counts in self-uniting mode.
-    void SplitFigures(int mode, int64_t size, int64_t stubSize, int blockSize, int64_t& count,
+    void SplitFigures(int mode, int64_t size, int64_t stubSize, int64_t blockSize, int64_t& count,
                       int64_t& last) const;
     void LayoutBlockSizeBox();
 
@@ -270,6 +268,11 @@ private:
     void help_WhatsThisExecute();
     bool HelpMouse(QWidget* widget, QMouseEvent* event);
     void ShowHelpPopup(int context, const QPoint& globalPoint);
+    // The trees' places (Locations.cpp): the location lines and Ctrl+L, the folders kept
+    // from the last start.
+    void ConnectLocations();
+    void RestoreFolders();
+    void StoreFolders();
     // The tree commands (TreeCommands.cpp).
     void btnTargetNewFolderClick();
     bool shtSourceDataKeyUp(QKeyEvent* event);
@@ -342,6 +345,7 @@ private:
     bool m_firstActivation = true;
     bool m_unitePanel = false;
     bool m_whatsThisMode = false;
+    WindowCursor m_cursor;            // busy during a run, the help cursor in What's-this mode
     bool m_destroying = false;
     GoAction m_goAction = GoAction::None;
     bool m_running = false;
@@ -367,6 +371,8 @@ private:
     int m_runMode = 0;
     bool m_runChecksums = false;
     std::unique_ptr<TFileDropAcceptor> m_dropTarget;
+    TLocationEntry* m_sourceLocation = nullptr;
+    TLocationEntry* m_targetLocation = nullptr;
     // A window of its own, not the main window's child: a dialog that is modal to the main
     // window (the settings dialog) leaves the help usable beside it.
     std::unique_ptr<THelpWindow> m_helpWindow;

@@ -416,9 +416,13 @@ void TSettingsForm::ReadSettings()
     };
     for (const auto& [box, value] : booleans)
         box->setChecked(key.ReadBool(kSettings, QLatin1String(value.first), value.second));
-    for (auto [box, ident, def] : { std::tuple{ cbBytes, "DefaultBlockSize", kDefaultBlockSize },
-                                    std::tuple{ cbBuffer, "DefaultBufferSize", kDefaultBufferShown } }) {
-        const QString text = FormatNumber(key.ReadInteger(kSettings, QLatin1String(ident), def));
+    // The block size goes past the 32 bits of an integer setting for the raw kinds of set.
+    int64_t blockSize = kDefaultBlockSize;
+    if (!ReadBlockSize(key.ReadString(kSettings, QStringLiteral("DefaultBlockSize"), {}), blockSize))
+        blockSize = kDefaultBlockSize;
+    const int64_t bufferSize = key.ReadInteger(kSettings, QStringLiteral("DefaultBufferSize"), kDefaultBufferShown);
+    for (auto [box, size] : { std::pair{ cbBytes, blockSize }, std::pair{ cbBuffer, bufferSize } }) {
+        const QString text = FormatNumber(size);
         box->addItem(text);
         box->setEditText(text);
     }
@@ -512,9 +516,9 @@ void TSettingsForm::FormDestroy()
     key.WriteBool(kSettings, QStringLiteral("RestoreAssociations"), cbRestoreAssociations->isChecked());
     // done() let OK through only with both sizes readable.
     for (auto [box, ident] : { std::pair{ cbBytes, "DefaultBlockSize" }, std::pair{ cbBuffer, "DefaultBufferSize" } }) {
-        int size = 0;
-        if (ReadNumber(box->currentText(), size))
-            key.WriteInteger(kSettings, QLatin1String(ident), size);
+        int64_t size = 0;
+        if (ReadSizeBox(box, size))
+            key.WriteString(kSettings, QLatin1String(ident), QString::number(size));
     }
     key.WriteInteger(kSettings, QStringLiteral("SplitMode"), cbMode->currentIndex());
     key.WriteBool(kSettings, QStringLiteral("AskForEachDisk"), cbAskForEachDisk->isChecked());
@@ -577,8 +581,8 @@ void TSettingsForm::SizeBoxExit(QComboBox* box)
         box->setEditText(FormatNumber(kDefaultBlockSize));
         return;
     }
-    int size = 0;
-    if (ReadNumber(box->currentText(), size)) {
+    int64_t size = 0;
+    if (ReadSizeBox(box, size)) {
         box->setEditText(FormatNumber(size));
         return;
     }
@@ -586,6 +590,17 @@ void TSettingsForm::SizeBoxExit(QComboBox* box)
     // all when the change was a click on Cancel or OK, which speak for themselves.
     m_pendingSizeError = box;
     QTimer::singleShot(0, this, [this] { ShowPendingSizeError(); });
+}
+
+bool TSettingsForm::ReadSizeBox(const QComboBox* box, int64_t& size) const
+{
+    if (box == cbBytes)
+        return ReadBlockSize(box->currentText(), size);
+    int number = 0;
+    if (!ReadNumber(box->currentText(), number))
+        return false;
+    size = number;
+    return true;
 }
 
 void TSettingsForm::ShowPendingSizeError()

@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
 
 class MainDialogs;
@@ -154,6 +155,9 @@ private:
 
     // Size boxes.
     void SizeBoxExit(QComboBox* box);
+    // The number in a size box: up to 4,294,967,295 in the block size box, whose stored size
+    // a raw set may use; a 32-bit integer in the buffer box.
+    bool ReadSizeBox(const QComboBox* box, int64_t& size) const;
     void ShowPendingSizeError();
     // Favorites.
     static void FillFavoritesList(QTreeWidget* list, const QStringList& favorites);

@@ -64,8 +64,8 @@ void TMainFormTalvoSplit::TheSplit()
     m_operation = kSplitting;
     m_aborted = false;
 
-    int blockSize = 0;
-    if (!ReadNumber(cbBytes->currentText(), blockSize) || blockSize < 1) {
+    int64_t blockSize = 0;
+    if (!ReadBlockSize(cbBytes->currentText(), blockSize) || blockSize < 1 || blockSize > MaxBlockSize(mode)) {
         ShowError(LoadStr(Str::InvalidBlockSize));
         EndRun(GoAction::Split);
         return;
@@ -94,7 +94,7 @@ void TMainFormTalvoSplit::TheSplit()
 
     btnGo->setText(LoadStr(Str::GoStop));
     m_goAction = GoAction::Stop;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_cursor.setBusy(true);
     m_runMode = mode;
     m_runBlockSize = blockSize;
     SetProgressMaximum(count);
@@ -149,7 +149,7 @@ void TMainFormTalvoSplit::TheUnSplit()
 
     btnGo->setText(LoadStr(Str::GoStop));
     m_goAction = GoAction::Stop;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_cursor.setBusy(true);
     m_runMode = cbMode->currentIndex();
 
     const bool ran = RunEngine([&] { StartUnite(firstBlock, target, replace, expected); });
@@ -184,7 +184,7 @@ void TMainFormTalvoSplit::TheVerify()
     // Go stays as it is; Verify becomes the Stop of this run.
     btnGo->setEnabled(false);
     btnVerify->setText(LoadStr(Str::GoStop));
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_cursor.setBusy(true);
     ProgressBar1->setValue(0);
 
     const bool ended = RunEngine([&] {
@@ -249,7 +249,7 @@ bool TMainFormTalvoSplit::RunEngine(const std::function<void()>& start)
         error = QString::fromLocal8Bit(failure.what());
     }
     m_engine->MessageSink = sink;
-    QApplication::restoreOverrideCursor();
+    m_cursor.setBusy(false);
     if (!error.isEmpty()) {
         ProgressBar1->setValue(0);
         m_blockPicture = -1;

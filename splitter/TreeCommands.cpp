@@ -93,6 +93,7 @@ void TMainFormTalvoSplit::CreateDropTarget()
         [this](TFileDropAcceptor& sender, const QStringList& files) { DropFiles(sender, files); },
         [this](TFileDropAcceptor& sender, const QStringList& files, bool& accept) { DropAccept(sender, files, accept); });
     setAcceptDrops(true);
+    new WindowDropRouter(this, *m_dropTarget);
 }
 
 void TMainFormTalvoSplit::DropAccept(TFileDropAcceptor&, const QStringList& Files, bool& Accept)
@@ -113,39 +114,28 @@ void TMainFormTalvoSplit::DropFiles(TFileDropAcceptor&, const QStringList& Files
 
 void TMainFormTalvoSplit::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (!m_dropTarget)
-        return;
-    if (m_dropTarget->DragEnter(event->mimeData()) == TFileDropAcceptor::DROPEFFECT_COPY) {
-        event->setDropAction(Qt::CopyAction);
-        event->accept();
-    } else {
-        event->ignore();
-    }
+    if (m_dropTarget)
+        m_dropTarget->AnswerDragEvent(event);
 }
 
 void TMainFormTalvoSplit::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (m_dropTarget && m_dropTarget->DragOver() == TFileDropAcceptor::DROPEFFECT_COPY) {
-        event->setDropAction(Qt::CopyAction);
-        event->accept();
-    } else {
+    if (m_dropTarget)
+        m_dropTarget->AnswerDragEvent(event);
+    else
         event->ignore();
-    }
 }
 
 void TMainFormTalvoSplit::dragLeaveEvent(QDragLeaveEvent* event)
 {
     if (m_dropTarget)
-        m_dropTarget->DragLeave();
-    event->accept();
+        m_dropTarget->AnswerDragEvent(event);
 }
 
 void TMainFormTalvoSplit::dropEvent(QDropEvent* event)
 {
-    if (m_dropTarget && m_dropTarget->Drop() == TFileDropAcceptor::DROPEFFECT_COPY) {
-        event->setDropAction(Qt::CopyAction);
-        event->accept();
-    } else {
+    if (m_dropTarget)
+        m_dropTarget->AnswerDragEvent(event);
+    else
         event->ignore();
-    }
 }

@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QWhatsThis>
@@ -47,6 +48,13 @@ void TMainFormTalvoSplit::ConnectHelp()
     cbBytes->setProperty(kHelpContext, 1003);
     pnl_Info->setProperty(kHelpContext, 1004);
     connect(btnHelp, &QPushButton::clicked, this, [this] { ShowHelpTopic(QString()); });
+    // F1 opens the topic of the control that has the focus.
+    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    f1->setContext(Qt::WindowShortcut);
+    connect(f1, &QShortcut::activated, this, [this] {
+        QWidget* focus = focusWidget();
+        ShowHelpTopic(QString::number(focus ? HelpContextOf(focus) : 999));
+    });
     connect(btnHelpWhatsThis, &QToolButton::clicked, this, [this] { help_WhatsThis2Execute(); });
     connect(WhatsThis1, &QAction::triggered, this, [this] { help_WhatsThisExecute(); });
     m_helpHook = std::make_unique<THelpMouseHook>(
@@ -92,10 +100,7 @@ void TMainFormTalvoSplit::ShowHelpPopup(int context, const QPoint& globalPoint)
 void TMainFormTalvoSplit::help_WhatsThis2Execute()
 {
     m_whatsThisMode = !m_whatsThisMode;
-    if (m_whatsThisMode)
-        QApplication::setOverrideCursor(Qt::WhatsThisCursor);
-    else
-        QApplication::restoreOverrideCursor();
+    m_cursor.setHelp(m_whatsThisMode);
     btnHelpWhatsThis->setChecked(m_whatsThisMode);
 }
 

@@ -49,9 +49,9 @@ constexpr Entry kTable[] = {
     { Str::CommentLoad, "Load from file" },
     { Str::CommentSave, "Save to file" },
     { Str::CommentClear, "Clear" },
-    { Str::CreateBatch, "Create &batch file for unite" },
-    { Str::DeleteSourceAfterSplit, "&Delete source file after split" },
-    { Str::DeleteBlocksAfterUnite, "&Delete blocks after unite" },
+    { Str::CreateBatch, "Create ba&tch file for unite" },
+    { Str::DeleteSourceAfterSplit, "De&lete source file after split" },
+    { Str::DeleteBlocksAfterUnite, "De&lete blocks after unite" },
 
     { Str::FilterAllFiles, "All Files|*.*" },
     { Str::FilterTalvoSplit, "Talvo split File|*.tvo" },
@@ -166,6 +166,9 @@ constexpr Entry kTable[] = {
     { Str::CannotDelete, "Cannot delete \"%s\"." },
     { Str::CannotDeleteVolume, "\"%s\" is a mounted volume, the home folder or the Desktop and is not deleted." },
     { Str::HelpTitle, "Talvo split Help" },
+    { Str::HelpClose, "&Close" },
+    { Str::LocationPrompt, "Type a path and press Enter (Esc to leave)" },
+    { Str::LocationNotFound, "'%s' was not found." },
 
     { Str::SettingsTitle, "Settings" },
     { Str::SettingsGeneral, "General" },

@@ -174,6 +174,9 @@ enum class Str {
     CannotDelete,               // "%s" is the path
     CannotDeleteVolume,         // "%s" is the path
     HelpTitle,
+    HelpClose,
+    LocationPrompt,             // the location line (Ctrl+L) while it is empty
+    LocationNotFound,           // "%s" the path
 
     // The settings dialog.
     SettingsTitle,

@@ -291,7 +291,7 @@ void TestMainWindow::splitPanelRows()
         QVERIFY2(shown(label), label);
     QVERIFY(!shown("laNoFile"));
     QVERIFY(child<QWidget>("cbBytes")->isEnabled());
-    QCOMPARE(child<QCheckBox>("cbDel")->text(), QStringLiteral("&Delete source file after split"));
+    QCOMPARE(child<QCheckBox>("cbDel")->text(), QStringLiteral("De&lete source file after split"));
     QCOMPARE(child<QPushButton>("btnGo")->text(), QStringLiteral("&Split"));
     QCOMPARE(child<QProgressBar>("ProgressBar1")->maximum(), 300);
     // Each value ends as far from the right edge as its caption starts from the left.
@@ -432,7 +432,7 @@ void TestMainWindow::unitePanel()
     }
     QVERIFY(!child<QWidget>("cbBytes")->isEnabled());
     QVERIFY(!shown("cbBAT"));
-    QCOMPARE(child<QCheckBox>("cbDel")->text(), QStringLiteral("&Delete blocks after unite"));
+    QCOMPARE(child<QCheckBox>("cbDel")->text(), QStringLiteral("De&lete blocks after unite"));
     QCOMPARE(child<QPushButton>("btnGo")->text(), QStringLiteral("&Unite"));
     QCOMPARE(shown("btnGo"), go);
     QVERIFY(!shown("laGoReason"));

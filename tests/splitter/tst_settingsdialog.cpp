@@ -69,6 +69,8 @@ private slots:
     void defaultsWithNothingStored();
     void storedMode_data();
     void storedMode();
+    void storedBlockSize_data();
+    void storedBlockSize();
     void storedWriteChecksums_data();
     void storedWriteChecksums();
     void storedFilters_data();
@@ -205,7 +207,8 @@ void TestSettingsDialog::defaultsWithNothingStored()
     QCOMPARE(form->windowTitle(), QStringLiteral("Talvo split"));
 
     // The current value heads each list, the presets follow, repeating it where it is one.
-    QCOMPARE(form->cbBytes->count(), 1 + 27);
+    QCOMPARE(form->cbBytes->count(), 1 + 28);
+    QCOMPARE(form->cbBytes->itemText(1), QStringLiteral("4,294,967,295"));
     QCOMPARE(form->cbBytes->itemText(0), QStringLiteral("1,457,664"));
     QVERIFY(form->cbBytes->findText(QStringLiteral("1,457,664"), Qt::MatchExactly) == 0);
     int repeats = 0;
@@ -243,6 +246,28 @@ void TestSettingsDialog::storedMode()
     write(QStringLiteral("DefaultBlockSize"), QStringLiteral("2048"));
     QCOMPARE(makeForm()->cbMode->currentIndex(), shown);
     QCOMPARE(makeForm()->cbBytes->itemText(0), QStringLiteral("2,048"));
+}
+
+void TestSettingsDialog::storedBlockSize_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("past 32 bits") << "3000000000" << "3,000,000,000";
+    QTest::newRow("largest") << "4294967295" << "4,294,967,295";
+    QTest::newRow("too large") << "4294967296" << "1,457,664";
+}
+
+void TestSettingsDialog::storedBlockSize()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, shown);
+    write(QStringLiteral("DefaultBlockSize"), stored);
+    auto form = makeForm();
+    QCOMPARE(form->cbBytes->currentText(), shown);
+    // OK writes back what the box shows, past 32 bits too.
+    form->accept();
+    form.reset();
+    QCOMPARE(this->stored(QStringLiteral("DefaultBlockSize")), NumberText(shown));
 }
 
 void TestSettingsDialog::storedWriteChecksums_data()
@@ -387,9 +412,15 @@ void TestSettingsDialog::sizeBoxExitRules_data()
         const QByteArray name(box);
         QTest::newRow(name + " empty") << box << " \t" << "1,457,664" << "";
         QTest::newRow(name + " grouped") << box << "2 048,000" << "2,048,000" << "";
-        QTest::newRow(name + " too large") << box << "2,147,483,648" << "2,147,483,648"
-                                           << "'2147483648' is not a valid integer value.";
     }
+    // The buffer is a 32-bit integer; a default block may be as large as a raw set's block.
+    QTest::newRow("cbBuffer largest") << "cbBuffer" << "2147483647" << "2,147,483,647" << "";
+    QTest::newRow("cbBuffer too large") << "cbBuffer" << "2,147,483,648" << "2,147,483,648"
+                                        << "'2147483648' is not a valid integer value.";
+    QTest::newRow("cbBytes past 32 bits") << "cbBytes" << "2147483648" << "2,147,483,648" << "";
+    QTest::newRow("cbBytes largest") << "cbBytes" << "4294967295" << "4,294,967,295" << "";
+    QTest::newRow("cbBytes too large") << "cbBytes" << "4,294,967,296" << "4,294,967,296"
+                                       << "'4294967296' is not a valid integer value.";
     QTest::newRow("cbBuffer letters") << "cbBuffer" << "12k" << "12k" << "'12k' is not a valid integer value.";
 }
 
