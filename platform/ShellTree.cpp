@@ -688,7 +688,7 @@ ShellTree::ShellTree(QWidget* parent) : QTreeView(parent), d(new Private)
             // have settled, or the node may end up below the visible part.
             QTimer::singleShot(50, this, [this] {
                 if (d->pendingScroll.isValid())
-                    scrollTo(d->pendingScroll);
+                    scrollTo(d->pendingScroll, QAbstractItemView::PositionAtCenter);
                 d->pendingScroll = QPersistentModelIndex();
             });
         }
@@ -741,7 +741,9 @@ bool ShellTree::setPath(const QString& path)
         expand(up);
     }
     setCurrentIndex(node);
-    scrollTo(node);
+    // In the middle: a name wider than the pane may bring the sideways scroll bar, which would
+    // cover a node shown on the last line.
+    scrollTo(node, QAbstractItemView::PositionAtCenter);
     d->pendingScroll = node;
     d->pendingFolder = QFileInfo(cleanPath(path)).path();
     return true;

@@ -33,7 +33,9 @@ bool ActivationKeeper::eventFilter(QObject* watched, QEvent* event)
 void ActivationKeeper::Reactivate()
 {
     m_pending = false;
-    if (QApplication::activeWindow() || QApplication::activeModalWidget() || !m_window->isVisible()
+    // A window that has just been hidden may still count as the active one.
+    const QWidget* active = QApplication::activeWindow();
+    if ((active && active->isVisible()) || QApplication::activeModalWidget() || !m_window->isVisible()
         || m_window->isMinimized())
         return;
     m_window->activateWindow();

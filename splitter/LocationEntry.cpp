@@ -3,11 +3,12 @@
 #include "ShellTree.h"
 #include "StringTable.h"
 
+#include <QAbstractItemView>
 #include <QCompleter>
 #include <QDir>
 #include <QFileInfo>
-#include <QStringListModel>
 #include <QKeyEvent>
+#include <QStringListModel>
 #include <QToolTip>
 
 #include <algorithm>
@@ -71,6 +72,8 @@ void TLocationEntry::Open()
     const int h = sizeHint().height();
     setGeometry(0, (strip->height() - h) / 2, std::max(right - 2, 80), h);
     setText(m_tree->path());
+    // Relative names are the tree's, which may have moved since the line was last open.
+    m_model->setStringList({});
     ListFolderOf(text());
     selectAll();
     show();
@@ -99,12 +102,19 @@ void TLocationEntry::Close()
 
 void TLocationEntry::keyPressEvent(QKeyEvent* event)
 {
-    // The completer's list has the keys while it is up; these reach the line once it is not.
     switch (event->key()) {
     case Qt::Key_Return:
-    case Qt::Key_Enter:
+    case Qt::Key_Enter: {
+        // One Enter goes, to the offered name the user moved to in the list if there is one.
+        QAbstractItemView* list = completer()->popup();
+        if (list->isVisible()) {
+            if (list->currentIndex().isValid())
+                setText(list->currentIndex().data(completer()->completionRole()).toString());
+            list->hide();
+        }
         Go();
         return;
+    }
     case Qt::Key_Escape:
         Close();
         return;
