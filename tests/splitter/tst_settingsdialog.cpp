@@ -11,6 +11,7 @@
 #include "SettingsKey.h"
 #include "ShellTree.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -69,6 +70,7 @@ private slots:
     void defaultsWithNothingStored();
     void storedMode_data();
     void storedMode();
+    void acceleratorsAreUniqueOnEachPage();
     void storedBlockSize_data();
     void storedBlockSize();
     void storedWriteChecksums_data();
@@ -246,6 +248,38 @@ void TestSettingsDialog::storedMode()
     write(QStringLiteral("DefaultBlockSize"), QStringLiteral("2048"));
     QCOMPARE(makeForm()->cbMode->currentIndex(), shown);
     QCOMPARE(makeForm()->cbBytes->itemText(0), QStringLiteral("2,048"));
+}
+
+void TestSettingsDialog::acceleratorsAreUniqueOnEachPage()
+{
+    const auto form = makeForm();
+    // The controls outside the pages are there with every page.
+    auto mnemonics = [](const QList<QWidget*>& controls) {
+        QStringList keys;
+        for (const QWidget* control : controls) {
+            QString caption;
+            if (auto* button = qobject_cast<const QAbstractButton*>(control))
+                caption = button->text();
+            else if (auto* label = qobject_cast<const QLabel*>(control); label && label->buddy())
+                caption = label->text();
+            const QKeySequence sequence = QKeySequence::mnemonic(caption);
+            if (!sequence.isEmpty())
+                keys << sequence.toString() + QLatin1Char(' ') + control->objectName();
+        }
+        return keys;
+    };
+    QList<QWidget*> common;
+    for (QWidget* control : form->findChildren<QWidget*>()) {
+        if (!form->Notebook1->isAncestorOf(control))
+            common << control;
+    }
+    for (int page = 0; page < form->Notebook1->count(); ++page) {
+        QStringList keys = mnemonics(common + form->Notebook1->widget(page)->findChildren<QWidget*>());
+        keys.sort();
+        for (int i = 1; i < keys.size(); ++i)
+            QVERIFY2(keys[i].section(QLatin1Char(' '), 0, 0) != keys[i - 1].section(QLatin1Char(' '), 0, 0),
+                     qPrintable(QStringLiteral("page %1: %2 / %3").arg(page).arg(keys[i - 1], keys[i])));
+    }
 }
 
 void TestSettingsDialog::storedBlockSize_data()
