@@ -2,7 +2,7 @@
 
 #include "Checksum.h"
 #include "ChecksumFiles.h"
-#include "ElfImage.h"
+#include "PeImage.h"
 #include "ProjectInfo.h"
 #include "SplitHlp.h"
 
@@ -11,10 +11,8 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
-#include <dirent.h>
 #include <map>
 #include <set>
-#include <unistd.h>
 #include <vector>
 
 std::string PadNumber(int64_t number, int width)
@@ -523,10 +521,8 @@ int64_t lineNumber(const std::vector<std::string>& lines, size_t index, int64_t 
 std::string canonicalFolder(const std::string& path)
 {
     const std::string folder = ExtractFilePath(path);
-    char resolved[PATH_MAX];
-    if (!::realpath(folder.empty() ? "." : folder.c_str(), resolved))
-        return folder;
-    return AddBackslash(resolved);
+    const std::string resolved = ResolvedFolder(folder);
+    return resolved.empty() ? folder : resolved;
 }
 
 // Information files are three short lines; nothing beyond this is read.
@@ -537,7 +533,7 @@ constexpr int64_t kInformationFileLimit = 64 * 1024;
 bool TTalvoSplit::IsSafeExtension(const std::string& extension)
 {
     for (unsigned char ch : extension)
-        if (ch < 0x20 || ch == 0x7F || ch == '/' || ch == '\\')
+        if (ch < 0x20 || ch == 0x7F || ch == '\\' || std::strchr(kPathDelimiters, ch))
             return false;
     return true;
 }
@@ -573,10 +569,12 @@ TTalvoSplit::THeaderKind TTalvoSplit::readHeader(TFile& block)
         return THeaderKind::None;
     bool v10 = std::equal(kSignatureV10.begin(), kSignatureV10.end(), bytes);
     bool v11 = !v10 && std::equal(kSignatureV11.begin(), kSignatureV11.end(), bytes);
-    if (!v10 && !v11 && StubSize <= 0 && std::memcmp(bytes, "\x7f" "ELF", 4) == 0) {
-        // A self-uniting first block, whatever its permissions: the header stands where the
-        // stub program's image ends.
-        const int32_t image = ElfImageSizeOfFile(block.fd());
+    const bool elf = std::memcmp(bytes, "\x7f" "ELF", 4) == 0;
+    const bool pe = std::memcmp(bytes, "MZ", 2) == 0;
+    if (!v10 && !v11 && StubSize <= 0 && (elf || pe)) {
+        // A self-uniting first block, for Linux or for Windows, whatever its permissions: the
+        // header stands where the stub program's image ends.
+        const int32_t image = elf ? ElfImageSizeOfOpenFile(block) : PeImageSizeOfFile(block);
         if (image > 0) {
             block.seek(image);
             if (block.read(bytes, kSignatureSize) == kSignatureSize
@@ -710,19 +708,15 @@ bool TTalvoSplit::readForeignSet(const std::string& path, std::string& error)
     m_foreignGap.clear();
     const std::string stem = ChangeExt(ExtractFileName(path), "");
     const std::string folder = ExtractFilePath(path);
-    if (DIR* listing = ::opendir(folder.empty() ? "." : folder.c_str())) {
-        while (const dirent* entry = ::readdir(listing)) {
-            const std::string name = entry->d_name;
-            const std::string ext = ExtractFileExt(name);
-            if (ChangeExt(name, "") != stem || ext.size() != size_t(m_pieceWidth) + 1
-                || ext.find_first_not_of("0123456789", 1) != std::string::npos)
-                continue;
-            if (std::stoll(ext.substr(1)) > count + 1) {
-                m_foreignGap = nextBlockPath(path, count + 1);
-                break;
-            }
+    for (const std::string& name : FolderEntryNames(folder)) {
+        const std::string ext = ExtractFileExt(name);
+        if (ChangeExt(name, "") != stem || ext.size() != size_t(m_pieceWidth) + 1
+            || ext.find_first_not_of("0123456789", 1) != std::string::npos)
+            continue;
+        if (std::stoll(ext.substr(1)) > count + 1) {
+            m_foreignGap = nextBlockPath(path, count + 1);
+            break;
         }
-        ::closedir(listing);
     }
     int64_t size = total;
     const std::string crcPath = ChangeExt(path, ".crc");
@@ -951,8 +945,12 @@ public:
     explicit TTemporaryGuard(std::string path) : m_path(std::move(path)) {}
     ~TTemporaryGuard()
     {
-        if (!m_path.empty())
-            ::unlink(m_path.c_str());
+        if (m_path.empty())
+            return;
+        try {
+            RemoveEntry(m_path);
+        } catch (const EFileError&) {
+        }
     }
     TTemporaryGuard(const TTemporaryGuard&) = delete;
     TTemporaryGuard& operator=(const TTemporaryGuard&) = delete;
@@ -1161,7 +1159,7 @@ void TTalvoSplit::Unite()
         const timespec modified { UnpackDosDateTime(OriginalModified), 0 };
         // A damaged result keeps the time of its making, so it is not taken for the original.
         if (headerV11Read && !damaged && accessed.tv_sec != -1 && modified.tv_sec != -1)
-            SetFileTimes(target, accessed, modified);
+            SetFileTimes(target, { UnpackDosDateTime(OriginalCreated), 0 }, accessed, modified);
         SetNewFileMode(target, headerV11Read ? OriginalAttr : 0);
         target.flushData();
         target.close();

@@ -181,8 +181,8 @@ public:
     // The largest original the header kinds can record.
     static constexpr int64_t kMaxHeaderSize = 2147483647;
 
-    // Whether an extension read from a set can become part of a file name: no "/" or "\\",
-    // no control character.
+    // Whether an extension read from a set can become part of a file name: no "/" or "\\" (nor
+    // a drive's ":" on Windows), no control character.
     static bool IsSafeExtension(const std::string& extension);
 
 private:

@@ -1,9 +1,14 @@
 #include "FileLayer.h"
 
+#include "ElfImage.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <cstdio>
+#include <climits>
+#include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -11,27 +16,6 @@
 #include <utility>
 
 namespace {
-
-const char* kindText(EFileError::Kind kind)
-{
-    switch (kind) {
-    case EFileError::Kind::Open: return "Cannot open file";
-    case EFileError::Kind::Create: return "Cannot create file";
-    case EFileError::Kind::Read: return "Cannot read file";
-    case EFileError::Kind::Write: return "Cannot write file";
-    case EFileError::Kind::Delete: return "Cannot delete file";
-    case EFileError::Kind::CreateFolder: return "Cannot create folder";
-    case EFileError::Kind::SetInfo: return "Cannot set the times or attributes of file";
-    case EFileError::Kind::Refused: return "Refused to use file";
-    case EFileError::Kind::Exists: return "Cannot put in place file";
-    }
-    return "File error";
-}
-
-std::string message(EFileError::Kind kind, const std::string& path, const std::string& reason)
-{
-    return std::string(kindText(kind)) + " \"" + path + "\". " + reason;
-}
 
 // Transfer size of the plain read/write copy when the kernel cannot copy by itself.
 constexpr int64_t kSpareSize = 1 << 20;
@@ -55,19 +39,14 @@ int64_t plainCopy(TFile& src, TFile& dst, int64_t count, std::vector<char>& spar
 
 } // namespace
 
-EFileError::EFileError(Kind kind, const std::string& path, int errorNumber)
-    : std::runtime_error(message(kind, path, std::strerror(errorNumber)))
-    , m_kind(kind)
-    , m_path(path)
-    , m_errno(errorNumber)
+TFileHandle TFile::noHandle()
 {
+    return -1;
 }
 
-EFileError::EFileError(Kind kind, const std::string& path, const std::string& reason)
-    : std::runtime_error(message(kind, path, reason))
-    , m_kind(kind)
-    , m_path(path)
+bool TFile::isOpen() const
 {
+    return m_fd >= 0;
 }
 
 TFile::~TFile()
@@ -329,6 +308,56 @@ bool StatAttributes(const std::string& path, uint32_t& attributes)
     return true;
 }
 
+bool FolderExists(const std::string& path)
+{
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool StatSize(const std::string& path, int64_t& size)
+{
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0)
+        return false;
+    size = st.st_size;
+    return true;
+}
+
+std::vector<std::string> FolderEntryNames(const std::string& folder)
+{
+    std::vector<std::string> names;
+    if (DIR* listing = ::opendir(folder.empty() ? "." : folder.c_str())) {
+        while (const dirent* entry = ::readdir(listing)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..")
+                names.push_back(name);
+        }
+        ::closedir(listing);
+    }
+    return names;
+}
+
+std::string ResolvedFolder(const std::string& folder)
+{
+    char resolved[PATH_MAX];
+    if (!::realpath(folder.empty() ? "." : folder.c_str(), resolved))
+        return {};
+    std::string result = resolved;
+    if (result.back() != '/')
+        result += '/';
+    return result;
+}
+
+bool LocalTimeOf(time_t utcSeconds, tm& local)
+{
+    return ::localtime_r(&utcSeconds, &local) != nullptr;
+}
+
+int32_t ElfImageSizeOfOpenFile(const TFile& file)
+{
+    return ElfImageSizeOfFile(file.fd());
+}
+
 void RemoveEntry(const std::string& path)
 {
     if (::unlink(path.c_str()) != 0)
@@ -346,7 +375,7 @@ void MakeFolder(const std::string& path)
     throw EFileError(EFileError::Kind::CreateFolder, path, error);
 }
 
-void SetFileTimes(const TFile& file, const timespec& accessed, const timespec& modified)
+void SetFileTimes(const TFile& file, const timespec&, const timespec& accessed, const timespec& modified)
 {
     const timespec both[2] = { accessed, modified };
     if (::futimens(file.fd(), both) != 0)

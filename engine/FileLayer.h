@@ -1,5 +1,7 @@
 // The engine's file layer: every system call on files goes through here, so the rest of the
-// engine speaks in paths, byte counts and exceptions of one type.
+// engine speaks in paths, byte counts and exceptions of one type. FileLayer.cpp holds the
+// POSIX implementation, FileLayerWin.cpp the Windows one (UTF-8 paths, the system's UTF-16
+// calls at the boundary).
 #pragma once
 
 #include <cstdint>
@@ -32,6 +34,17 @@ private:
     std::string m_path;
     int m_errno = 0;
 };
+
+#ifdef _WIN32
+// Paths take "\\" and "/" as separators, and ":" ends a drive.
+constexpr char kPathDelimiter = '\\';
+constexpr const char* kPathDelimiters = "\\/:";
+using TFileHandle = void*;   // a HANDLE
+#else
+constexpr char kPathDelimiter = '/';
+constexpr const char* kPathDelimiters = "/";
+using TFileHandle = int;     // a descriptor
+#endif
 
 // Identity of a directory entry's file, to tell whether two paths name the same file.
 struct FileIdentity {
@@ -73,7 +86,7 @@ public:
     // own: closing it leaves fd open. name stands for the path in messages.
     static TFile Duplicate(int fd, const std::string& name);
 
-    bool isOpen() const { return m_fd >= 0; }
+    bool isOpen() const;
     const std::string& path() const { return m_path; }
     int64_t size() const;
     FileIdentity identity() const;
@@ -89,11 +102,15 @@ public:
     // Closes and reports a failure of the close itself (late write errors on some file systems).
     void close();
 
+    TFileHandle handle() const { return m_fd; }
+#ifndef _WIN32
     int fd() const { return m_fd; }
+#endif
 
 private:
-    TFile(int fd, std::string path) : m_fd(fd), m_path(std::move(path)) {}
-    int m_fd = -1;
+    TFile(TFileHandle fd, std::string path) : m_fd(fd), m_path(std::move(path)) {}
+    static TFileHandle noHandle();
+    TFileHandle m_fd = noHandle();
     std::string m_path;
 };
 
@@ -109,13 +126,34 @@ FileIdentity IdentityOf(const std::string& path);      // links followed
 FileIdentity EntryIdentityOf(const std::string& path); // links not followed
 bool StatFileTimes(const std::string& path, FileTimesUtc& times, bool& isDirectory);
 bool StatAttributes(const std::string& path, uint32_t& attributes);
+bool FolderExists(const std::string& path);
+bool StatSize(const std::string& path, int64_t& size);   // links followed
+// The names in a folder ("" is the current one), without "." and ".."; empty when it cannot
+// be listed.
+std::vector<std::string> FolderEntryNames(const std::string& folder);
+// The folder as the file system resolves it (links, "..", relative parts), with a delimiter
+// at its end; empty when it cannot be resolved.
+std::string ResolvedFolder(const std::string& folder);
+// The local time of a moment; false when it has none.
+bool LocalTimeOf(time_t utcSeconds, tm& local);
+// The length of the ELF program image at the head of an open file, 0 when there is none or
+// the platform runs no ELF programs. The file position may move.
+int32_t ElfImageSizeOfOpenFile(const TFile& file);
 
 // Changes that throw EFileError.
 void RemoveEntry(const std::string& path);
 void MakeFolder(const std::string& path);
-void SetFileTimes(const TFile& file, const timespec& accessed, const timespec& modified);
+#ifdef _WIN32
+// UTF-8 and the system's UTF-16, both ways.
+std::wstring WideText(const std::string& text);
+std::string Utf8Text(const std::wstring& text);
+#endif
+
+// Where the platform can set the creation time, it takes created too.
+void SetFileTimes(const TFile& file, const timespec& created, const timespec& accessed, const timespec& modified);
 // Gives an open file the permissions a new file gets (the process's umask), without any write
-// permission when attributes hold faReadOnly.
+// permission when attributes hold faReadOnly. On Windows the file takes the read-only,
+// hidden, system and archive bits of attributes.
 void SetNewFileMode(const TFile& file, uint32_t attributes);
 // Renames a complete file onto its final name. With replace false it never replaces an entry
 // that exists by then: that throws EFileError of kind Exists and leaves both files.

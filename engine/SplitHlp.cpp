@@ -4,19 +4,17 @@
 
 #include <clocale>
 #include <ctime>
-#include <sys/stat.h>
 
 std::string AddBackslash(const std::string& path)
 {
-    if (!path.empty() && path.back() == '/')
+    if (!path.empty() && path.back() == kPathDelimiter)
         return path;
-    return path + '/';
+    return path + kPathDelimiter;
 }
 
 bool DirExists(const std::string& path)
 {
-    struct stat st {};
-    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return FolderExists(path);
 }
 
 void ForceDirs(const std::string& folder)
@@ -24,7 +22,7 @@ void ForceDirs(const std::string& folder)
     std::string p = folder;
     if (p.empty())
         return;
-    if (p.back() == '/')
+    if (p.back() == kPathDelimiter || p.back() == '/')
         p.pop_back();
     // "/" itself, or a folder that is already there.
     if (p.empty() || DirExists(p))
@@ -37,7 +35,7 @@ void ForceDirs(const std::string& folder)
 
 std::string ChangeExt(const std::string& path, const std::string& extension)
 {
-    const auto at = path.find_last_of("./");
+    const auto at = path.find_last_of(std::string(".") + kPathDelimiters);
     if (at != std::string::npos && path[at] == '.')
         return path.substr(0, at) + extension;
     return path + extension;
@@ -45,7 +43,7 @@ std::string ChangeExt(const std::string& path, const std::string& extension)
 
 std::string ExtractFileExt(const std::string& path)
 {
-    const auto at = path.find_last_of("./");
+    const auto at = path.find_last_of(std::string(".") + kPathDelimiters);
     if (at != std::string::npos && path[at] == '.')
         return path.substr(at);
     return {};
@@ -53,22 +51,20 @@ std::string ExtractFileExt(const std::string& path)
 
 std::string ExtractFileName(const std::string& path)
 {
-    const auto at = path.rfind('/');
+    const auto at = path.find_last_of(kPathDelimiters);
     return at == std::string::npos ? path : path.substr(at + 1);
 }
 
 std::string ExtractFilePath(const std::string& path)
 {
-    const auto at = path.rfind('/');
+    const auto at = path.find_last_of(kPathDelimiters);
     return at == std::string::npos ? std::string() : path.substr(0, at + 1);
 }
 
 int64_t FileSizeOf(const std::string& path)
 {
-    struct stat st {};
-    if (path.empty() || ::stat(path.c_str(), &st) != 0)
-        return 0;
-    return st.st_size;
+    int64_t size = 0;
+    return StatSize(path, size) ? size : 0;
 }
 
 bool GetFileTimes(const std::string& path, uint32_t& created, uint32_t& accessed,
@@ -198,7 +194,7 @@ int64_t LastBlockRaw(int64_t S, int64_t B)
 uint32_t PackDosDateTime(time_t utcSeconds)
 {
     tm local {};
-    if (!::localtime_r(&utcSeconds, &local) || local.tm_year < 80)
+    if (!LocalTimeOf(utcSeconds, local) || local.tm_year < 80)
         return (uint32_t((0 << 9) | (1 << 5) | 1) << 16);
     if (local.tm_year > 80 + 127)
         return (uint32_t((127 << 9) | (12 << 5) | 31) << 16) | ((23 << 11) | (59 << 5) | 29);

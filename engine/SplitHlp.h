@@ -1,5 +1,6 @@
 // Small routines on paths, files, numbers and block arithmetic shared by the engine, the
-// command line and the windows. Paths use "/" as the separator.
+// command line and the windows. Paths use "/" as the separator (on Windows "\\", and "/" and a
+// drive's ":" end a folder too; see kPathDelimiters).
 #pragma once
 
 #include <cstdint>
