@@ -16,7 +16,7 @@ packages=(
   libisal-dev zlib1g-dev cksfv rhash
   libfltk1.3-dev libx11-dev libxext-dev libxft-dev libfontconfig-dev libxinerama-dev
   libxcursor-dev libxfixes-dev libxrender-dev
-  xvfb xdotool
+  xvfb xdotool g++-mingw-w64-x86-64 wine wine64
 )
 
 missing=()

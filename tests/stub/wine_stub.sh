@@ -1,0 +1,122 @@
+#!/usr/bin/env bash
+# The Windows stub under Wine, used as a person on Windows would: a self-uniting set written by
+# our splitter engine with talvostub-win64.exe in front, its first block opened, the launcher's
+# question answered, the destination typed into the uniting window, Unite pressed. The original
+# must come back byte for byte; a stray file named like the block after the last is never
+# appended. Starts its own virtual X server and Wine prefix; exits 77 (skipped) only when Wine
+# cannot start there.
+#   wine_stub.sh talvostub-win64.exe make_stub_set
+set -euo pipefail
+
+stub=$1
+make_set=$2
+skip() { echo "SKIPPED: $*"; exit 77; }
+fail() { echo "FAILED: $*"; exit 1; }
+
+for tool in wine wineserver wineboot Xvfb xdotool; do
+  command -v "$tool" >/dev/null || skip "$tool is not installed (tools/setup.sh installs it)"
+done
+
+work=$(mktemp -d /tmp/talvo-wine.XXXXXX)
+xvfb_pid=
+cleanup() {
+  WINEPREFIX=$work/prefix wineserver -k 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+xvfb_pid=$!
+for _ in $(seq 1 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || skip "Xvfb did not start"
+
+export DISPLAY=:$(head -n1 "$work/display")
+export HOME=$work/home WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
+mkdir -p "$HOME"
+# A destination typed wrong would land relative to the current folder: keep that inside work.
+cd "$work"
+# A new prefix takes a while; it is made once for every set below.
+timeout 300 wineboot -i >/dev/null 2>&1 || skip "Wine cannot start here (wineboot failed)"
+wineserver -p 60 >/dev/null 2>&1 || true
+
+# The first window whose title matches, waited for up to the given seconds.
+window() {
+  local pattern=$1 seconds=${2:-60} id
+  for _ in $(seq 1 $((seconds * 4))); do
+    id=$(xdotool search --name "$pattern" 2>/dev/null | head -n1 || true)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.25
+  done
+  return 1
+}
+
+gone() {
+  local pattern=$1
+  for _ in $(seq 1 120); do
+    xdotool search --name "$pattern" >/dev/null 2>&1 || return 0
+    sleep 0.25
+  done
+  return 1
+}
+
+# Keys typed into a window as a keyboard would (there is no window manager to give it focus).
+press() {
+  xdotool windowfocus "$1" 2>/dev/null || true
+  sleep 0.3
+  xdotool key "$2" 2>/dev/null || true
+}
+
+# The Wine path of a file here: the Z: drive is the root of this file system.
+winpath() { echo "Z:${1//\//\\}"; }
+
+temp_copy() { find "$WINEPREFIX/drive_c/users" -maxdepth 4 -name talvostub.exe -path '*Temp*' | head -n1; }
+
+# The plain stub, started by itself, carries no set: it ends at once, with no window.
+timeout 120 wine "$stub" >/dev/null 2>&1 || fail "the plain stub did not end with status 0"
+[ -z "$(temp_copy)" ] || fail "the plain stub wrote a copy of itself"
+
+# name | original size | block size | comment | a stray file after the last block
+sets=(
+  "report.doc|5000|1048576|For you, with love|no"
+  "movie.avi|1000000|500000||yes"
+  "Ünïcode naam.txt|70000|300000|Grüße|no"
+)
+
+n=0
+for entry in "${sets[@]}"; do
+  IFS='|' read -r name size block comment stray <<<"$entry"
+  n=$((n + 1))
+  dir=$work/set$n
+  mkdir -p "$dir/set"
+  head -c "$size" /dev/urandom >"$dir/$name"
+  first=$("$make_set" "$dir/$name" "$dir/set" "$block" "$stub" "$comment")
+  stem=${name%.*}
+  count=$(find "$dir/set" -name "$stem.*" | wc -l)
+  if [ "$stray" = yes ]; then
+    printf 'stray' >"$dir/set/$stem.$(printf '%03d' "$count")"
+  fi
+
+  wine "$first" >/dev/null 2>&1 &
+  question=$(window '^Talvo unite$' 120) || fail "$name: the launcher asked nothing"
+  press "$question" Return
+  form=$(window "^$name\$" 120) || fail "$name: no uniting window captioned '$name'"
+  cmp -s "$stub" "$(temp_copy)" || fail "$name: the copy in the temporary folder is not the stub"
+
+  # The input focus starts in the destination box: the typed text lands there.
+  xdotool windowfocus "$form" 2>/dev/null
+  sleep 0.5
+  xdotool type --delay 30 "$(winpath "$dir/out/deeper")" 2>/dev/null
+  press "$form" alt+u
+  verdict=$(window '^Uniting is ' 120) || fail "$name: no verdict after Unite"
+  caption=$(xdotool getwindowname "$verdict")
+  press "$verdict" Return
+  gone "^$name\$" || fail "$name: the uniting window stayed open"
+
+  [ "$caption" = "Uniting is completed" ] || fail "$name: the verdict was '$caption'"
+  cmp "$dir/$name" "$dir/out/deeper/$name" || fail "$name: the united file differs from the original"
+  note=
+  [ "$stray" = yes ] && note=", past a stray block"
+  echo "ok: $name ($size bytes, $count blocks${comment:+, with a comment}$note)"
+done
