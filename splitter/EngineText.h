@@ -1,11 +1,13 @@
-// Conversions between the window's texts and the engine's: engine paths are the file
-// system's bytes, engine texts (extension, comment, messages) are UTF-8.
+// Conversions between the window's texts and the engine's, in one place for every window:
+// engine paths are the file system's bytes, engine texts (extension, comment, messages, the
+// errors it throws) are UTF-8.
 #pragma once
 
 #include <QByteArray>
 #include <QFile>
 #include <QString>
 
+#include <exception>
 #include <string>
 
 // The stub program's file, looked for in the program's own folder.
@@ -21,7 +23,18 @@ inline QString fromEnginePath(const std::string& path)
     return QFile::decodeName(QByteArray(path.data(), qsizetype(path.size())));
 }
 
+inline std::string toEngineText(const QString& text)
+{
+    return text.toStdString();
+}
+
 inline QString fromEngineText(const std::string& text)
 {
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+// What an engine failure says, for a message box.
+inline QString fromEngineError(const std::exception& failure)
+{
+    return QString::fromUtf8(failure.what());
 }

@@ -623,9 +623,10 @@ void TMainFormTalvoSplit::FormCreate()
                                                                                : QMessageBox::NoIcon;
         m_options.dialogs->showMessage(this, icon, fromEngineText(message.Caption), fromEngineText(message.Text));
     };
-    m_engine->OnNeedDisk = [this](TTalvoSplit& sender, int32_t diskId, int32_t numOfDisks, std::string& path,
-                                  bool& goOn) { DoNeedDisk(sender, diskId, numOfDisks, path, goOn); };
-    m_engine->OnProgress = [this](TTalvoSplit& sender, uint16_t percentDone) { DoProgress(sender, percentDone); };
+    m_runner = new RunController(*m_options.dialogs, this, this);
+    connect(m_runner, &RunController::progress, this,
+            [this](qint64 position) { ProgressBar1->setValue(int(std::min<qint64>(position, INT_MAX))); });
+    connect(m_runner, &RunController::blockStarted, this, [this](qint64 block) { SetBlockPicture(block); });
     // 16.
     CreateDropTarget();
     // 17.
@@ -1286,7 +1287,7 @@ void TMainFormTalvoSplit::shtSourceDataChange()
             try {
                 m_engine->ReadInfo(toEnginePath(path));
             } catch (const std::exception& failure) {
-                error = QString::fromLocal8Bit(failure.what());
+                error = fromEngineError(failure);
             }
             btnGo->setText(LoadStr(Str::GoUnite));
             m_goAction = GoAction::Unite;

@@ -11,9 +11,9 @@
 #include "FileDrop.h"
 #include "Help.h"
 #include "MainDialogs.h"
+#include "RunController.h"
 #include "WindowCursor.h"
 
-#include <QElapsedTimer>
 #include <QIcon>
 #include <QList>
 #include <QMainWindow>
@@ -304,10 +304,6 @@ private:
     void SetValue(QLabel* value, const QString& text);
     void ShowRow(int row, bool shown);
     void ShowError(const QString& text);
-    // The files of target that a split into firstBlock of count blocks in mode would replace;
-    // batch and checksums count the batch file and the checksum files the split also writes.
-    QStringList ExistingSetFiles(const QString& firstBlock, int mode, int64_t count, bool batch,
-                                 bool checksums) const;
     int DisplayedBlockCount() const;
     void SetProgressMaximum(qint64 blocks);
     QString FormatBytes(qint64 size) const;
@@ -315,24 +311,17 @@ private:
     QString SourcePath() const;
     QString TargetPath() const;
 
-    // Driving the engine (SplitUnite.cpp).
-    void StartSplit(const QString& source, const QString& firstBlock, qint64 blockSize);
-    // The engine names the file it creates in targetFolder; replace lets it take the place of
-    // a file of that name. expectedName (when not empty) is the name the user was asked about:
-    // a set that names another file by the time the engine reads it is refused.
-    void StartUnite(const QString& firstBlock, const QString& targetFolder, bool replace,
-                    const std::string& expectedName);
-    void DoNeedDisk(TTalvoSplit& Sender, int32_t DiskID, int32_t NumOfDisks, std::string& Path, bool& Continue);
-    void DoProgress(TTalvoSplit& Sender, uint16_t PercentDone);
+    // Runs request on the run controller and waits for its end, the window answering meanwhile;
+    // an error the engine threw is shown here.
+    RunResult RunEngine(const RunRequest& request);
     void SetBlockPicture(int64_t block);
-    int64_t TargetFreeSpace(const QString& folder) const;
-    // Runs start; false when it ended with an error or the engine refused by a message.
-    bool RunEngine(const std::function<void()>& start);
     void EndRun(GoAction idleAction);
 
     TMainFormOptions m_options;
     std::unique_ptr<SettingsKey> m_settings;
+    // Reads the headers of the sets the user selects; runs have engines of their own.
     std::unique_ptr<TTalvoSplit> m_engine;
+    RunController* m_runner = nullptr;
     QString m_applicationTitle;
     QString m_helpFile;
     QStringList m_sourceFavorites;
@@ -351,10 +340,7 @@ private:
     bool m_running = false;
     bool m_verifying = false;
     bool m_selectionChangedWhileRunning = false;
-    bool m_aborted = false;
-    bool m_dontAsk = false;
     bool m_closeAfterRun = false;     // the user chose to stop the run and close
-    QElapsedTimer m_eventsTimer;      // since the progress handler last let the window react
     PanelKind m_panelKind = PanelKind::NoFile;
     bool m_deleteSourceAfterSplit = false;
     bool m_deleteBlocksAfterUnite = false;
@@ -362,14 +348,7 @@ private:
     QString m_splitRefusal;           // why the selected file cannot be split in the chosen mode
     QString m_setRefusal;             // why the selected file cannot be united
     bool m_sizeErrorShown = false;    // the block size message is up
-    int64_t m_progressOffset = 0;     // 100 per block handled; 64 bits for sets of any length
-    int64_t m_runBlockSize = 0;
-    // Where the user put the first checksum file of the running split; the second follows it.
-    // Empty with m_checksumsAnswered when the user skipped them.
-    bool m_checksumsAnswered = false;
-    QString m_checksumFolder;
     int m_runMode = 0;
-    bool m_runChecksums = false;
     std::unique_ptr<TFileDropAcceptor> m_dropTarget;
     TLocationEntry* m_sourceLocation = nullptr;
     TLocationEntry* m_targetLocation = nullptr;

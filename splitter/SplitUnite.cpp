@@ -1,16 +1,16 @@
-// TMainFormTalvoSplit: Go's split, unite and stop actions and the engine's two events.
+// TMainFormTalvoSplit: Go's split, unite and stop actions and Verify.
 //
-// The engine runs synchronously inside TheSplit and TheUnSplit; the window hears from it only
-// in DoNeedDisk and DoProgress, which both let the window react (Stop, closing) meanwhile.
-// While a run is on, start actions are ignored and selection changes wait for its end, so
-// nothing else touches the one engine. Verify runs the same way, reporting only through
-// DoProgress.
+// The runs themselves are RunController's, on a thread of their own: the window waits for a
+// run's end in an event loop of its own, so it repaints and answers (Stop, closing, moving)
+// throughout, and the next-disk questions come up over it while the engine waits. While a run
+// is on, start actions are ignored and selection changes wait for its end.
 
 #include "Main.h"
 
 #include "EngineText.h"
+#include "RunController.h"
+#include "SplitPlan.h"
 
-#include "DriveInfo.h"
 #include "Engine.h"
 #include "SettingsKey.h"
 #include "SplitHlp.h"
@@ -21,6 +21,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -34,14 +35,12 @@
 
 namespace {
 
+// The operations CurrentOperation tells.
 constexpr int kSplitting = 1;
 constexpr int kUniting = 2;
 // The verify's report shows this many lines, then how many more there are.
 constexpr int kReportLinesShown = 10;
-constexpr int32_t kBatchFileDisk = 2147483647;
-constexpr int kDefaultBufferSize = 1457664;
-// How often the progress handler lets the window react while the engine copies.
-constexpr qint64 kEventsIntervalMs = 40;
+
 } // namespace
 
 // ----- Go's actions --------------------------------------------------------------------------
@@ -50,9 +49,9 @@ void TMainFormTalvoSplit::TheSplit()
 {
     if (m_running)
         return;
-    const int mode = cbMode->currentIndex();
+    const SplitMode mode = SplitModeFromNumber(cbMode->currentIndex());
     const QString stubPath = QDir(m_options.programFolder).filePath(QLatin1String(kStubFileName));
-    if (mode == ModeSelfUniting && !QFileInfo(stubPath).isFile()) {
+    if (mode == SplitMode::SelfUniting && !QFileInfo(stubPath).isFile()) {
         ShowError(LoadStr(Str::StubNotFound));
         return;
     }
@@ -62,32 +61,36 @@ void TMainFormTalvoSplit::TheSplit()
     m_running = true;
     QCoreApplication::processEvents();
     m_operation = kSplitting;
-    m_aborted = false;
 
     int64_t blockSize = 0;
-    if (!ReadBlockSize(cbBytes->currentText(), blockSize) || blockSize < 1 || blockSize > MaxBlockSize(mode)) {
+    if (!ReadBlockSize(cbBytes->currentText(), blockSize) || blockSize < 1 || blockSize > MaxBlockSize(int(mode))) {
         ShowError(LoadStr(Str::InvalidBlockSize));
         EndRun(GoAction::Split);
         return;
     }
     const int64_t size = FileSizeOf(toEnginePath(source));
-    if (mode != ModeDOS && mode != ModeWinSplit && size > TTalvoSplit::kMaxHeaderSize) {
+    if (HasHeader(mode) && size > TTalvoSplit::kMaxHeaderSize) {
         ShowError(LoadStr(Str::GoTooLarge));
         EndRun(GoAction::Split);
         return;
     }
-    const int64_t stubSize = mode == ModeSelfUniting ? QFileInfo(stubPath).size() : 0;
-    int64_t count = 0;
-    int64_t last = 0;
-    SplitFigures(mode, size, stubSize, blockSize, count, last);
-    const QString name = QFileInfo(source).fileName();
-    static const char* const kFirstBlockExt[] = { ".tvo", ".dos", ".tvo", ".001", ".exe" };
-    const QString firstBlock = fromEnginePath(
-        AddBackslash(toEnginePath(target)) + ChangeExt(toEnginePath(name), kFirstBlockExt[std::clamp(mode, 0, 4)]));
-    const bool batch = (mode == ModeDOS || mode == ModeWinSplit) && cbBAT->isChecked();
-    m_runChecksums = m_settings->ReadBool(QStringLiteral("Settings"), QStringLiteral("WriteChecksums"), true);
-    const QStringList replaced = ExistingSetFiles(firstBlock, mode, count, batch, m_runChecksums);
-    if (!m_options.dialogs->confirmSplit(this, name, blockSize, last, count, cbMode->currentText(), replaced)) {
+    const int64_t stubSize = mode == SplitMode::SelfUniting ? QFileInfo(stubPath).size() : 0;
+    const ::SplitFigures figures = PlanSplit(mode, size, blockSize, toEngineText(laExt->text()).size(),
+                                           toEngineText(edComment->toPlainText()).size(), stubSize);
+    const QString firstBlock = FirstBlockPath(source, target, mode);
+    RunRequest request;
+    request.kind = RunRequest::Kind::Split;
+    request.source = source;
+    request.firstBlock = firstBlock;
+    request.mode = int(mode);
+    request.blockSize = blockSize;
+    request.batch = HasBatchOption(mode) && cbBAT->isChecked();
+    request.checksums = m_settings->ReadBool(QStringLiteral("Settings"), QStringLiteral("WriteChecksums"), true);
+    request.comment = toEngineText(edComment->toPlainText());
+    request.stubFile = stubPath;
+    const QStringList replaced = ExistingSetFiles(firstBlock, mode, figures.blocks, request.batch, request.checksums);
+    if (!m_options.dialogs->confirmSplit(this, QFileInfo(source).fileName(), blockSize, figures.lastBlock,
+                                         figures.blocks, cbMode->currentText(), replaced)) {
         EndRun(GoAction::Split);
         return;
     }
@@ -95,18 +98,17 @@ void TMainFormTalvoSplit::TheSplit()
     btnGo->setText(LoadStr(Str::GoStop));
     m_goAction = GoAction::Stop;
     m_cursor.setBusy(true);
-    m_runMode = mode;
-    m_runBlockSize = blockSize;
-    SetProgressMaximum(count);
+    m_runMode = int(mode);
+    SetProgressMaximum(figures.blocks);
 
-    const bool ran = RunEngine([&] { StartSplit(source, firstBlock, blockSize); });
+    const RunResult result = RunEngine(request);
     // Go is no Stop any more while the verdict's box is up.
     btnGo->setText(LoadStr(Str::GoSplit));
-    if (ran && !m_closeAfterRun) {
-        if (m_aborted || m_engine->Stop) {
+    if (!m_closeAfterRun) {
+        if (result.verdict == RunResult::Verdict::Aborted) {
             m_options.dialogs->showMessage(this, QMessageBox::Warning, LoadStr(Str::SplitAbortedCaption),
                                            FormatStr(Str::SplitAborted, source));
-        } else {
+        } else if (result.verdict == RunResult::Verdict::Completed) {
             m_options.dialogs->showMessage(this, QMessageBox::Information, LoadStr(Str::SplitCompletedCaption),
                                            FormatStr(Str::SplitCompleted, source));
             if (m_deleteSourceAfterSplit)
@@ -124,11 +126,13 @@ void TMainFormTalvoSplit::TheUnSplit()
     const QString target = TargetPath();
     // The engine names the result from the header it reads itself; the same header, read now,
     // tells whether that name is taken, so the user decides before anything is replaced.
-    bool replace = false;
-    std::string expected;
+    RunRequest request;
+    request.kind = RunRequest::Kind::Unite;
+    request.source = firstBlock;
+    request.targetFolder = target;
     try {
         m_engine->ReadInfo(toEnginePath(firstBlock));
-        expected = m_engine->OriginalName;
+        request.expectedName = m_engine->OriginalName;
         const std::string name = m_engine->OriginalName.empty()
             ? ChangeExt(ExtractFileName(toEnginePath(firstBlock)), m_engine->OriginalExt)
             : m_engine->OriginalName;
@@ -136,7 +140,7 @@ void TMainFormTalvoSplit::TheUnSplit()
         if (QFileInfo::exists(created) || QFileInfo(created).isSymLink()) {
             if (!m_options.dialogs->confirm(this, LoadStr(Str::AppTitle), FormatStr(Str::ReplaceUnitedFile, created)))
                 return;
-            replace = true;
+            request.replace = true;
         }
     } catch (const std::exception&) {
         // The unite itself reports a set it cannot read.
@@ -145,25 +149,23 @@ void TMainFormTalvoSplit::TheUnSplit()
     btnVerify->setEnabled(false);
     QCoreApplication::processEvents();
     m_operation = kUniting;
-    m_aborted = false;
+    request.deleteBlocks = m_deleteBlocksAfterUnite;
 
     btnGo->setText(LoadStr(Str::GoStop));
     m_goAction = GoAction::Stop;
     m_cursor.setBusy(true);
     m_runMode = cbMode->currentIndex();
 
-    const bool ran = RunEngine([&] { StartUnite(firstBlock, target, replace, expected); });
+    const RunResult result = RunEngine(request);
     btnGo->setText(LoadStr(Str::GoUnite));
-    if (ran && !m_closeAfterRun) {
-        const QString file = fromEnginePath(m_engine->FileName);
-        // Only the engine knows whether the whole original is in place. A set whose checksums
-        // do not match has been reported by the engine, naming the damaged block, and is never
-        // Completed.
-        if (m_engine->Completed) {
-            const bool verified = m_engine->ChecksumVerdict == TTalvoSplit::TChecksumVerdict::Verified;
-            const QString text = verified ? FormatStr(Str::UniteVerified, file)
-                                          : FormatStr(Str::UniteCompleted, file) + QLatin1Char('\n')
-                                                + LoadStr(Str::UniteNoChecksumFile);
+    // A set whose checksums do not match has been reported by the engine, naming the damaged
+    // block, and is never completed.
+    if (!m_closeAfterRun && result.verdict != RunResult::Verdict::Failed) {
+        const QString& file = result.unitedFile;
+        if (result.verdict == RunResult::Verdict::Completed) {
+            const QString text = result.checksumsMatched ? FormatStr(Str::UniteVerified, file)
+                                                         : FormatStr(Str::UniteCompleted, file) + QLatin1Char('\n')
+                                                               + LoadStr(Str::UniteNoChecksumFile);
             m_options.dialogs->showMessage(this, QMessageBox::Information, LoadStr(Str::UniteCompletedCaption), text);
         } else
             m_options.dialogs->showMessage(this, QMessageBox::Warning, LoadStr(Str::UniteAbortedCaption),
@@ -180,34 +182,30 @@ void TMainFormTalvoSplit::TheVerify()
     m_running = true;
     m_verifying = true;
     QCoreApplication::processEvents();
-    m_aborted = false;
     // Go stays as it is; Verify becomes the Stop of this run.
     btnGo->setEnabled(false);
     btnVerify->setText(LoadStr(Str::GoStop));
     m_cursor.setBusy(true);
     ProgressBar1->setValue(0);
 
-    const bool ended = RunEngine([&] {
-        m_eventsTimer.invalidate();
-        m_engine->SplitFileName = toEnginePath(set);
-        m_engine->Stop = false;
-        m_engine->Verify();
-    });
+    RunRequest request;
+    request.kind = RunRequest::Kind::Verify;
+    request.source = set;
+    const RunResult result = RunEngine(request);
     // The verdict's box comes after the run: Stop has nothing left to stop.
     btnVerify->setText(LoadStr(Str::GoVerify));
     // A set without checksum files, or one the engine cannot read, has been reported by the
     // engine itself; a stopped verify has nothing to tell.
-    if (ended && !m_closeAfterRun && !m_engine->Stop) {
-        if (m_engine->ChecksumVerdict == TTalvoSplit::TChecksumVerdict::Verified) {
+    if (!m_closeAfterRun && result.verdict == RunResult::Verdict::Completed) {
+        if (result.checksumsMatched) {
             m_options.dialogs->showMessage(this, QMessageBox::Information, LoadStr(Str::VerifyCaption),
                                            FormatStr(Str::VerifyWhole, set));
         } else {
             QStringList lines { FormatStr(Str::VerifyDamaged, set) };
-            const auto& report = m_engine->VerifyReport;
-            for (size_t i = 0; i < report.size() && i < size_t(kReportLinesShown); ++i)
-                lines << fromEngineText(report[i]);
-            if (report.size() > size_t(kReportLinesShown))
-                lines << LoadStr(Str::VerifyMoreLines).arg(report.size() - size_t(kReportLinesShown));
+            const QStringList& report = result.verifyReport;
+            lines << report.mid(0, kReportLinesShown);
+            if (report.size() > kReportLinesShown)
+                lines << LoadStr(Str::VerifyMoreLines).arg(report.size() - kReportLinesShown);
             m_options.dialogs->showMessage(this, QMessageBox::Warning, LoadStr(Str::VerifyDamagedCaption),
                                            lines.join(QLatin1Char('\n')));
         }
@@ -217,7 +215,7 @@ void TMainFormTalvoSplit::TheVerify()
 
 void TMainFormTalvoSplit::TheStop()
 {
-    m_engine->Stop = true;
+    m_runner->stop();
     if (m_verifying) {
         btnVerify->setText(LoadStr(Str::GoVerify));
         return;
@@ -231,33 +229,27 @@ void TMainFormTalvoSplit::TheStop()
     }
 }
 
-bool TMainFormTalvoSplit::RunEngine(const std::function<void()>& start)
+RunResult TMainFormTalvoSplit::RunEngine(const RunRequest& toRun)
 {
-    // The engine's own refusals reach the user through the window's sink; they end the run
-    // without a completion.
-    bool refused = false;
-    const TMessageSink sink = m_engine->MessageSink;
-    m_engine->MessageSink = [&](const TEngineMessage& message) {
-        refused = true;
-        if (sink)
-            sink(message);
-    };
-    QString error;
-    try {
-        start();
-    } catch (const std::exception& failure) {
-        error = QString::fromLocal8Bit(failure.what());
-    }
-    m_engine->MessageSink = sink;
+    RunRequest request = toRun;
+    const int bufferSize = m_settings->ReadInteger(QStringLiteral("Settings"), QStringLiteral("DefaultBufferSize"),
+                                                   kDefaultBufferSize);
+    request.bufferSize = bufferSize > 0 ? bufferSize : kDefaultBufferSize;
+    request.askForEachDisk = m_settings->ReadBool(QStringLiteral("Settings"), QStringLiteral("AskForEachDisk"), false);
+    // The window goes on answering while the engine works: Stop, closing, a dialog over it.
+    QEventLoop loop;
+    connect(m_runner, &RunController::finished, &loop, &QEventLoop::quit);
+    if (m_runner->start(request))
+        loop.exec();
+    RunResult result = m_runner->result();
     m_cursor.setBusy(false);
-    if (!error.isEmpty()) {
+    if (result.verdict == RunResult::Verdict::Failed && !result.error.isEmpty()) {
         ProgressBar1->setValue(0);
         m_blockPicture = -1;
         ffpbPB->repaint();
-        ShowError(error);
-        return false;
+        ShowError(result.error);
     }
-    return !refused;
+    return result;
 }
 
 void TMainFormTalvoSplit::EndRun(GoAction idleAction)
@@ -294,8 +286,8 @@ void TMainFormTalvoSplit::closeEvent(QCloseEvent* event)
         QMainWindow::closeEvent(event);
         return;
     }
-    // The engine is somewhere inside this call's caller: the window can only close once it has
-    // returned, which it does at its next look at Stop.
+    // The run's end is awaited further down this thread's stack: the window closes once it is
+    // over, which Stop makes it at the engine's next look between buffers.
     event->ignore();
     if (m_closeAfterRun)
         return;
@@ -314,205 +306,8 @@ void TMainFormTalvoSplit::closeEvent(QCloseEvent* event)
     TheStop();
 }
 
-QStringList TMainFormTalvoSplit::ExistingSetFiles(const QString& firstBlock, int mode, int64_t count, bool batch,
-                                                  bool checksums) const
-{
-    // The names the engine gives: the first block, then numbered blocks counted on from ".001"
-    // (from ".002" in WinSplit mode, whose first block is ".001"), then the information, checksum
-    // and batch files.
-    const std::string first = toEnginePath(firstBlock);
-    const std::string firstName = ExtractFileName(first);
-    const std::string base = ChangeExt(firstName, "");
-    const int64_t offset = mode == ModeWinSplit ? 1 : 0;
-    QStringList replaced;
-    const QDir folder(fromEnginePath(ExtractFilePath(first)));
-    const QStringList entries = folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                                 QDir::Name);
-    for (const QString& entry : entries) {
-        const std::string name = toEnginePath(entry);
-        if (ChangeExt(name, "") != base)
-            continue;
-        const std::string ext = ExtractFileExt(name);
-        bool written = name == firstName || (mode == ModeWinSplit && ext == ".wsp") || (batch && ext == ".bat")
-            || (checksums && (ext == ".crc" || ext == ".sfv"));
-        if (!written && ext.size() > 1 && ext.find_first_not_of("0123456789", 1) == std::string::npos) {
-            const int64_t number = std::stoll(ext.substr(1, 18));
-            written = BlockExt(number) == ext && number >= 1 + offset && number <= count - 1 + offset;
-        }
-        if (written)
-            replaced << entry;
-    }
-    return replaced;
-}
-
-// ----- The engine ----------------------------------------------------------------------------
-
-void TMainFormTalvoSplit::StartSplit(const QString& source, const QString& firstBlock, qint64 blockSize)
-{
-    m_progressOffset = 0;
-    m_dontAsk = false;
-    m_eventsTimer.invalidate();
-    TTalvoSplit& engine = *m_engine;
-    const int mode = cbMode->currentIndex();
-    engine.FileName = toEnginePath(source);
-    engine.SplitFileName = toEnginePath(firstBlock);
-    engine.Size = blockSize;
-    const int bufferSize = m_settings->ReadInteger(QStringLiteral("Settings"), QStringLiteral("DefaultBufferSize"),
-                                                   kDefaultBufferSize);
-    engine.BufferSize = bufferSize > 0 ? bufferSize : kDefaultBufferSize;
-    engine.DOSCompatible = mode == ModeDOS;
-    engine.WinSplit = mode == ModeWinSplit;
-    engine.NativeSet = true;
-    engine.Version10 = mode == ModeVersion10;
-    engine.MakeBAT = (mode == ModeDOS || mode == ModeWinSplit) && cbBAT->isChecked();
-    if (mode == ModeDefault || mode == ModeSelfUniting)
-        engine.Comment = edComment->toPlainText().toStdString();
-    if (mode == ModeSelfUniting) {
-        const QString stub = QDir(m_options.programFolder).filePath(QLatin1String(kStubFileName));
-        engine.StubFileName = toEnginePath(stub);
-        engine.StubSize = QFileInfo(stub).size();
-    } else {
-        engine.StubSize = 0;
-    }
-    engine.MakeSUB = mode == ModeSelfUniting;
-    engine.WriteChecksums = m_runChecksums;
-    m_checksumsAnswered = false;
-    m_checksumFolder.clear();
-    // Inspection and unite skip StubSize bytes of every first block, so it goes back to 0
-    // however the split ends.
-    struct StubSizeReset {
-        TTalvoSplit& engine;
-        ~StubSizeReset() { engine.StubSize = 0; }
-    } reset { engine };
-    engine.Split();
-}
-
-void TMainFormTalvoSplit::StartUnite(const QString& firstBlock, const QString& targetFolder, bool replace,
-                                     const std::string& expectedName)
-{
-    m_progressOffset = 0;
-    m_eventsTimer.invalidate();
-    TTalvoSplit& engine = *m_engine;
-    const int bufferSize = m_settings->ReadInteger(QStringLiteral("Settings"), QStringLiteral("DefaultBufferSize"),
-                                                   kDefaultBufferSize);
-    engine.BufferSize = bufferSize > 0 ? bufferSize : kDefaultBufferSize;
-    engine.SplitFileName = toEnginePath(firstBlock);
-    engine.TargetFolder = toEnginePath(targetFolder);
-    engine.FileName.clear();
-    engine.ReplaceExisting = replace;
-    engine.ExpectedName = expectedName;
-    engine.DelAfterUnite = m_deleteBlocksAfterUnite;
-    engine.Unite();
-}
-
-void TMainFormTalvoSplit::DoNeedDisk(TTalvoSplit&, int32_t DiskID, int32_t NumOfDisks, std::string& Path,
-                                     bool& Continue)
-{
-    const int32_t N = DiskID;
-    const int32_t M = NumOfDisks;
-    bool ask = m_settings->ReadBool(QStringLiteral("Settings"), QStringLiteral("AskForEachDisk"), false);
-    if (N > 1 && N < kBatchFileDisk) {
-        m_progressOffset += 100;
-        if (ask && m_dontAsk)
-            ask = false;
-    }
-    QCoreApplication::processEvents();
-
-    const QString path = fromEnginePath(Path);
-    // The volume that will hold the file: the target folder, or where an earlier answer moved it.
-    const QString folder = fromEnginePath(ExtractFilePath(Path));
-    const std::string extension = ExtractFileExt(Path);
-    if (m_operation == kSplitting && N == 0 && (extension == ".crc" || extension == ".sfv")) {
-        // The checksum files come after a whole set: skipping them aborts nothing. Both are
-        // asked for once, and the second goes where the first went.
-        Continue = true;
-        if (m_checksumsAnswered) {
-            Continue = !m_checksumFolder.isEmpty();
-        } else if (ask || int64_t(M) > TargetFreeSpace(folder)) {
-            QString newFolder;
-            m_checksumsAnswered = true;
-            if (m_options.dialogs->needDiskForChecksumFiles(this, m_operation, folder, newFolder))
-                m_checksumFolder = newFolder;
-            Continue = !m_checksumFolder.isEmpty();
-        }
-        if (Continue && !m_checksumFolder.isEmpty())
-            Path = AddBackslash(toEnginePath(m_checksumFolder)) + ExtractFileName(Path);
-    } else if (m_operation == kSplitting) {
-        Continue = false;
-        m_aborted = true;
-        if (N > 0 && N < kBatchFileDisk) {
-            if (ask || m_runBlockSize > TargetFreeSpace(folder)) {
-                QString newPath;
-                if (m_options.dialogs->needDiskForBlock(this, m_operation, quint16(N), quint16(M), path, m_dontAsk,
-                                                        newPath)) {
-                    Path = toEnginePath(newPath);
-                    Continue = true;
-                    m_aborted = false;
-                }
-            } else {
-                Continue = true;
-                m_aborted = false;
-            }
-            SetBlockPicture(N);
-        } else {
-            if (ask || int64_t(M) > TargetFreeSpace(folder)) {
-                QString newFolder;
-                const bool goOn = N == 0
-                    ? m_options.dialogs->needDiskForInfoFile(this, m_operation, folder, newFolder)
-                    : m_options.dialogs->needDiskForBatchFile(this, m_operation, folder, newFolder);
-                if (goOn) {
-                    Path = AddBackslash(toEnginePath(newFolder)) + ExtractFileName(Path);
-                    Continue = true;
-                    m_aborted = false;
-                }
-            } else {
-                Continue = true;
-                m_aborted = false;
-            }
-        }
-    } else if (m_operation == kUniting) {
-        if (!QFileInfo(path).isFile()) {
-            QString newPath;
-            if (m_options.dialogs->needDiskForBlock(this, m_operation, quint16(N), quint16(M), path, m_dontAsk,
-                                                    newPath)) {
-                Path = toEnginePath(newPath);
-                Continue = true;
-                m_aborted = false;
-            } else {
-                Continue = false;
-                m_aborted = true;
-            }
-        }
-        SetBlockPicture(N);
-    }
-}
-
-void TMainFormTalvoSplit::DoProgress(TTalvoSplit& Sender, uint16_t PercentDone)
-{
-    // A verify tells the share read of its current block, after the blocks it has done.
-    const int64_t position = (m_verifying ? Sender.VerifiedBlocks * 100 : m_progressOffset) + PercentDone;
-    ProgressBar1->setValue(int(std::min<int64_t>(position, INT_MAX)));
-    // Between buffers the window answers Stop and closing; not after every buffer, which
-    // would slow a copy of small buffers down.
-    if (!m_eventsTimer.isValid() || m_eventsTimer.elapsed() >= kEventsIntervalMs) {
-        QCoreApplication::processEvents();
-        m_eventsTimer.start();
-    }
-}
-
 void TMainFormTalvoSplit::SetBlockPicture(int64_t block)
 {
-    if (block == 1)
-        m_blockPicture = m_runMode == ModeDOS ? 5 : 4;
-    else if (block >= 2)
-        m_blockPicture = int((block - 1) % 4);
-    else
-        m_blockPicture = 0;
-    ffpbPB->repaint();
-}
-
-int64_t TMainFormTalvoSplit::TargetFreeSpace(const QString& folder) const
-{
-    // Unknown free space counts as none: with asking off, each block is then asked for.
-    return std::max<int64_t>(FreeSpaceOf(folder), 0);
+    m_blockPicture = ::BlockPicture(SplitModeFromNumber(m_runMode), block);
+    ffpbPB->update();
 }

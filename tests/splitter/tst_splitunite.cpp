@@ -9,6 +9,7 @@
 #include "Info.h"
 #include "Main.h"
 #include "NeedDisk.h"
+#include "RunController.h"
 #include "SetMaker.h"
 #include "SettingsKey.h"
 #include "ShellTree.h"
@@ -22,6 +23,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QFileInfo>
@@ -204,6 +206,26 @@ private slots:
 
 private:
     void makeWindow();
+    // Closes the window as the user's click would, queued, while the engine copies: at the
+    // run's first progress the engine waits until the window has handled the close, so the
+    // close comes within the first block however fast the copy goes.
+    void closeAtFirstProgress(bool& closeSent)
+    {
+        auto* runner = m_window->findChild<RunController*>();
+        QVERIFY(runner);
+        connect(
+            runner, &RunController::progress, this,
+            [this, &closeSent](qint64 position) {
+                if (position <= 0 || closeSent)
+                    return;
+                closeSent = true;
+                QSemaphore handled;
+                QMetaObject::invokeMethod(m_window.get(), "close", Qt::QueuedConnection);
+                QMetaObject::invokeMethod(this, [&handled] { handled.release(); }, Qt::QueuedConnection);
+                handled.acquire();
+            },
+            Qt::DirectConnection);
+    }
     QString path(const QString& name) const { return m_files->filePath(name); }
     QString makeSource(const QString& name, qint64 size);
     void select(const char* tree, const QString& path);
@@ -664,16 +686,11 @@ void TestSplitUnite::closeDuringRun()
     setMode(TMainFormTalvoSplit::ModeDefault, QStringLiteral("204,800"));
     QSignalSpy closing(m_window.get(), &TMainFormTalvoSplit::closing);
     m_dialogs->questionAnswer = stop;
-    // The close arrives as the user's click would: queued, while the engine copies.
     bool closeSent = false;
+    closeAtFirstProgress(closeSent);
     int highest = 0;
-    connect(child<QProgressBar>("ProgressBar1"), &QProgressBar::valueChanged, this, [&](int value) {
-        highest = std::max(highest, value);
-        if (value > 0 && !closeSent) {
-            closeSent = true;
-            QMetaObject::invokeMethod(m_window.get(), "close", Qt::QueuedConnection);
-        }
-    });
+    connect(child<QProgressBar>("ProgressBar1"), &QProgressBar::valueChanged, this,
+            [&](int value) { highest = std::max(highest, value); });
     go()->click();
 
     QVERIFY(closeSent);
@@ -1070,14 +1087,10 @@ void TestSplitUnite::closeDuringVerifyStopsIt()
     select("shtSourceData", path(QStringLiteral("set/photo.tvo")));
     QSignalSpy closing(m_window.get(), &TMainFormTalvoSplit::closing);
     bool closeSent = false;
+    closeAtFirstProgress(closeSent);
     int highest = 0;
-    connect(child<QProgressBar>("ProgressBar1"), &QProgressBar::valueChanged, this, [&](int value) {
-        highest = std::max(highest, value);
-        if (value > 0 && !closeSent) {
-            closeSent = true;
-            QMetaObject::invokeMethod(m_window.get(), "close", Qt::QueuedConnection);
-        }
-    });
+    connect(child<QProgressBar>("ProgressBar1"), &QProgressBar::valueChanged, this,
+            [&](int value) { highest = std::max(highest, value); });
     child<QPushButton>("btnVerify")->click();
 
     // Nothing is lost by stopping a verify: no question, no verdict, and the window closes.

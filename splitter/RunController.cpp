@@ -1,0 +1,299 @@
+#include "RunController.h"
+
+#include "EngineText.h"
+#include "MainDialogs.h"
+#include "SplitPlan.h"
+
+#include "DriveInfo.h"
+#include "Engine.h"
+#include "SplitHlp.h"
+
+#include <QFileInfo>
+#include <QThread>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kSplitting = 1;
+constexpr int kUniting = 2;
+
+QMessageBox::Icon boxIcon(TMessageIcon icon)
+{
+    switch (icon) {
+    case TMessageIcon::Error: return QMessageBox::Critical;
+    case TMessageIcon::Warning: return QMessageBox::Warning;
+    case TMessageIcon::Information: return QMessageBox::Information;
+    case TMessageIcon::None: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+} // namespace
+
+RunController::RunController(MainDialogs& dialogs, QWidget* dialogParent, QObject* parent)
+    : QObject(parent)
+    , m_dialogs(dialogs)
+    , m_dialogParent(dialogParent)
+{
+}
+
+RunController::~RunController()
+{
+    if (!m_thread)
+        return;
+    stop();
+    {
+        const std::lock_guard lock(m_mutex);
+        m_cancelled = true;
+    }
+    m_answered.notify_all();
+    m_thread->wait();
+    delete m_thread;
+}
+
+bool RunController::start(const RunRequest& request)
+{
+    if (m_thread)
+        return false;
+    m_request = request;
+    m_result = RunResult();
+    m_stop = false;
+    m_cancelled = false;
+    m_progressOffset = 0;
+    m_lastPosition = -1;
+    m_abandoned = false;
+    m_refused = false;
+    m_dontAsk = false;
+    m_checksumsAnswered = false;
+    m_checksumFolder.clear();
+    m_engine = std::make_unique<TTalvoSplit>();
+    m_thread = QThread::create([this] { work(); });
+    connect(m_thread, &QThread::finished, this, &RunController::onFinished, Qt::QueuedConnection);
+    m_thread->start();
+    return true;
+}
+
+void RunController::stop()
+{
+    m_stop = true;
+}
+
+void RunController::onWindowThread(const std::function<void()>& task)
+{
+    // The flag outlives this call: a task still queued when the run is cancelled finds it.
+    auto done = std::make_shared<bool>(false);
+    QMetaObject::invokeMethod(
+        this,
+        [this, task, done] {
+            {
+                const std::lock_guard lock(m_mutex);
+                if (m_cancelled)
+                    return;
+            }
+            task();
+            const std::lock_guard lock(m_mutex);
+            *done = true;
+            m_answered.notify_all();
+        },
+        Qt::QueuedConnection);
+    std::unique_lock lock(m_mutex);
+    m_answered.wait(lock, [&] { return *done || m_cancelled; });
+}
+
+void RunController::work()
+{
+    TTalvoSplit& engine = *m_engine;
+    const RunRequest& request = m_request;
+    engine.BufferSize = request.bufferSize > 0 ? request.bufferSize : kDefaultBufferSize;
+    engine.MessageSink = [this](const TEngineMessage& message) {
+        m_refused = true;
+        onWindowThread([&] {
+            m_dialogs.showMessage(m_dialogParent, boxIcon(message.Icon), fromEngineText(message.Caption),
+                                  fromEngineText(message.Text));
+        });
+    };
+    engine.OnProgress = [this](TTalvoSplit& sender, uint16_t percentDone) { reportProgress(sender, percentDone); };
+    if (request.kind != RunRequest::Kind::Verify) {
+        engine.OnNeedDisk = [this](TTalvoSplit& sender, int32_t diskId, int32_t numOfDisks, std::string& path,
+                                   bool& goOn) {
+            onWindowThread([&] { needDisk(sender, diskId, numOfDisks, path, goOn); });
+            // A Stop given while the user answered ends the run before the block.
+            if (m_stop)
+                sender.Stop = true;
+        };
+    }
+    try {
+        switch (request.kind) {
+        case RunRequest::Kind::Split: {
+            const SplitMode mode = SplitMode(request.mode);
+            engine.FileName = toEnginePath(request.source);
+            engine.SplitFileName = toEnginePath(request.firstBlock);
+            engine.Size = request.blockSize;
+            engine.DOSCompatible = mode == SplitMode::DOS;
+            engine.WinSplit = mode == SplitMode::WinSplit;
+            engine.NativeSet = true;
+            engine.Version10 = mode == SplitMode::Version10;
+            engine.MakeBAT = HasBatchOption(mode) && request.batch;
+            if (CarriesComment(mode))
+                engine.Comment = request.comment;
+            engine.MakeSUB = mode == SplitMode::SelfUniting;
+            if (engine.MakeSUB) {
+                engine.StubFileName = toEnginePath(request.stubFile);
+                engine.StubSize = QFileInfo(request.stubFile).size();
+            }
+            engine.WriteChecksums = request.checksums;
+            engine.Split();
+            break;
+        }
+        case RunRequest::Kind::Unite:
+            engine.SplitFileName = toEnginePath(request.source);
+            engine.TargetFolder = toEnginePath(request.targetFolder);
+            engine.ReplaceExisting = request.replace;
+            engine.ExpectedName = request.expectedName;
+            engine.DelAfterUnite = request.deleteBlocks;
+            engine.Unite();
+            break;
+        case RunRequest::Kind::Verify:
+            engine.SplitFileName = toEnginePath(request.source);
+            engine.Verify();
+            break;
+        }
+    } catch (const std::exception& failure) {
+        m_result.error = fromEngineError(failure);
+    }
+}
+
+void RunController::onFinished()
+{
+    TTalvoSplit& engine = *m_engine;
+    RunResult& result = m_result;
+    using Verdict = RunResult::Verdict;
+    if (!result.error.isEmpty() || m_refused) {
+        result.verdict = Verdict::Failed;
+    } else {
+        switch (m_request.kind) {
+        case RunRequest::Kind::Split:
+            result.verdict = m_abandoned || engine.Stop ? Verdict::Aborted : Verdict::Completed;
+            break;
+        case RunRequest::Kind::Unite:
+            // Only the engine knows whether the whole original is in place.
+            result.verdict = engine.Completed ? Verdict::Completed : Verdict::Aborted;
+            break;
+        case RunRequest::Kind::Verify:
+            result.verdict = engine.Stop ? Verdict::Aborted : Verdict::Completed;
+            break;
+        }
+    }
+    result.unitedFile = fromEnginePath(engine.FileName);
+    result.checksumsMatched = engine.ChecksumVerdict == TTalvoSplit::TChecksumVerdict::Verified;
+    for (const std::string& line : engine.VerifyReport)
+        result.verifyReport << fromEngineText(line);
+    m_thread->deleteLater();
+    m_thread = nullptr;
+    m_engine.reset();
+    emit finished();
+}
+
+void RunController::reportProgress(TTalvoSplit& engine, uint16_t percentDone)
+{
+    // A verify tells the share read of its current block, after the blocks it has done.
+    const int64_t position
+        = (m_request.kind == RunRequest::Kind::Verify ? engine.VerifiedBlocks * 100 : m_progressOffset) + percentDone;
+    // Only a change is worth a trip to the window: small buffers tell the same percentage often.
+    if (position != m_lastPosition) {
+        m_lastPosition = position;
+        emit progress(position);
+    }
+    if (m_stop)
+        engine.Stop = true;
+}
+
+int64_t RunController::freeSpace(const QString& folder) const
+{
+    // Unknown free space counts as none: with asking off, each block is then asked for.
+    return std::max<int64_t>(FreeSpaceOf(folder), 0);
+}
+
+void RunController::needDisk(TTalvoSplit&, int32_t diskId, int32_t numOfDisks, std::string& enginePath,
+                             bool& goOn)
+{
+    const int32_t n = diskId;
+    const int32_t m = numOfDisks;
+    const bool splitting = m_request.kind == RunRequest::Kind::Split;
+    const int operation = splitting ? kSplitting : kUniting;
+    const bool blockRequest = n > 0 && n < kBatchFileDisk;
+    bool ask = m_request.askForEachDisk;
+    if (n > 1 && blockRequest) {
+        m_progressOffset += 100;
+        if (ask && m_dontAsk)
+            ask = false;
+    }
+    const QString path = fromEnginePath(enginePath);
+    // The volume that will hold the file: the target folder, or where an earlier answer moved it.
+    const QString folder = fromEnginePath(ExtractFilePath(enginePath));
+    const std::string extension = ExtractFileExt(enginePath);
+    if (splitting && n == 0 && (extension == ".crc" || extension == ".sfv")) {
+        // The checksum files come after a whole set: skipping them aborts nothing. Both are
+        // asked for once, and the second goes where the first went.
+        goOn = true;
+        if (m_checksumsAnswered) {
+            goOn = !m_checksumFolder.isEmpty();
+        } else if (ask || int64_t(m) > freeSpace(folder)) {
+            QString newFolder;
+            m_checksumsAnswered = true;
+            if (m_dialogs.needDiskForChecksumFiles(m_dialogParent, operation, folder, newFolder))
+                m_checksumFolder = newFolder;
+            goOn = !m_checksumFolder.isEmpty();
+        }
+        if (goOn && !m_checksumFolder.isEmpty())
+            enginePath = AddBackslash(toEnginePath(m_checksumFolder)) + ExtractFileName(enginePath);
+    } else if (splitting) {
+        goOn = false;
+        m_abandoned = true;
+        if (blockRequest) {
+            if (ask || m_request.blockSize > freeSpace(folder)) {
+                QString newPath;
+                if (m_dialogs.needDiskForBlock(m_dialogParent, operation, quint16(n), quint16(m), path, m_dontAsk,
+                                               newPath)) {
+                    enginePath = toEnginePath(newPath);
+                    goOn = true;
+                    m_abandoned = false;
+                }
+            } else {
+                goOn = true;
+                m_abandoned = false;
+            }
+            emit blockStarted(n);
+        } else {
+            if (ask || int64_t(m) > freeSpace(folder)) {
+                QString newFolder;
+                const bool answered = n == 0
+                    ? m_dialogs.needDiskForInfoFile(m_dialogParent, operation, folder, newFolder)
+                    : m_dialogs.needDiskForBatchFile(m_dialogParent, operation, folder, newFolder);
+                if (answered) {
+                    enginePath = AddBackslash(toEnginePath(newFolder)) + ExtractFileName(enginePath);
+                    goOn = true;
+                    m_abandoned = false;
+                }
+            } else {
+                goOn = true;
+                m_abandoned = false;
+            }
+        }
+    } else {
+        if (!QFileInfo(path).isFile()) {
+            QString newPath;
+            if (m_dialogs.needDiskForBlock(m_dialogParent, operation, quint16(n), quint16(m), path, m_dontAsk,
+                                           newPath)) {
+                enginePath = toEnginePath(newPath);
+                goOn = true;
+                m_abandoned = false;
+            } else {
+                goOn = false;
+                m_abandoned = true;
+            }
+        }
+        emit blockStarted(n);
+    }
+}

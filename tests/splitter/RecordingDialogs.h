@@ -1,0 +1,165 @@
+// The window tests' MainDialogs: records every box asked for and answers at once, without
+// timers. Each answer has a default that lets a run go on; a test sets the ones it needs.
+#pragma once
+
+#include "MainDialogs.h"
+
+#include <QDialog>
+#include <QList>
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <functional>
+
+struct ShownMessage {
+    QMessageBox::Icon icon;
+    QString caption;
+    QString text;
+};
+
+class RecordingDialogs : public MainDialogs {
+public:
+    // Message boxes, in order; whileMessageIsUp runs as a box would be up (taking the focus).
+    QList<ShownMessage> messages;
+    std::function<void()> whileMessageIsUp;
+    void showMessage(QWidget*, QMessageBox::Icon icon, const QString& caption, const QString& text) override
+    {
+        messages << ShownMessage { icon, caption, text };
+        if (whileMessageIsUp)
+            whileMessageIsUp();
+    }
+    QStringList captions() const
+    {
+        QStringList list;
+        for (const ShownMessage& shown : messages)
+            list << shown.caption;
+        return list;
+    }
+    QStringList texts() const
+    {
+        QStringList list;
+        for (const ShownMessage& shown : messages)
+            list << shown.text;
+        return list;
+    }
+    // "caption: text" of each box.
+    QStringList lines() const
+    {
+        QStringList list;
+        for (const ShownMessage& shown : messages)
+            list << shown.caption + QLatin1String(": ") + shown.text;
+        return list;
+    }
+
+    // The split confirmation: how often it came, what it named as replaced, and the answer.
+    int confirmations = 0;
+    QStringList replaced;
+    bool confirmAnswer = true;
+    bool confirmSplit(QWidget*, const QString&, qint64, qint64, qint64, const QString&,
+                      const QStringList& replacedFiles) override
+    {
+        ++confirmations;
+        replaced = replacedFiles;
+        return confirmAnswer;
+    }
+
+    // Yes/No questions and their answer; onQuestion runs while the question is up.
+    QStringList questions;
+    bool questionAnswer = true;
+    std::function<void()> onQuestion;
+    bool confirm(QWidget*, const QString&, const QString& text) override
+    {
+        questions << text;
+        if (onQuestion)
+            onQuestion();
+        return questionAnswer;
+    }
+
+    // Next-disk requests. A block's request goes on where the engine proposes unless onBlock
+    // answers otherwise; a block beyond the set passes as the real dialog passes it.
+    QList<int> askedBlocks;
+    std::function<bool(int diskId, const QString& path, bool& dontAsk, QString& newPath)> onBlock;
+    bool needDiskForBlock(QWidget* parent, int operation, quint16 diskId, quint16 numOfDisks, const QString& path,
+                          bool& dontAsk, QString& newPath) override
+    {
+        if (numOfDisks < diskId)
+            return MainDialogs::needDiskForBlock(parent, operation, diskId, numOfDisks, path, dontAsk, newPath);
+        askedBlocks << diskId;
+        if (onBlock)
+            return onBlock(diskId, path, dontAsk, newPath);
+        newPath = path;
+        dontAsk = false;
+        return true;
+    }
+    QStringList askedFolders;   // the information and batch files' requests
+    bool needDiskForInfoFile(QWidget*, int, const QString& folder, QString& newFolder) override
+    {
+        askedFolders << folder;
+        newFolder = folder;
+        return true;
+    }
+    bool needDiskForBatchFile(QWidget*, int, const QString& folder, QString& newFolder) override
+    {
+        askedFolders << folder;
+        newFolder = folder;
+        return true;
+    }
+    // The checksum files' requests, and the folder each gets (empty: skip them).
+    QStringList askedChecksumFolders;
+    std::function<QString(const QString& folder)> onChecksums;
+    bool needDiskForChecksumFiles(QWidget*, int, const QString& folder, QString& newFolder) override
+    {
+        askedChecksumFolders << folder;
+        newFolder = onChecksums ? onChecksums(folder) : folder;
+        return !newFolder.isEmpty();
+    }
+
+    // The add-to-favorites dialog: the folders asked for, and the titles answered in turn (an
+    // empty one, or none left, cancels).
+    QStringList favoriteFolders;
+    QStringList favoriteTitles;
+    bool askFavoriteTitle(QWidget*, const QString& folderPath, QString& title) override
+    {
+        favoriteFolders << folderPath;
+        title = favoriteTitles.isEmpty() ? QString() : favoriteTitles.takeFirst();
+        return !title.isEmpty();
+    }
+
+    // The file dialogs give fileAnswer (empty cancels); the filters asked with, with the save
+    // dialog's suffix after "|".
+    QString fileAnswer;
+    QStringList fileFilters;
+    QString openTextFile(QWidget*, const QString& filter) override
+    {
+        fileFilters << filter;
+        return fileAnswer;
+    }
+    QString saveTextFile(QWidget*, const QString& filter, const QString& suffix) override
+    {
+        fileFilters << filter + QLatin1Char('|') + suffix;
+        return fileAnswer;
+    }
+    // The input box's answer.
+    QString inputAnswer;
+    bool inputConfirmed = true;
+    bool inputText(QWidget*, const QString&, const QString&, QString& text) override
+    {
+        text = inputAnswer;
+        return inputConfirmed;
+    }
+
+    // Dialogs the window builds: runDialog works the dialog and gives its result; without it
+    // the dialog is cancelled.
+    int dialogsRun = 0;
+    std::function<int(QDialog&)> runDialog;
+    int execDialog(QDialog& dialog) override
+    {
+        ++dialogsRun;
+        return runDialog ? runDialog(dialog) : int(QDialog::Rejected);
+    }
+    // Links handed to the desktop, fully encoded.
+    QStringList opened;
+    void openUrl(const QUrl& url) override { opened << QString::fromLatin1(url.toEncoded()); }
+};
