@@ -5,6 +5,7 @@
 #include "Engine.h"
 #include "EngineText.h"
 #include "FileDrop.h"
+#include "MainModel.h"
 #include "SettingsKey.h"
 #include "ShellTree.h"
 #include "SplitHlp.h"
@@ -47,17 +48,6 @@
 
 namespace {
 
-// The smallest block size the box takes: a version 1.x header without extension or comment.
-constexpr int kLeastBlockSize = 34;
-// A stub file smaller than this cannot be the stub program.
-constexpr qint64 kLeastStubSize = 88000;
-
-// A caption for a label without a buddy, which shows "&" as it is.
-QString plainCaption(const QString& caption)
-{
-    QString text = caption;
-    return text.replace(QLatin1String("&&"), QLatin1String("&"));
-}
 
 // The first item of a block size box's list that is at most max bytes (the largest presets are
 // for raw sets only); the last item when none is.
@@ -75,71 +65,6 @@ const char* const kBlockIconNames[] = { "MAINICON000", "MAINICON001", "MAINICON0
                                         "MAINICON003", "MAINICONTVO", "MAINICONDOS" };
 
 } // namespace
-
-int DialogUnit(const QFont& font)
-{
-    const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
-    return QFontMetrics(font).horizontalAdvance(letters) / 52;
-}
-
-QString FormatNumber(qint64 number)
-{
-    const QString separator = QLocale().groupSeparator();
-    const QString digits = QString::number(number < 0 ? -number : number);
-    QString text;
-    for (qsizetype i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0)
-            text += separator;
-        text += digits.at(i);
-    }
-    return number < 0 ? QLatin1Char('-') + text : text;
-}
-
-QString NumberText(const QString& text)
-{
-    QString clean = text;
-    const QString separator = QLocale().groupSeparator();
-    if (!separator.isEmpty())
-        clean.remove(separator);
-    clean.removeIf([](QChar c) { return c.isSpace(); });
-    return clean;
-}
-
-bool ReadNumber(const QString& text, int& number)
-{
-    bool ok = false;
-    const int value = NumberText(text).toInt(&ok, 10);
-    if (ok)
-        number = value;
-    return ok;
-}
-
-QString trimText(const QString& text)
-{
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text.at(first).unicode() <= 32)
-        ++first;
-    while (last > first && text.at(last - 1).unicode() <= 32)
-        --last;
-    return text.mid(first, last - first);
-}
-
-bool IsRefusedSizeKey(const QKeyEvent& event)
-{
-    const QString text = event.text();
-    if (text.isEmpty() || !text.at(0).isPrint())
-        return false;   // editing keys and shortcuts keep working
-    const QChar c = text.at(0);
-    return c != QLatin1Char(' ') && (c < QLatin1Char('0') || c > QLatin1Char('9'))
-        && text != QLocale().groupSeparator();
-}
-
-bool SizeBoxDropsKey(const QComboBox& box, const QObject* watched, const QEvent* event)
-{
-    return event->type() == QEvent::KeyPress && (watched == &box || watched == box.lineEdit())
-        && IsRefusedSizeKey(*static_cast<const QKeyEvent*>(event));
-}
 
 // ---------------------------------------------------------------------------------------------
 
@@ -419,11 +344,9 @@ QWidget* TMainFormTalvoSplit::createParametersPage()
     makeRow("laMode", "cbMode", 75, false, laMode, cbMode);
 
     connect(cbFilter, &QComboBox::activated, this, [this] { cbFilterChange(); });
-    connect(cbBytes->lineEdit(), &QLineEdit::textEdited, this, [this] { cbBytesChange(); });
     connect(cbBytes, &QComboBox::activated, this, [this] { cbBytesClick(); });
     cbBytes->installEventFilter(this);
     cbBytes->lineEdit()->installEventFilter(this);
-    connect(cbMode, &QComboBox::activated, this, [this] { cbModeChange(); });
     return page;
 }
 
@@ -580,64 +503,47 @@ void TMainFormTalvoSplit::createInfoPanel(QWidget* parent)
 
 void TMainFormTalvoSplit::FormCreate()
 {
-    // 1. The caption is the application title.
+    // The caption is the application title.
     m_applicationTitle = LoadStr(Str::AppTitle);
     setWindowTitle(m_applicationTitle);
     setWindowIcon(TalvoIcon(QStringLiteral("MAINICON")));
-    // 2. The What's-this message hook arrives with the help.
-    // 3. The help book beside the program.
+    // The help book beside the program.
     m_helpFile = QDir(m_options.programFolder).filePath(QStringLiteral("talvosplit.hlp"));
-    // 4.
     m_operation = 0;
-    // 5. Both trees in the desktop's item font.
+    // Both trees in the desktop's item font.
     const QFont treeFont = QApplication::font("QAbstractItemView");
     shtSourceData->setFont(treeFont);
     shtTargetData->setFont(treeFont);
-    // 6.
     m_sourceFavorites.clear();
     m_targetFavorites.clear();
-    // 7.
+    m_model = new MainModel(m_options.programFolder, this);
+    ConnectModel();
     QStringList sizes;
     FillBlockSizes(sizes, false);
     cbBytes->addItems(sizes);
-    // 8.
     LoadCaptions();
-    // 9.
     m_settings = m_options.settingsFile.isEmpty() ? std::make_unique<SettingsKey>()
                                                   : std::make_unique<SettingsKey>(m_options.settingsFile);
-    // 10.
     ApplySettings();
-    // 11.
     RestoreAssociations();
-    // 12., 13.
     ApplyDefaultBlockSize();
+    QStringList presets;
+    for (int i = 0; i < cbBytes->count(); ++i)
+        presets << cbBytes->itemText(i);
+    m_model->setPresetSizes(presets);
     ApplySplitMode();
-    // 14.
     EnsureAllFilesFilter();
-    // 15.
-    m_engine = std::make_unique<TTalvoSplit>();
-    m_engine->MessageSink = [this](const TEngineMessage& message) {
-        const QMessageBox::Icon icon = message.Icon == TMessageIcon::Error     ? QMessageBox::Critical
-                                     : message.Icon == TMessageIcon::Warning   ? QMessageBox::Warning
-                                     : message.Icon == TMessageIcon::Information ? QMessageBox::Information
-                                                                               : QMessageBox::NoIcon;
-        m_options.dialogs->showMessage(this, icon, fromEngineText(message.Caption), fromEngineText(message.Text));
-    };
     m_runner = new RunController(*m_options.dialogs, this, this);
     connect(m_runner, &RunController::progress, this,
             [this](qint64 position) { ProgressBar1->setValue(int(std::min<qint64>(position, INT_MAX))); });
     connect(m_runner, &RunController::blockStarted, this, [this](qint64 block) { SetBlockPicture(block); });
-    // 16.
     CreateDropTarget();
-    // 17.
     LoadToolImages();
-    // 18.
     ConnectFavorites();
     BuildSourceFavorites();
     BuildTargetFavorites();
-    // 19.
     LoadBlockPictureIcons();
-    // 20. Both trees at the drives folder, or at the folders they showed when the window last
+    // Both trees at the drives folder, or at the folders they showed when the window last
     // closed; the change handlers put up the no-file state.
     shtSourceData->selectDrivesFolder(true);
     shtTargetData->selectDrivesFolder(true);
@@ -659,12 +565,10 @@ void TMainFormTalvoSplit::FormActivate()
 void TMainFormTalvoSplit::FormDestroy()
 {
     m_destroying = true;
-    // 1.
     setAcceptDrops(false);
     m_helpHook.reset();
     if (m_whatsThisMode)
         help_WhatsThis2Execute();
-    // 2.
     if (m_settings) {
         const QString section = QStringLiteral("MainWindow");
         const bool maximized = isMaximized();
@@ -686,7 +590,6 @@ void TMainFormTalvoSplit::FormDestroy()
         m_settings->WriteInteger(section, QStringLiteral("SortType"),
                                  shtSourceData->sortOrder() == Qt::AscendingOrder ? 0 : 1);
     }
-    // 3., 4.
     m_settings.reset();
     m_sourceFavorites.clear();
     m_targetFavorites.clear();
@@ -1103,10 +1006,11 @@ void TMainFormTalvoSplit::edCommentChange()
         edComment->setTextCursor(caret);
     }
     m_commentAdded = 0;
-    UpdateBlockInfo();
+    m_model->setComment(edComment->toPlainText());
 }
 
 // ----- Selection and information panel -------------------------------------------------------
+// What the panel shows and whether Go may start is the model's; these put it on the controls.
 
 QString TMainFormTalvoSplit::SourcePath() const
 {
@@ -1116,89 +1020,6 @@ QString TMainFormTalvoSplit::SourcePath() const
 QString TMainFormTalvoSplit::TargetPath() const
 {
     return shtTargetData->path();
-}
-
-QString TMainFormTalvoSplit::TargetRefusal(const QString& target) const
-{
-    if (target.isEmpty())
-        return LoadStr(Str::GoNoTarget);
-    switch (DriveTypeOf(target)) {
-    case DriveType::CDRom: return LoadStr(Str::GoTargetReadOnly);
-    case DriveType::RamDisk: return LoadStr(Str::GoTargetRamDisk);
-    default: return {};
-    }
-}
-
-void TMainFormTalvoSplit::UpdateGo()
-{
-    if (m_running)
-        return;
-    QString reason;
-    if (m_panelKind == PanelKind::NoFile) {
-        btnGo->hide();          // the panel says "no file selected"
-    } else {
-        reason = m_panelKind == PanelKind::Unite ? m_setRefusal : m_splitRefusal;
-        if (reason.isEmpty())
-            reason = TargetRefusal(TargetPath());
-        if (reason.isEmpty() && m_panelKind == PanelKind::Split && DisplayedBlockCount() <= 1)
-            reason = LoadStr(laTotalBlocksCount->text() == QLatin1String("?") ? Str::GoNoBlockSize : Str::GoOneBlock);
-        btnGo->setVisible(reason.isEmpty());
-    }
-    // Verifying needs no target: it writes nothing.
-    btnVerify->setVisible(m_panelKind == PanelKind::Unite && m_setRefusal.isEmpty());
-    PlaceButtons();
-    m_goReason = reason;
-    laGoReason->setText(reason);
-    laGoReason->setToolTip(reason);
-    laGoReason->setVisible(!reason.isEmpty());
-}
-
-void TMainFormTalvoSplit::EnterPanel(PanelKind kind)
-{
-    if (kind != m_panelKind) {
-        // A tick given for one kind of run never carries over to the other.
-        m_deleteSourceAfterSplit = false;
-        m_deleteBlocksAfterUnite = false;
-        const QSignalBlocker blocker(cbDel);
-        cbDel->setChecked(false);
-    }
-    m_panelKind = kind;
-    m_unitePanel = kind == PanelKind::Unite;
-}
-
-int TMainFormTalvoSplit::DisplayedBlockCount() const
-{
-    bool ok = false;
-    const int count = laTotalBlocksCount->text().toInt(&ok);
-    return ok ? count : 0;
-}
-
-void TMainFormTalvoSplit::SetProgressMaximum(qint64 blocks)
-{
-    // Qt draws a busy bar for an empty range, so no blocks keeps a range of one step.
-    const qint64 maximum = std::clamp<qint64>(blocks * 100, 1, INT_MAX);
-    ProgressBar1->setMaximum(int(maximum));
-}
-
-QString TMainFormTalvoSplit::FormatBytes(qint64 size) const
-{
-    return FormatStr(Str::Bytes, FormatNumber(size));
-}
-
-QString TMainFormTalvoSplit::FormatDosTime(uint32_t dosDateTime) const
-{
-    const uint32_t time = dosDateTime & 0xFFFF;
-    const uint32_t date = dosDateTime >> 16;
-    const QDate day(1980 + int(date >> 9), int((date >> 5) & 15), int(date & 31));
-    const QTime clock(int(time >> 11), int((time >> 5) & 63), int(time & 31) * 2);
-    if (!day.isValid() || !clock.isValid())
-        return LoadStr(Str::UnknownTime);
-    const QLocale locale;
-    // Qt's long time format names the time zone, which the panel has no room for.
-    QString timeFormat = locale.timeFormat(QLocale::LongFormat);
-    timeFormat.remove(QLatin1Char('t'));
-    return locale.toString(day, QLocale::ShortFormat) + QLatin1Char(' ')
-         + locale.toString(clock, timeFormat.trimmed());
 }
 
 void TMainFormTalvoSplit::SetValue(QLabel* value, const QString& text)
@@ -1249,81 +1070,25 @@ void TMainFormTalvoSplit::SetFileIcon(const QString& path)
     setWindowIcon(icon);
 }
 
+void TMainFormTalvoSplit::SetProgressMaximum(qint64 blocks)
+{
+    // Qt draws a busy bar for an empty range, so no blocks keeps a range of one step.
+    const qint64 maximum = std::clamp<qint64>(blocks * 100, 1, INT_MAX);
+    ProgressBar1->setMaximum(int(maximum));
+}
+
 void TMainFormTalvoSplit::shtSourceDataChange()
 {
     if (m_destroying)
         return;
-    // The panel and the engine belong to the running operation; the selection is shown when
-    // it ends.
+    // The panel belongs to the running operation; the selection is shown when it ends.
     if (m_running) {
         m_selectionChangedWhileRunning = true;
         return;
     }
     const QString path = SourcePath();
-    const QFileInfo info(path);
-    const bool isFile = !path.isEmpty() && info.isFile();
-    btnSourceAddToFavorites->setEnabled(!path.isEmpty() && !isFile);
-
-    if (!isFile) {
-        m_applicationTitle = LoadStr(Str::AppTitle);
-        const QIcon icon = TalvoIcon(QStringLiteral("MAINICON"));
-        QApplication::setWindowIcon(icon);
-        setWindowIcon(icon);
-        ShowNoFile();
-        m_goAction = GoAction::None;
-    } else {
-        m_applicationTitle = FormatStr(Str::FileTitle, info.fileName());
-        SetFileIcon(path);
-        const QString extension = QString::fromStdString(ExtractFileExt(info.fileName().toStdString())).toLower();
-        const bool setFile = extension == QLatin1String(".tvo") || extension == QLatin1String(".wsp")
-            || TTalvoSplit::IsForeignFirstPiece(toEnginePath(path)) || IsSelfUnitingBlock(path);
-        if (!setFile) {
-            ShowSplitInfo();
-            btnGo->setText(LoadStr(Str::GoSplit));
-            m_goAction = GoAction::Split;
-            SetProgressMaximum(DisplayedBlockCount());
-        } else {
-            QString error;
-            try {
-                m_engine->ReadInfo(toEnginePath(path));
-            } catch (const std::exception& failure) {
-                error = fromEngineError(failure);
-            }
-            btnGo->setText(LoadStr(Str::GoUnite));
-            m_goAction = GoAction::Unite;
-            if (!error.isEmpty()) {
-                ShowSetRefused(LoadStr(Str::GoSetUnreadable));
-                setWindowTitle(m_applicationTitle);
-                ShowError(error);
-                UpdateGo();
-                return;
-            }
-            const TTalvoSplit& engine = *m_engine;
-            if (engine.NativeSet || engine.Version10 || engine.WinSplit || engine.ForeignSet) {
-                ShowUniteInfo();
-                SetProgressMaximum(m_engine->BlockCount);
-            } else {
-                ShowSetRefused(LoadStr(Str::GoNoSetHeader));
-            }
-        }
-    }
-    UpdateGo();
-    setWindowTitle(m_applicationTitle);
-}
-
-bool TMainFormTalvoSplit::IsSelfUnitingBlock(const QString& path)
-{
-    // Only a program can be one; its execute bit says nothing, since downloads and FAT sticks
-    // lose it.
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.read(4) != QByteArrayLiteral("\x7f" "ELF"))
-        return false;
-    try {
-        m_engine->ReadInfo(toEnginePath(path));
-    } catch (const std::exception&) {
-        return false;
-    }
-    return m_engine->HeaderOffset > 0;
+    btnSourceAddToFavorites->setEnabled(!path.isEmpty() && !QFileInfo(path).isFile());
+    m_model->setSource(path);
 }
 
 void TMainFormTalvoSplit::shtTargetDataChange()
@@ -1335,261 +1100,131 @@ void TMainFormTalvoSplit::shtTargetDataChange()
         return;
     }
     const QString target = TargetPath();
-    UpdateGo();
+    m_model->setTarget(target);
     btnTargetNewFolder->setEnabled(!target.isEmpty());
     btnTargetAddToFavorites->setEnabled(!target.isEmpty());
 }
 
-void TMainFormTalvoSplit::ShowNoFile()
+void TMainFormTalvoSplit::ConnectModel()
 {
-    EnterPanel(PanelKind::NoFile);
-    m_splitRefusal.clear();
-    m_setRefusal.clear();
-    SetParametersEnabled(false);
-    LayoutBlockSizeBox();
-    ftsSplitParams->setDisabledTabs({ LoadStr(Str::TabComment), LoadStr(Str::TabAdditional) });
-    ftsSplitParams->update();
-    SelectTab(0);
-    laNoFile->setText(LoadStr(Str::NoFileSelected));
-    laNoFile->adjustSize();
-    laNoFile->resize(laNoFile->width() + 1, laNoFile->height());
-    laNoFile->move((pnl_Info->width() - laNoFile->width()) / 2, (pnl_Info->height() - laNoFile->height()) / 2);
-    laNoFile->show();
-    for (int row = 1; row <= 6; ++row)
-        ShowRow(row, false);
+    connect(m_model, &MainModel::panelEntered, this, [this] { EnterPanel(); });
+    connect(m_model, &MainModel::changed, this, [this] { ShowModel(); });
+    connect(m_model, &MainModel::errorRaised, this, [this](const QString& text) { ShowError(text); });
+    connect(m_model, &MainModel::modeReplaced, this, [this](int mode) {
+        const QSignalBlocker blocker(cbMode);
+        cbMode->setCurrentIndex(mode);
+        SetModeTabs(mode);
+        cbBAT->setVisible(HasBatchOption(SplitMode(mode)));
+    });
+    connect(m_model, &MainModel::sizeTextReplaced, this, [this](const QString& text) {
+        const QSignalBlocker blocker(cbBytes);
+        const int index = cbBytes->findText(text);
+        cbBytes->setCurrentIndex(index >= 0 ? index : 0);
+        cbBytes->setEditText(text);
+    });
+    // The boxes tell the model of every change, the program's own ones included.
+    connect(cbBytes, &QComboBox::editTextChanged, m_model, &MainModel::setSizeText);
+    connect(cbMode, &QComboBox::currentIndexChanged, this, [this](int mode) {
+        SetModeTabs(mode);
+        cbBAT->setVisible(m_model->state() == MainModel::State::Split && HasBatchOption(SplitModeFromNumber(mode)));
+        m_model->setMode(mode);
+    });
 }
 
-void TMainFormTalvoSplit::ShowSplitInfo()
+void TMainFormTalvoSplit::EnterPanel()
 {
+    using State = MainModel::State;
+    const State state = m_model->state();
+    const PanelKind kind = state == State::NoFile ? PanelKind::NoFile
+                         : state == State::Split  ? PanelKind::Split
+                                                  : PanelKind::Unite;
+    if (kind != m_panelKind) {
+        // A tick given for one kind of run never carries over to the other.
+        m_deleteSourceAfterSplit = false;
+        m_deleteBlocksAfterUnite = false;
+        const QSignalBlocker blocker(cbDel);
+        cbDel->setChecked(false);
+    }
+    m_panelKind = kind;
+    m_unitePanel = kind == PanelKind::Unite;
     const QString path = SourcePath();
-    const std::string enginePath = toEnginePath(path);
-    laNoFile->hide();
-    EnterPanel(PanelKind::Split);
-    m_splitRefusal.clear();
-    SetParametersEnabled(true);
-    const int mode = cbMode->currentIndex();
-    SetModeTabs(mode);
-    SelectTab(0);
-    cbBAT->setVisible(mode == ModeDOS || mode == ModeWinSplit);
-    Notebook1->setCurrentIndex(0);
-    {
+    if (state == State::NoFile) {
+        const QIcon icon = TalvoIcon(QStringLiteral("MAINICON"));
+        QApplication::setWindowIcon(icon);
+        setWindowIcon(icon);
+    } else {
+        SetFileIcon(path);
+    }
+    laNoFile->setVisible(state == State::NoFile);
+    if (state == State::NoFile || m_model->setRefused()) {
+        SetParametersEnabled(false);
+        LayoutBlockSizeBox();
+        ftsSplitParams->setDisabledTabs({ LoadStr(Str::TabComment), LoadStr(Str::TabAdditional) });
+        ftsSplitParams->update();
+        SelectTab(0);
+        if (state == State::NoFile) {
+            laNoFile->setText(LoadStr(Str::NoFileSelected));
+            laNoFile->adjustSize();
+            laNoFile->resize(laNoFile->width() + 1, laNoFile->height());
+            laNoFile->move((pnl_Info->width() - laNoFile->width()) / 2,
+                           (pnl_Info->height() - laNoFile->height()) / 2);
+        }
+    } else if (state == State::Split) {
+        SetParametersEnabled(true);
+        const int mode = cbMode->currentIndex();
+        SetModeTabs(mode);
+        SelectTab(0);
+        cbBAT->setVisible(HasBatchOption(SplitModeFromNumber(mode)));
         const QSignalBlocker blocker(edComment);
         edComment->setReadOnly(false);
         edComment->clear();
-    }
-    cbDel->setText(LoadStr(Str::DeleteSourceAfterSplit));
-    cbDel->adjustSize();
-
-    laTotalSize->setText(LoadStr(Str::Size));
-    laTotalSize->adjustSize();
-    SetValue(laTotalSizeValue, FormatBytes(FileSizeOf(enginePath)));
-    Label1->setText(LoadStr(Str::Extension));
-    Label1->adjustSize();
-    SetValue(laExt, QString::fromStdString(ExtractFileExt(QFileInfo(path).fileName().toStdString())));
-    ShowRow(2, true);
-    ShowRow(3, true);
-
-    laTotalBlocks->setText(LoadStr(Str::WillBeOfBlocks));
-    laTotalBlocks->adjustSize();
-    laTotalBlocks->show();
-    UpdateBlockInfo();
-    laTotalBlocksCount->show();
-
-    laParam5->setText(LoadStr(Str::Attributes));
-    laParam5->adjustSize();
-    SetValue(laParam5Value, QString::fromStdString(AttrText(FileAttributesOf(enginePath))));
-    laParam6->setText(LoadStr(Str::Modified));
-    laParam6->adjustSize();
-    uint32_t created = 0, accessed = 0, modified = 0;
-    SetValue(laParam6Value, GetFileTimes(enginePath, created, accessed, modified) ? FormatDosTime(modified)
-                                                                                : LoadStr(Str::UnknownTime));
-    ShowRow(5, true);
-    ShowRow(6, true);
-}
-
-void TMainFormTalvoSplit::ShowUniteInfo()
-{
-    const TTalvoSplit& engine = *m_engine;
-    EnterPanel(PanelKind::Unite);
-    m_setRefusal.clear();
-    SetParametersEnabled(false);
-    ftsSplitParams->setDisabledTabs({});
-    const QString comment = fromEngineText(engine.Comment);
-    if (comment.isEmpty()) {
-        SelectTab(0);
-        ftsSplitParams->setDisabledTabs({ LoadStr(Str::TabComment) });
     } else {
-        {
-            const QSignalBlocker blocker(edComment);
-            edComment->setPlainText(comment);
-            edComment->setReadOnly(true);
+        SetParametersEnabled(false);
+        ftsSplitParams->setDisabledTabs({});
+        const QString comment = m_model->setComment();
+        if (comment.isEmpty()) {
+            SelectTab(0);
+            ftsSplitParams->setDisabledTabs({ LoadStr(Str::TabComment) });
+        } else {
+            {
+                const QSignalBlocker blocker(edComment);
+                edComment->setPlainText(comment);
+                edComment->setReadOnly(true);
+            }
+            SelectTab(1);
         }
-        SelectTab(1);
+        ftsSplitParams->update();
+        cbBAT->hide();
     }
-    ftsSplitParams->update();
-    cbDel->setText(LoadStr(Str::DeleteBlocksAfterUnite));
-    cbDel->adjustSize();
-    cbBAT->hide();
-    laNoFile->hide();
-
-    laTotalBlocks->setText(LoadStr(Str::TotalOfBlocks));
-    laTotalBlocks->adjustSize();
-    SetValue(laTotalBlocksCount, QString::number(engine.BlockCount));
-    laTotalSize->setText(LoadStr(Str::SizeOfOriginal));
-    laTotalSize->adjustSize();
-    SetValue(laTotalSizeValue, FormatBytes(engine.OriginalSize));
-    // Another program's pieces record no extension of their own: the panel names the file the
-    // unite creates instead.
-    Label1->setText(LoadStr(engine.ForeignSet ? Str::FileToCreate : Str::ExtensionOfOriginal));
-    Label1->adjustSize();
-    SetValue(laExt, engine.ForeignSet ? fromEnginePath(engine.OriginalName) : fromEngineText(engine.OriginalExt));
-    laExt->setToolTip(engine.ForeignSet ? laExt->text() : QString());
-    for (int row = 1; row <= 3; ++row)
-        ShowRow(row, true);
-
-    if (engine.ForeignSet) {
-        // Their pieces need not be of one size, and they keep no attributes or times.
-        for (int row = 4; row <= 6; ++row)
-            ShowRow(row, false);
-        return;
+    if (state != State::NoFile) {
+        cbDel->setText(LoadStr(state == State::Split ? Str::DeleteSourceAfterSplit : Str::DeleteBlocksAfterUnite));
+        cbDel->adjustSize();
     }
-    if (engine.WinSplit) {
-        ShowRow(4, false);
-    } else {
-        // A self-uniting first block carries the stub program ahead of its header.
-        const int64_t blockSize = FileSizeOf(toEnginePath(SourcePath()));
-        const int64_t last = engine.Version10
-            ? LastBlockV10(engine.OriginalSize, blockSize)
-            : LastBlockV11(engine.OriginalSize + engine.HeaderOffset, blockSize, int64_t(engine.OriginalExt.size()),
-                           int64_t(engine.Comment.size()));
-        laParam4->setText(LoadStr(Str::SizeOfLastBlock));
-        laParam4->adjustSize();
-        SetValue(laParam4Value, FormatBytes(last));
-        ShowRow(4, true);
-    }
-    if (engine.Version10 || engine.WinSplit) {
-        ShowRow(5, false);
-        ShowRow(6, false);
-        return;
-    }
-    laParam5->setText(LoadStr(Str::AttributesOfOriginal));
-    laParam5->adjustSize();
-    SetValue(laParam5Value, QString::fromStdString(AttrText(engine.OriginalAttr)));
-    laParam6->setText(plainCaption(LoadStr(Str::DateTimeOfOriginal)));
-    laParam6->adjustSize();
-    SetValue(laParam6Value, FormatDosTime(engine.OriginalModified));
-    ShowRow(5, true);
-    ShowRow(6, true);
 }
 
-void TMainFormTalvoSplit::ShowSetRefused(const QString& reason)
+void TMainFormTalvoSplit::ShowModel()
 {
-    // Nothing of an earlier set may stay in the panel: these figures are not this file's.
-    ShowNoFile();
-    laNoFile->hide();
-    for (QLabel* value : { laTotalBlocksCount, laTotalSizeValue, laExt, laParam4Value, laParam5Value, laParam6Value })
-        value->clear();
-    EnterPanel(PanelKind::Unite);
-    m_setRefusal = reason;
-    cbDel->setText(LoadStr(Str::DeleteBlocksAfterUnite));
-    cbDel->adjustSize();
-    SetProgressMaximum(0);
-}
-
-void TMainFormTalvoSplit::SplitFigures(int mode, int64_t size, int64_t stubSize, int64_t blockSize, int64_t& count,
-                                       int64_t& last) const
-{
-    // The header holds the extension and the comment as the engine writes them: UTF-8 bytes.
-    const int64_t extension = laExt->text().toUtf8().size();
-    const int64_t comment = edComment->toPlainText().toUtf8().size();
-    switch (mode) {
-    case ModeDefault:
-    case ModeSelfUniting:
-        count = BlocksV11(size + stubSize, blockSize, extension, comment);
-        last = LastBlockV11(size + stubSize, blockSize, extension, comment);
-        break;
-    case ModeVersion10:
-        count = BlocksV10(size, blockSize);
-        last = LastBlockV10(size, blockSize);
-        break;
-    default:
-        count = BlocksRaw(size, blockSize);
-        last = LastBlockRaw(size, blockSize);
-        break;
+    m_applicationTitle = m_model->title();
+    setWindowTitle(m_applicationTitle);
+    QLabel* captions[] = { laTotalBlocks, laTotalSize, Label1, laParam4, laParam5, laParam6 };
+    QLabel* values[] = { laTotalBlocksCount, laTotalSizeValue, laExt, laParam4Value, laParam5Value, laParam6Value };
+    for (int i = 0; i < MainModel::kRowCount; ++i) {
+        const PanelRow& row = m_model->row(i);
+        captions[i]->setText(row.caption);
+        captions[i]->adjustSize();
+        values[i]->setToolTip(row.toolTip);
+        SetValue(values[i], row.value);
+        ShowRow(i + 1, row.shown);
     }
+    // A running split keeps the range it started with; the figures stand still meanwhile.
+    if (!m_running)
+        SetProgressMaximum(m_model->blockCount());
+    UpdateGo();
 }
 
 void TMainFormTalvoSplit::UpdateBlockInfo()
 {
-    // The unite panel shows the set's own figures until the selection changes; a running split
-    // keeps the figures it started with.
-    if (m_unitePanel || m_running)
-        return;
-    const QString path = SourcePath();
-    if (path.isEmpty() || !QFileInfo(path).isFile())
-        return;
-    const int64_t size = FileSizeOf(toEnginePath(path));
-    int mode = cbMode->currentIndex();
-    int64_t blockSize = 0;
-    if (!ReadBlockSize(cbBytes->currentText(), blockSize) || blockSize > MaxBlockSize(mode)) {
-        // The box holds a valid size again before the message shows, so whatever the message
-        // box does to the focus finds nothing more to report: the user sees one message.
-        if (m_sizeErrorShown)
-            return;
-        const int first = FirstPresetUpTo(*cbBytes, MaxBlockSize(mode));
-        cbBytes->setCurrentIndex(first);
-        cbBytes->setEditText(cbBytes->itemText(first));
-        m_sizeErrorShown = true;
-        ShowError(LoadStr(Str::InvalidBlockSize));
-        m_sizeErrorShown = false;
-        if (!ReadBlockSize(cbBytes->currentText(), blockSize) || blockSize > MaxBlockSize(mode))
-            return;
-    }
-    int64_t stubSize = 0;
-    if (mode == ModeSelfUniting) {
-        const QFileInfo stub(QDir(m_options.programFolder).filePath(QLatin1String(kStubFileName)));
-        if (!stub.isFile() || stub.size() < kLeastStubSize) {
-            ShowError(LoadStr(stub.isFile() ? Str::StubCorrupted : Str::StubNotFound));
-            mode = ModeDefault;
-            cbMode->setCurrentIndex(mode);
-        } else {
-            stubSize = stub.size();
-        }
-    }
-    // The headers record the size in 32 bits: such a file is refused before anything is promised.
-    const bool headerMode = mode == ModeDefault || mode == ModeVersion10 || mode == ModeSelfUniting;
-    if (headerMode && size > TTalvoSplit::kMaxHeaderSize) {
-        m_splitRefusal = LoadStr(Str::GoTooLarge);
-        SetValue(laTotalBlocksCount, QStringLiteral("?"));
-        SetValue(laParam4Value, QStringLiteral("?"));
-        SetProgressMaximum(0);
-        UpdateGo();
-        return;
-    }
-    m_splitRefusal.clear();
-    int64_t count = 0;
-    int64_t last = 0;
-    SplitFigures(mode, size, stubSize, blockSize, count, last);
-    SetValue(laTotalBlocksCount, QString::number(count));
-    SetValue(laParam4Value, FormatBytes(last));
-    if (count > 1) {
-        laParam4->setText(LoadStr(Str::SizeOfLastBlock));
-        laParam4->adjustSize();
-        ShowRow(4, true);
-    }
-    SetProgressMaximum(count);
-    UpdateGo();
-}
-
-void TMainFormTalvoSplit::cbBytesChange()
-{
-    if (trimText(cbBytes->currentText()).isEmpty()) {
-        SetValue(laTotalBlocksCount, QStringLiteral("?"));
-        SetValue(laParam4Value, QStringLiteral("?"));
-        UpdateGo();
-        return;
-    }
-    UpdateBlockInfo();
+    m_model->refigure();
 }
 
 void TMainFormTalvoSplit::cbBytesClick()
@@ -1601,16 +1236,33 @@ void TMainFormTalvoSplit::cbBytesExit()
 {
     const QString text = trimText(cbBytes->currentText());
     int64_t size = kDefaultBlockSize;
-    // A text that is no number is left for UpdateBlockInfo to refuse.
+    // A text that is no number is left for the model to refuse.
     if (text.isEmpty() || ReadBlockSize(text, size))
         cbBytes->setEditText(size < kLeastBlockSize ? QString::number(kLeastBlockSize) : FormatNumber(size));
     UpdateBlockInfo();
 }
 
-void TMainFormTalvoSplit::cbModeChange()
+void TMainFormTalvoSplit::UpdateGo()
 {
-    const int mode = cbMode->currentIndex();
-    SetModeTabs(mode);
-    cbBAT->setVisible(mode == ModeDOS || mode == ModeWinSplit);
-    UpdateBlockInfo();
+    // Go stays as it is while a run is on (it is Stop then).
+    if (m_running)
+        return;
+    if (m_model->state() == MainModel::State::NoFile)
+        btnGo->hide();
+    else
+        btnGo->setVisible(m_model->goShown());
+    btnVerify->setVisible(m_model->verifyShown());
+    PlaceButtons();
+    const QString reason = m_model->goReason();
+    m_goReason = reason;
+    laGoReason->setText(reason);
+    laGoReason->setToolTip(reason);
+    laGoReason->setVisible(!reason.isEmpty());
+    switch (m_model->goAction()) {
+    case MainModel::GoAction::None: m_goAction = GoAction::None; break;
+    case MainModel::GoAction::Split: m_goAction = GoAction::Split; break;
+    case MainModel::GoAction::Unite: m_goAction = GoAction::Unite; break;
+    }
+    if (m_goAction != GoAction::None)
+        btnGo->setText(m_model->goCaption());
 }

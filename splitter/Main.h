@@ -10,7 +10,10 @@
 #include "BlockSizes.h"
 #include "FileDrop.h"
 #include "Help.h"
+#include "FavoritesText.h"
+#include "Filters.h"
 #include "MainDialogs.h"
+#include "Numbers.h"
 #include "RunController.h"
 #include "WindowCursor.h"
 
@@ -39,47 +42,12 @@ class QSplitter;
 class QStackedWidget;
 class QToolButton;
 class SettingsKey;
+class MainModel;
 class ShellTree;
 class TLocationEntry;
 class TTalvoBevel;
 class TTalvoSplit;
 class TTalvoTabSet;
-
-// The average character width of font: the extent of "A"-"Z" and "a"-"z" divided by 52.
-int DialogUnit(const QFont& font);
-// number with its digits grouped by three with the locale's group separator ("#,##0").
-QString FormatNumber(qint64 number);
-// text without the locale's group separators and its spaces: what ReadNumber converts.
-QString NumberText(const QString& text);
-// A number written as FormatNumber writes it (group separators and spaces are ignored) as a
-// signed 32-bit integer; false when the text is not one.
-bool ReadNumber(const QString& text, int& number);
-// text without the blanks and control characters at either end.
-QString trimText(const QString& text);
-// Whether a size box discards a key typed into it: every printable character but a digit,
-// a space and the locale's group separator. Editing keys and shortcuts pass.
-bool IsRefusedSizeKey(const QKeyEvent& event);
-// Whether a size box drops event: a key press that IsRefusedSizeKey refuses, sent to box or to
-// its line edit. Typed keys reach the combo box first, which hands them to its line edit, so a
-// window's event filter watching both asks this for every event it sees.
-bool SizeBoxDropsKey(const QComboBox& box, const QObject* watched, const QEvent* event);
-
-// One filter of the source tree: a title and a file mask.
-struct TFilter {
-    QString title;
-    QString mask;
-};
-// A stored filter "title|mask": the title is the text before the first "|", the mask the
-// text after it (at most 1,000 characters); without a "|", the whole text is the mask.
-TFilter FilterFromText(const QString& text);
-// The stored filters in their order: the built-in ones while no valid FilterCount is stored,
-// "Error|*.*" for a missing value, at most 1,000.
-QList<TFilter> StoredFilters(const SettingsKey& key);
-
-// The favorites list as stored: each "title=path" entry followed by CR LF; read back split at
-// CR, LF or CR LF, empty lines dropped.
-QStringList FavoritesFromText(const QString& text);
-QString FavoritesToText(const QStringList& favorites);
 
 // What the window is started with. Everything has a default for the real program.
 struct TMainFormOptions {
@@ -114,7 +82,8 @@ public:
     bool UnitePanelShown() const { return m_unitePanel; }
     // 0 none, 1 split, 2 unite.
     int CurrentOperation() const { return m_operation; }
-    TTalvoSplit& Engine() { return *m_engine; }
+    // The engine that inspects the selected sets; runs have engines of their own.
+    TTalvoSplit& Engine();
     // The block icon the picture box shows: -1 none, else 0-3 for ".000"-".003", 4 the ".tvo"
     // first block, 5 the ".dos" first block.
     int BlockPicture() const { return m_blockPicture; }
@@ -134,7 +103,7 @@ public:
     void TheVerify();
 
     // Recomputes "Will be of Blocks" and "Size of Last Block" of the split panel from the block
-    // size box, the mode and the comment.
+    // size box, the mode and the comment (the model's figures).
     void UpdateBlockInfo();
     // Flat tool buttons packed against the right end of each strip, or raised ones at their
     // designed places.
@@ -228,10 +197,6 @@ private:
     void ApplyDefaultBlockSize();
     void ApplySplitMode();
     void ApplySortButtonImage();
-    // The number of blocks and the size of the last one for a split of size bytes in mode,
-    // with the extension and comment the window shows; stubSize counts in self-uniting mode.
-    void SplitFigures(int mode, int64_t size, int64_t stubSize, int64_t blockSize, int64_t& count,
-                      int64_t& last) const;
     void LayoutBlockSizeBox();
 
     void shtSourceDataChange();
@@ -242,10 +207,8 @@ private:
     void pnl_InfoResize();
     void ffpbPBPaint();
     void ftsSplitParamsClick();
-    void cbBytesChange();
     void cbBytesClick();
     void cbBytesExit();
-    void cbModeChange();
     void cbFilterChange();
     void edCommentChange();
     void btnGoClick();
@@ -281,22 +244,16 @@ private:
     void DropAccept(TFileDropAcceptor& Sender, const QStringList& Files, bool& Accept);
     void DropFiles(TFileDropAcceptor& Sender, const QStringList& Files);
 
-    // Whether path is a self-uniting first block (a stub program with a set header behind it),
-    // whatever its name; the engine then holds the set's figures.
-    bool IsSelfUnitingBlock(const QString& path);
-    void ShowNoFile();
-    void ShowSplitInfo();
-    void ShowUniteInfo();
-    // The unite panel of a file that cannot be united: no figures, only reason.
-    void ShowSetRefused(const QString& reason);
     // Each panel kind keeps its own delete option, unticked whenever that kind comes up.
     enum class PanelKind { NoFile, Split, Unite };
-    void EnterPanel(PanelKind kind);
-    // Shows Go when the selection, the target and the figures allow a run, else hides it and
-    // puts the reason into the panel. Go stays as it is while a run is on (it is Stop then).
+    // The model's state entered anew: the parameter controls, pages, comment box and options.
+    void ConnectModel();
+    void EnterPanel();
+    // The model's rows, figures, title and Go on the controls.
+    void ShowModel();
+    // Shows Go as the model decides, else hides it and puts the reason into the panel. Go stays
+    // as it is while a run is on (it is Stop then).
     void UpdateGo();
-    // Why the target folder cannot receive files; empty when it can.
-    QString TargetRefusal(const QString& target) const;
     void SetFileIcon(const QString& path);
     void SetModeTabs(int mode);
     void SelectTab(int index);
@@ -304,10 +261,7 @@ private:
     void SetValue(QLabel* value, const QString& text);
     void ShowRow(int row, bool shown);
     void ShowError(const QString& text);
-    int DisplayedBlockCount() const;
     void SetProgressMaximum(qint64 blocks);
-    QString FormatBytes(qint64 size) const;
-    QString FormatDosTime(uint32_t dosDateTime) const;
     QString SourcePath() const;
     QString TargetPath() const;
 
@@ -319,8 +273,8 @@ private:
 
     TMainFormOptions m_options;
     std::unique_ptr<SettingsKey> m_settings;
-    // Reads the headers of the sets the user selects; runs have engines of their own.
-    std::unique_ptr<TTalvoSplit> m_engine;
+    // What the panel shows and Go does; it also reads the headers of the sets the user selects.
+    MainModel* m_model = nullptr;
     RunController* m_runner = nullptr;
     QString m_applicationTitle;
     QString m_helpFile;
@@ -345,9 +299,6 @@ private:
     bool m_deleteSourceAfterSplit = false;
     bool m_deleteBlocksAfterUnite = false;
     QString m_goReason;
-    QString m_splitRefusal;           // why the selected file cannot be split in the chosen mode
-    QString m_setRefusal;             // why the selected file cannot be united
-    bool m_sizeErrorShown = false;    // the block size message is up
     int m_runMode = 0;
     std::unique_ptr<TFileDropAcceptor> m_dropTarget;
     TLocationEntry* m_sourceLocation = nullptr;

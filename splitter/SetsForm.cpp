@@ -2,7 +2,8 @@
 
 #include "AddToFav.h"
 #include "CheckBox95.h"
-#include "Main.h"
+#include "Filters.h"
+#include "Numbers.h"
 #include "MainDialogs.h"
 #include "SettingsKey.h"
 #include "StringTable.h"
@@ -120,22 +121,16 @@ const QStringList TSettingsForm::HelpTopicIds = {
 
 // ----- Opening and closing -------------------------------------------------------------------
 
-int ShowSettings(TMainFormTalvoSplit& mainForm)
+int ShowSettings(TSettingsContext context, TFavoritesLists& favorites, QWidget* parent)
 {
-    TSettingsContext context;
-    context.settingsFile = mainForm.SettingsFile();
-    context.associations = mainForm.Associations();
-    context.dialogs = &mainForm.Dialogs();
-    context.showHelp = [&mainForm](const QString& topic) { mainForm.ShowHelpTopic(topic); };
-    TSettingsForm form(std::move(context), mainForm.SourceFavorites(), mainForm.TargetFavorites(), &mainForm);
+    MainDialogs& dialogs = *context.dialogs;
+    TSettingsForm form(std::move(context), favorites.source, favorites.target, parent);
     form.FillFavorites();
     form.FillSizePresets();
-    const int result = mainForm.Dialogs().execDialog(form);
+    const int result = dialogs.execDialog(form);
     if (result == QDialog::Accepted) {
-        mainForm.SourceFavorites() = form.SourceFavorites();
-        mainForm.BuildSourceFavorites();
-        mainForm.TargetFavorites() = form.TargetFavorites();
-        mainForm.BuildTargetFavorites();
+        favorites.source = form.SourceFavorites();
+        favorites.target = form.TargetFavorites();
     }
     return result;   // freeing the form writes the settings after OK
 }

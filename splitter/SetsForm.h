@@ -1,8 +1,8 @@
 // TSettingsForm: the settings dialog. It edits, on copies, everything the user sets once for
 // later runs: the trees' view, the associations at start, the default block and buffer sizes
 // and mode, the next-disk question, whether a split writes checksum files, both favorites lists and the source tree's filters. Only
-// OK makes the changes: the favorites go back to the main window, the rest to the settings
-// file, and the main window then applies them. "Restore associations now" acts at once.
+// OK makes the changes: the favorites go back to the caller, the rest to the settings file,
+// and the main window then applies them. "Restore associations now" acts at once.
 #pragma once
 
 #include "Associations.h"
@@ -28,7 +28,6 @@ class QTreeWidgetItem;
 class SettingsKey;
 struct TFilter;
 class TCheckBox95;
-class TMainFormTalvoSplit;
 
 // What the dialog needs of the program around it.
 struct TSettingsContext {
@@ -38,10 +37,16 @@ struct TSettingsContext {
     std::function<void(const QString&)> showHelp;   // opens the help book at a topic
 };
 
-// Runs the dialog for the main window: on OK its favorites lists are replaced and their menus
-// rebuilt, and the settings are written. Returns QDialog::Accepted or QDialog::Rejected; the
-// caller applies the written settings.
-int ShowSettings(TMainFormTalvoSplit& mainForm);
+// Both favorites lists, "title=path" entries.
+struct TFavoritesLists {
+    QStringList source;
+    QStringList target;
+};
+
+// Runs the dialog over parent on the favorites lists: after OK they hold the user's edits and
+// the settings are written. Returns QDialog::Accepted or QDialog::Rejected; the caller applies
+// the lists and the written settings.
+int ShowSettings(TSettingsContext context, TFavoritesLists& favorites, QWidget* parent);
 
 class TSettingsForm : public QDialog {
     Q_OBJECT

@@ -27,8 +27,18 @@ AssociationTarget TMainFormTalvoSplit::Associations() const
 
 void TMainFormTalvoSplit::btnSettingsClick()
 {
-    if (ShowSettings(*this) != QDialog::Accepted)
+    TSettingsContext context;
+    context.settingsFile = SettingsFile();
+    context.associations = Associations();
+    context.dialogs = &Dialogs();
+    context.showHelp = [this](const QString& topic) { ShowHelpTopic(topic); };
+    TFavoritesLists favorites { m_sourceFavorites, m_targetFavorites };
+    if (ShowSettings(std::move(context), favorites, this) != QDialog::Accepted)
         return;
+    m_sourceFavorites = favorites.source;
+    BuildSourceFavorites();
+    m_targetFavorites = favorites.target;
+    BuildTargetFavorites();
     LoadFilters();
     EnsureAllFilesFilter();
     ApplyViewSettings();

@@ -8,6 +8,7 @@
 #include "Main.h"
 
 #include "EngineText.h"
+#include "MainModel.h"
 #include "RunController.h"
 #include "SplitPlan.h"
 
@@ -49,7 +50,7 @@ void TMainFormTalvoSplit::TheSplit()
 {
     if (m_running)
         return;
-    const SplitMode mode = SplitModeFromNumber(cbMode->currentIndex());
+    const SplitMode mode = m_model->mode();
     const QString stubPath = QDir(m_options.programFolder).filePath(QLatin1String(kStubFileName));
     if (mode == SplitMode::SelfUniting && !QFileInfo(stubPath).isFile()) {
         ShowError(LoadStr(Str::StubNotFound));
@@ -59,11 +60,12 @@ void TMainFormTalvoSplit::TheSplit()
     const QString target = TargetPath();
     // Marked as running before messages are processed, so a queued click cannot start a second run.
     m_running = true;
+    m_model->setFrozen(true);
     QCoreApplication::processEvents();
     m_operation = kSplitting;
 
     int64_t blockSize = 0;
-    if (!ReadBlockSize(cbBytes->currentText(), blockSize) || blockSize < 1 || blockSize > MaxBlockSize(int(mode))) {
+    if (!ReadBlockSize(m_model->sizeText(), blockSize) || blockSize < 1 || blockSize > MaxBlockSize(int(mode))) {
         ShowError(LoadStr(Str::InvalidBlockSize));
         EndRun(GoAction::Split);
         return;
@@ -75,8 +77,10 @@ void TMainFormTalvoSplit::TheSplit()
         return;
     }
     const int64_t stubSize = mode == SplitMode::SelfUniting ? QFileInfo(stubPath).size() : 0;
-    const ::SplitFigures figures = PlanSplit(mode, size, blockSize, toEngineText(laExt->text()).size(),
-                                           toEngineText(edComment->toPlainText()).size(), stubSize);
+    // The extension and the comment count as the header will hold them: UTF-8 bytes.
+    const std::string comment = toEngineText(m_model->comment());
+    const ::SplitFigures figures = PlanSplit(mode, size, blockSize, int64_t(toEngineText(m_model->row(2).value).size()),
+                                           int64_t(comment.size()), stubSize);
     const QString firstBlock = FirstBlockPath(source, target, mode);
     RunRequest request;
     request.kind = RunRequest::Kind::Split;
@@ -86,7 +90,7 @@ void TMainFormTalvoSplit::TheSplit()
     request.blockSize = blockSize;
     request.batch = HasBatchOption(mode) && cbBAT->isChecked();
     request.checksums = m_settings->ReadBool(QStringLiteral("Settings"), QStringLiteral("WriteChecksums"), true);
-    request.comment = toEngineText(edComment->toPlainText());
+    request.comment = comment;
     request.stubFile = stubPath;
     const QStringList replaced = ExistingSetFiles(firstBlock, mode, figures.blocks, request.batch, request.checksums);
     if (!m_options.dialogs->confirmSplit(this, QFileInfo(source).fileName(), blockSize, figures.lastBlock,
@@ -131,11 +135,11 @@ void TMainFormTalvoSplit::TheUnSplit()
     request.source = firstBlock;
     request.targetFolder = target;
     try {
-        m_engine->ReadInfo(toEnginePath(firstBlock));
-        request.expectedName = m_engine->OriginalName;
-        const std::string name = m_engine->OriginalName.empty()
-            ? ChangeExt(ExtractFileName(toEnginePath(firstBlock)), m_engine->OriginalExt)
-            : m_engine->OriginalName;
+        m_model->inspector().ReadInfo(toEnginePath(firstBlock));
+        request.expectedName = m_model->inspector().OriginalName;
+        const std::string name = m_model->inspector().OriginalName.empty()
+            ? ChangeExt(ExtractFileName(toEnginePath(firstBlock)), m_model->inspector().OriginalExt)
+            : m_model->inspector().OriginalName;
         const QString created = fromEnginePath(AddBackslash(toEnginePath(target)) + name);
         if (QFileInfo::exists(created) || QFileInfo(created).isSymLink()) {
             if (!m_options.dialogs->confirm(this, LoadStr(Str::AppTitle), FormatStr(Str::ReplaceUnitedFile, created)))
@@ -146,6 +150,7 @@ void TMainFormTalvoSplit::TheUnSplit()
         // The unite itself reports a set it cannot read.
     }
     m_running = true;
+    m_model->setFrozen(true);
     btnVerify->setEnabled(false);
     QCoreApplication::processEvents();
     m_operation = kUniting;
@@ -176,10 +181,11 @@ void TMainFormTalvoSplit::TheUnSplit()
 
 void TMainFormTalvoSplit::TheVerify()
 {
-    if (m_running || m_panelKind != PanelKind::Unite || !m_setRefusal.isEmpty())
+    if (m_running || m_panelKind != PanelKind::Unite || m_model->setRefused())
         return;
     const QString set = SourcePath();
     m_running = true;
+    m_model->setFrozen(true);
     m_verifying = true;
     QCoreApplication::processEvents();
     // Go stays as it is; Verify becomes the Stop of this run.
@@ -264,6 +270,7 @@ void TMainFormTalvoSplit::EndRun(GoAction idleAction)
     m_goAction = idleAction;
     m_running = false;
     m_verifying = false;
+    m_model->setFrozen(false);
     if (m_closeAfterRun) {
         QTimer::singleShot(0, this, &QWidget::close);
         return;
@@ -274,8 +281,7 @@ void TMainFormTalvoSplit::EndRun(GoAction idleAction)
         shtTargetDataChange();
     } else {
         // The block size, mode or comment may have changed while the figures stood still.
-        UpdateBlockInfo();
-        UpdateGo();
+        ShowModel();
     }
 }
 
@@ -310,4 +316,9 @@ void TMainFormTalvoSplit::SetBlockPicture(int64_t block)
 {
     m_blockPicture = ::BlockPicture(SplitModeFromNumber(m_runMode), block);
     ffpbPB->update();
+}
+
+TTalvoSplit& TMainFormTalvoSplit::Engine()
+{
+    return m_model->inspector();
 }

@@ -1,0 +1,346 @@
+#include "MainModel.h"
+
+#include "EngineText.h"
+#include "Numbers.h"
+
+#include "DriveInfo.h"
+#include "Engine.h"
+#include "SplitHlp.h"
+#include "StringTable.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QTime>
+
+namespace {
+
+enum Row { RowBlocks, RowSize, RowExtension, RowLastBlock, RowAttributes, RowTime };
+
+QString formatBytes(qint64 size)
+{
+    return FormatStr(Str::Bytes, FormatNumber(size));
+}
+
+QString formatDosTime(uint32_t dosDateTime)
+{
+    const uint32_t time = dosDateTime & 0xFFFF;
+    const uint32_t date = dosDateTime >> 16;
+    const QDate day(1980 + int(date >> 9), int((date >> 5) & 15), int(date & 31));
+    const QTime clock(int(time >> 11), int((time >> 5) & 63), int(time & 31) * 2);
+    if (!day.isValid() || !clock.isValid())
+        return LoadStr(Str::UnknownTime);
+    const QLocale locale;
+    // Qt's long time format names the time zone, which the panel has no room for.
+    QString timeFormat = locale.timeFormat(QLocale::LongFormat);
+    timeFormat.remove(QLatin1Char('t'));
+    return locale.toString(day, QLocale::ShortFormat) + QLatin1Char(' ')
+         + locale.toString(clock, timeFormat.trimmed());
+}
+
+// A caption for a label without a buddy, which shows "&" as it is.
+QString plainCaption(const QString& caption)
+{
+    QString text = caption;
+    return text.replace(QLatin1String("&&"), QLatin1String("&"));
+}
+
+} // namespace
+
+MainModel::MainModel(const QString& programFolder, QObject* parent)
+    : QObject(parent)
+    , m_programFolder(programFolder)
+    , m_inspector(std::make_unique<TTalvoSplit>())
+    , m_title(LoadStr(Str::AppTitle))
+{
+}
+
+MainModel::~MainModel() = default;
+
+QString MainModel::goCaption() const
+{
+    return LoadStr(m_goAction == GoAction::Unite ? Str::GoUnite : Str::GoSplit);
+}
+
+void MainModel::setSource(const QString& path)
+{
+    m_source = path;
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.isFile()) {
+        m_title = LoadStr(Str::AppTitle);
+        enterNoFile();
+        return;
+    }
+    m_title = FormatStr(Str::FileTitle, info.fileName());
+    const QString extension = fromEngineText(ExtractFileExt(toEngineText(info.fileName()))).toLower();
+    const bool setFile = extension == QLatin1String(".tvo") || extension == QLatin1String(".wsp")
+        || TTalvoSplit::IsForeignFirstPiece(toEnginePath(path)) || isSelfUnitingBlock(path);
+    if (setFile)
+        enterUnite();
+    else
+        enterSplit();
+}
+
+void MainModel::setTarget(const QString& path)
+{
+    m_target = path;
+    updateGo();
+    emit changed();
+}
+
+void MainModel::setMode(int mode)
+{
+    m_mode = SplitModeFromNumber(mode);
+    refigure();
+}
+
+void MainModel::setSizeText(const QString& text)
+{
+    m_sizeText = text;
+    if (m_state != State::Split || m_frozen)
+        return;
+    if (trimText(text).isEmpty()) {
+        m_figuresUnknown = true;
+        m_rows[RowBlocks].value = QStringLiteral("?");
+        m_rows[RowLastBlock].value = QStringLiteral("?");
+        m_blocks = 0;
+        updateGo();
+        emit changed();
+        return;
+    }
+    refigure();
+}
+
+void MainModel::setComment(const QString& text)
+{
+    if (m_state == State::Unite)
+        return;   // the set's own comment, shown read-only
+    m_comment = text;
+    refigure();
+}
+
+void MainModel::setFrozen(bool frozen)
+{
+    m_frozen = frozen;
+    if (!frozen)
+        refigure();
+}
+
+bool MainModel::isSelfUnitingBlock(const QString& path)
+{
+    // Only a program can be one; its execute bit says nothing, since downloads and FAT sticks
+    // lose it.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.read(4) != QByteArrayLiteral("\x7f" "ELF"))
+        return false;
+    try {
+        m_inspector->ReadInfo(toEnginePath(path));
+    } catch (const std::exception&) {
+        return false;
+    }
+    return m_inspector->HeaderOffset > 0;
+}
+
+void MainModel::enterNoFile()
+{
+    m_state = State::NoFile;
+    m_splitRefusal.clear();
+    m_setRefusal.clear();
+    m_setComment.clear();
+    m_rows = {};
+    m_blocks = 0;
+    m_figuresUnknown = false;
+    m_goAction = GoAction::None;
+    updateGo();
+    emit panelEntered();
+    emit changed();
+}
+
+void MainModel::enterSplit()
+{
+    m_state = State::Split;
+    m_splitRefusal.clear();
+    m_setRefusal.clear();
+    m_setComment.clear();
+    // A new file starts with an empty comment; the window clears its box.
+    m_comment.clear();
+    m_goAction = GoAction::Split;
+    const std::string path = toEnginePath(m_source);
+    m_rows = {};
+    m_rows[RowBlocks] = { LoadStr(Str::WillBeOfBlocks), QString(), true, {} };
+    m_rows[RowSize] = { LoadStr(Str::Size), formatBytes(FileSizeOf(path)), true, {} };
+    m_rows[RowExtension] = { LoadStr(Str::Extension), fromEngineText(ExtractFileExt(toEngineText(QFileInfo(m_source).fileName()))),
+                             true, {} };
+    // Row 4 comes up once the split has more than one block, and stays while this file does.
+    m_rows[RowLastBlock] = { LoadStr(Str::SizeOfLastBlock), QString(), false, {} };
+    m_rows[RowAttributes] = { LoadStr(Str::Attributes), fromEngineText(AttrText(FileAttributesOf(path))), true, {} };
+    uint32_t created = 0, accessed = 0, modified = 0;
+    m_rows[RowTime] = { LoadStr(Str::Modified),
+                        GetFileTimes(path, created, accessed, modified) ? formatDosTime(modified)
+                                                                        : LoadStr(Str::UnknownTime),
+                        true, {} };
+    emit panelEntered();
+    refigure();
+}
+
+void MainModel::enterUnite()
+{
+    m_goAction = GoAction::Unite;
+    QString error;
+    try {
+        m_inspector->ReadInfo(toEnginePath(m_source));
+    } catch (const std::exception& failure) {
+        error = fromEngineError(failure);
+    }
+    if (!error.isEmpty()) {
+        refuseSet(LoadStr(Str::GoSetUnreadable));
+        emit errorRaised(error);
+        return;
+    }
+    const TTalvoSplit& set = *m_inspector;
+    if (!(set.NativeSet || set.Version10 || set.WinSplit || set.ForeignSet)) {
+        refuseSet(LoadStr(Str::GoNoSetHeader));
+        return;
+    }
+    m_state = State::Unite;
+    m_splitRefusal.clear();
+    m_setRefusal.clear();
+    m_setComment = fromEngineText(set.Comment);
+    m_blocks = set.BlockCount;
+    m_figuresUnknown = false;
+    m_rows = {};
+    m_rows[RowBlocks] = { LoadStr(Str::TotalOfBlocks), QString::number(set.BlockCount), true, {} };
+    m_rows[RowSize] = { LoadStr(Str::SizeOfOriginal), formatBytes(set.OriginalSize), true, {} };
+    // Another program's pieces record no extension of their own: the panel names the file the
+    // unite creates instead.
+    if (set.ForeignSet) {
+        const QString name = fromEnginePath(set.OriginalName);
+        m_rows[RowExtension] = { LoadStr(Str::FileToCreate), name, true, name };
+    } else {
+        m_rows[RowExtension] = { LoadStr(Str::ExtensionOfOriginal), fromEngineText(set.OriginalExt), true, {} };
+    }
+    // Their pieces need not be of one size, and they keep no attributes or times.
+    if (!set.ForeignSet && !set.WinSplit) {
+        // A self-uniting first block carries the stub program ahead of its header.
+        const int64_t blockSize = FileSizeOf(toEnginePath(m_source));
+        const int64_t last = set.Version10
+            ? LastBlockV10(set.OriginalSize, blockSize)
+            : LastBlockV11(set.OriginalSize + set.HeaderOffset, blockSize, int64_t(set.OriginalExt.size()),
+                           int64_t(set.Comment.size()));
+        m_rows[RowLastBlock] = { LoadStr(Str::SizeOfLastBlock), formatBytes(last), true, {} };
+    }
+    if (!set.ForeignSet && !set.Version10 && !set.WinSplit) {
+        m_rows[RowAttributes] = { LoadStr(Str::AttributesOfOriginal), fromEngineText(AttrText(set.OriginalAttr)), true, {} };
+        m_rows[RowTime] = { plainCaption(LoadStr(Str::DateTimeOfOriginal)), formatDosTime(set.OriginalModified), true, {} };
+    }
+    updateGo();
+    emit panelEntered();
+    emit changed();
+}
+
+void MainModel::refuseSet(const QString& reason)
+{
+    // Nothing of an earlier set may stay in the panel: these figures are not this file's.
+    m_state = State::Unite;
+    m_splitRefusal.clear();
+    m_setRefusal = reason;
+    m_setComment.clear();
+    m_rows = {};
+    m_blocks = 0;
+    m_figuresUnknown = false;
+    updateGo();
+    emit panelEntered();
+    emit changed();
+}
+
+void MainModel::refigure()
+{
+    // The unite panel shows the set's own figures until the selection changes; a running split
+    // keeps the figures it started with.
+    if (m_state != State::Split || m_frozen || m_refiguring)
+        return;
+    const int64_t size = FileSizeOf(toEnginePath(m_source));
+    const int64_t largest = MaxBlockSize(int(m_mode));
+    int64_t blockSize = 0;
+    if (!ReadBlockSize(m_sizeText, blockSize) || blockSize > largest) {
+        // The box holds a valid size again before the message shows, so whatever the message
+        // box does to the focus finds nothing more to report: the user sees one message.
+        m_sizeText = m_presets.isEmpty() ? QString() : m_presets.constLast();
+        for (const QString& preset : std::as_const(m_presets)) {
+            int64_t size = 0;
+            if (ReadBlockSize(preset, size) && size <= largest) {
+                m_sizeText = preset;
+                break;
+            }
+        }
+        m_refiguring = true;
+        emit sizeTextReplaced(m_sizeText);
+        emit errorRaised(LoadStr(Str::InvalidBlockSize));
+        m_refiguring = false;
+        if (!ReadBlockSize(m_sizeText, blockSize) || blockSize > largest)
+            return;
+    }
+    int64_t stubSize = 0;
+    if (m_mode == SplitMode::SelfUniting) {
+        const QFileInfo stub(QDir(m_programFolder).filePath(QLatin1String(kStubFileName)));
+        if (!stub.isFile() || stub.size() < kLeastStubSize) {
+            m_mode = SplitMode::Default;
+            emit modeReplaced(int(m_mode));
+            emit errorRaised(LoadStr(stub.isFile() ? Str::StubCorrupted : Str::StubNotFound));
+        } else {
+            stubSize = stub.size();
+        }
+    }
+    // The headers record the size in 32 bits: such a file is refused before anything is promised.
+    if (HasHeader(m_mode) && size > TTalvoSplit::kMaxHeaderSize) {
+        m_splitRefusal = LoadStr(Str::GoTooLarge);
+        m_figuresUnknown = true;
+        m_blocks = 0;
+        m_rows[RowBlocks].value = QStringLiteral("?");
+        m_rows[RowLastBlock].value = QStringLiteral("?");
+        updateGo();
+        emit changed();
+        return;
+    }
+    m_splitRefusal.clear();
+    // The header holds the extension and the comment as the engine writes them: UTF-8 bytes.
+    const SplitFigures figures = PlanSplit(m_mode, size, blockSize, int64_t(toEngineText(m_rows[RowExtension].value).size()),
+                                           int64_t(toEngineText(m_comment).size()), stubSize);
+    m_blocks = figures.blocks;
+    m_lastBlock = figures.lastBlock;
+    m_figuresUnknown = false;
+    m_rows[RowBlocks].value = QString::number(figures.blocks);
+    m_rows[RowLastBlock].value = formatBytes(figures.lastBlock);
+    if (figures.blocks > 1)
+        m_rows[RowLastBlock].shown = true;
+    updateGo();
+    emit changed();
+}
+
+QString MainModel::targetRefusal() const
+{
+    if (m_target.isEmpty())
+        return LoadStr(Str::GoNoTarget);
+    switch (DriveTypeOf(m_target)) {
+    case DriveType::CDRom: return LoadStr(Str::GoTargetReadOnly);
+    case DriveType::RamDisk: return LoadStr(Str::GoTargetRamDisk);
+    default: return {};
+    }
+}
+
+void MainModel::updateGo()
+{
+    QString reason;
+    if (m_state != State::NoFile) {
+        reason = m_state == State::Unite ? m_setRefusal : m_splitRefusal;
+        if (reason.isEmpty())
+            reason = targetRefusal();
+        if (reason.isEmpty() && m_state == State::Split && m_blocks <= 1)
+            reason = LoadStr(m_figuresUnknown ? Str::GoNoBlockSize : Str::GoOneBlock);
+    }
+    // Without a file the panel itself says "no file selected".
+    m_goShown = m_state != State::NoFile && reason.isEmpty();
+    m_goReason = reason;
+}

@@ -1,0 +1,35 @@
+// Numbers as the windows write and read them, and the rules of the size boxes that hold them.
+#pragma once
+
+#include "BlockSizes.h"
+
+#include <QString>
+#include <QStringList>
+
+class QComboBox;
+class QEvent;
+class QFont;
+class QKeyEvent;
+class QObject;
+
+// The smallest block size the box takes: a version 1.x header without extension or comment.
+inline constexpr int kLeastBlockSize = 34;
+
+// The average character width of font: the extent of "A"-"Z" and "a"-"z" divided by 52.
+int DialogUnit(const QFont& font);
+// number with its digits grouped by three with the locale's group separator ("#,##0").
+QString FormatNumber(qint64 number);
+// text without the locale's group separators and its spaces: what ReadNumber converts.
+QString NumberText(const QString& text);
+// A number written as FormatNumber writes it (group separators and spaces are ignored) as a
+// signed 32-bit integer; false when the text is not one.
+bool ReadNumber(const QString& text, int& number);
+// text without the blanks and control characters at either end.
+QString trimText(const QString& text);
+// Whether a size box discards a key typed into it: every printable character but a digit,
+// a space and the locale's group separator. Editing keys and shortcuts pass.
+bool IsRefusedSizeKey(const QKeyEvent& event);
+// Whether a size box drops event: a key press that IsRefusedSizeKey refuses, sent to box or to
+// its line edit. Typed keys reach the combo box first, which hands them to its line edit, so a
+// window's event filter watching both asks this for every event it sees.
+bool SizeBoxDropsKey(const QComboBox& box, const QObject* watched, const QEvent* event);

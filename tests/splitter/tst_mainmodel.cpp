@@ -1,0 +1,352 @@
+// The main window's model without the window: for each kind of selected file, mode, block
+// size, comment and target volume, the panel's figures, whether Go shows, why not, and what
+// it does.
+
+#include "MainModel.h"
+#include "SetMaker.h"
+
+#include "DriveInfo.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+bool writeAll(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// A file of size bytes with holes: the model reads sizes, never the data.
+bool makeFile(const QString& path, qint64 size)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.resize(size);
+}
+
+std::string enginePath(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(MainModel::State)
+Q_DECLARE_METATYPE(MainModel::GoAction)
+Q_DECLARE_METATYPE(DriveType)
+
+class TestMainModel : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void panelAndGo_data();
+    void panelAndGo();
+    void uniteRows_data();
+    void uniteRows();
+    void lastBlockRowStaysOnceShown();
+    void invalidSizeFallsBackToFirstPreset_data();
+    void invalidSizeFallsBackToFirstPreset();
+    void frozenFiguresWaitForTheRun();
+
+private:
+    QString path(const QString& name) const { return m_files->filePath(name); }
+    // The file a row of the table selects: "folder", "cut" (a set's first block cut short),
+    // "name:size" for a plain file.
+    QString makeSelection(const QString& kind);
+    void select(MainModel& model, const QString& source, DriveType drive, bool target = true);
+
+    std::unique_ptr<QTemporaryDir> m_files;
+    QString m_programFolder;
+    DriveType m_drive = DriveType::Fixed;
+};
+
+void TestMainModel::initTestCase()
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+}
+
+void TestMainModel::init()
+{
+    m_files = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_files->isValid());
+    m_programFolder = path(QStringLiteral("bin"));
+    QVERIFY(QDir().mkpath(m_programFolder));
+    QVERIFY(QDir().mkpath(path(QStringLiteral("out"))));
+    QVERIFY(QDir().mkpath(path(QStringLiteral("set"))));
+    SetDriveTypeOverride([this](const QString&) { return m_drive; });
+}
+
+void TestMainModel::cleanup()
+{
+    SetDriveTypeOverride(nullptr);
+}
+
+QString TestMainModel::makeSelection(const QString& kind)
+{
+    if (kind == QLatin1String("folder"))
+        return path(QStringLiteral("set"));
+    if (kind == QLatin1String("cut")) {
+        // A first block whose header breaks off after its signature.
+        const QString source = path(QStringLiteral("photo.jpg"));
+        if (!writeAll(source, QByteArray(30000, 'p')))
+            qFatal("cannot write the source");
+        const QString first = QString::fromStdString(
+            MakeSet(SetKind::Default, enginePath(source), enginePath(path(QStringLiteral("set"))), 10240));
+        if (!QFile::resize(first, 20))
+            qFatal("cannot cut the first block");
+        return first;
+    }
+    const QString name = kind.section(QLatin1Char(':'), 0, 0);
+    const qint64 size = kind.section(QLatin1Char(':'), 1, 1).toLongLong();
+    if (!makeFile(path(name), size))
+        qFatal("cannot make %s", qPrintable(name));
+    return path(name);
+}
+
+void TestMainModel::select(MainModel& model, const QString& source, DriveType drive, bool target)
+{
+    m_drive = drive;
+    model.setTarget(target ? path(QStringLiteral("out")) : QString());
+    model.setSource(source);
+}
+
+void TestMainModel::panelAndGo_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("size");
+    QTest::addColumn<QString>("comment");
+    QTest::addColumn<DriveType>("drive");
+    QTest::addColumn<bool>("stub");            // talvostub.exe lies beside the program
+    QTest::addColumn<MainModel::State>("state");
+    QTest::addColumn<QString>("blocks");       // row 1's value
+    QTest::addColumn<QString>("last");         // row 4's value; empty while hidden
+    QTest::addColumn<bool>("go");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<MainModel::GoAction>("action");
+    QTest::addColumn<QStringList>("errors");
+
+    using S = MainModel::State;
+    using A = MainModel::GoAction;
+    const DriveType fixed = DriveType::Fixed;
+    const QString exact = QStringLiteral("exact.dat:%1").arg(2 * 1457664 - 34 - 4);
+    const QString oneBlock = QStringLiteral("The file fits in one block of this size: nothing to split.");
+    QTest::newRow("folder") << "folder" << 0 << "1,457,664" << "" << fixed << false << S::NoFile << "" << ""
+                            << false << "" << A::None << QStringList();
+    QTest::newRow("one block: header counted") << "photo.jpg:1000000" << 0 << "1,457,664" << "" << fixed << false
+                                               << S::Split << "1" << "" << false << oneBlock << A::Split
+                                               << QStringList();
+    QTest::newRow("last block exactly full") << exact << 0 << "1,457,664" << "" << fixed << false << S::Split << "2"
+                                             << "1,457,664 bytes" << true << "" << A::Split << QStringList();
+    // "é" is two bytes in the header: the split needs a third block of them.
+    QTest::newRow("comment bytes counted") << exact << 0 << "1,457,664" << "é" << fixed << false << S::Split << "3"
+                                           << "2 bytes" << true << "" << A::Split << QStringList();
+    QTest::newRow("version 1.0 carries no comment") << exact << 2 << "1,457,664" << "é" << fixed << false << S::Split
+                                                    << "2" << "1,457,660 bytes" << true << "" << A::Split
+                                                    << QStringList();
+    QTest::newRow("WinSplit, no header") << "song.wav:3000000" << 3 << "1,024,000" << "" << fixed << false
+                                         << S::Split << "3" << "952,000 bytes" << true << "" << A::Split
+                                         << QStringList();
+    QTest::newRow("self-uniting counts the stub") << "song.wav:3000000" << 4 << "1,024,000" << "" << fixed << true
+                                                  << S::Split << "4" << "18,038 bytes" << true << "" << A::Split
+                                                  << QStringList();
+    QTest::newRow("self-uniting without stub falls back") << "song.wav:3000000" << 4 << "1,024,000" << "" << fixed
+                                                          << false << S::Split << "3" << "952,038 bytes" << true
+                                                          << "" << A::Split
+                                                          << QStringList { "File 'TALVOSTUB.EXE' not found in base path." };
+    // Row 4, shown for the earlier figures, stays.
+    QTest::newRow("no block size") << "song.wav:3000000" << 3 << " " << "" << fixed << false << S::Split << "?" << "?"
+                                   << false << "Enter the size of block." << A::Split << QStringList();
+    QTest::newRow("read-only target") << "song.wav:3000000" << 3 << "1,024,000" << "" << DriveType::CDRom << false
+                                      << S::Split << "3" << "952,000 bytes" << false
+                                      << "The New Data folder is on a read-only volume." << A::Split << QStringList();
+    QTest::newRow("RAM disk target") << "song.wav:3000000" << 3 << "1,024,000" << "" << DriveType::RamDisk << false
+                                     << S::Split << "3" << "952,000 bytes" << false
+                                     << "The New Data folder is on a RAM disk, which is lost at shutdown."
+                                     << A::Split << QStringList();
+    // At the header's limit and one byte past it.
+    QTest::newRow("2,147,483,647 bytes with a header") << "big.img:2147483647" << 0 << "681,984,000" << "" << fixed
+                                                       << false << S::Split << "4" << "101,531,685 bytes" << true
+                                                       << "" << A::Split << QStringList();
+    QTest::newRow("2,147,483,648 bytes with a header") << "big.img:2147483648" << 0 << "681,984,000" << "" << fixed
+                                                       << false << S::Split << "?" << "" << false
+                                                       << "Files over 2,147,483,647 bytes split only in DOS-compatible or WinSplit compatible mode."
+                                                       << A::Split << QStringList();
+    QTest::newRow("2,147,483,648 bytes, WinSplit") << "big.img:2147483648" << 3 << "681,984,000" << "" << fixed
+                                                   << false << S::Split << "4" << "101,531,648 bytes" << true << ""
+                                                   << A::Split << QStringList();
+    QTest::newRow("first block cut short") << "cut" << 0 << "1,457,664" << "" << fixed << false << S::Unite << ""
+                                           << "" << false
+                                           << "This file has no block set header that Talvo split can read."
+                                           << A::Unite << QStringList();
+}
+
+void TestMainModel::panelAndGo()
+{
+    QFETCH(QString, file);
+    QFETCH(int, mode);
+    QFETCH(QString, size);
+    QFETCH(QString, comment);
+    QFETCH(DriveType, drive);
+    QFETCH(bool, stub);
+    QFETCH(MainModel::State, state);
+    QFETCH(QString, blocks);
+    QFETCH(QString, last);
+    QFETCH(bool, go);
+    QFETCH(QString, reason);
+    QFETCH(MainModel::GoAction, action);
+    QFETCH(QStringList, errors);
+    if (stub)
+        QVERIFY(writeAll(QDir(m_programFolder).filePath(QStringLiteral("talvostub.exe")), QByteArray(90000, 'S')));
+    MainModel model(m_programFolder);
+    model.setDefaultSizeText(QStringLiteral("681,984,000"));
+    QStringList raised;
+    connect(&model, &MainModel::errorRaised, this, [&](const QString& text) { raised << text; });
+    model.setMode(mode);
+    model.setSizeText(QStringLiteral("1,457,664"));
+    select(model, makeSelection(file), drive);
+    model.setComment(comment);
+    model.setSizeText(size);
+
+    QCOMPARE(model.state(), state);
+    QCOMPARE(model.row(0).value, blocks);
+    QCOMPARE(model.row(3).shown ? model.row(3).value : QString(), last);
+    QCOMPARE(model.goShown(), go);
+    QCOMPARE(model.goReason(), reason);
+    QCOMPARE(model.goAction(), action);
+    QCOMPARE(raised, errors);
+    if (!errors.isEmpty() && state == MainModel::State::Split)
+        QCOMPARE(model.mode(), SplitMode::Default);
+    // The progress range follows the figures: none while they are unknown.
+    QCOMPARE(model.blockCount(), blocks.toLongLong());
+}
+
+void TestMainModel::uniteRows_data()
+{
+    QTest::addColumn<int>("kind");             // SetKind
+    QTest::addColumn<QString>("comment");
+    QTest::addColumn<DriveType>("drive");
+    QTest::addColumn<QStringList>("captions");   // of the rows shown
+    QTest::addColumn<bool>("go");
+    QTest::addColumn<QString>("reason");
+    const QStringList all { "Total of Blocks:", "Size of Original:", "Extension of Original:",
+                            "Size of Last Block:", "Attributes of Original:", "Date & Time of Original:" };
+    QTest::newRow("default set with a comment") << int(SetKind::Default) << "holiday" << DriveType::Fixed << all
+                                                << true << "";
+    QTest::newRow("version 1.0 set") << int(SetKind::Version10) << "" << DriveType::Fixed << all.mid(0, 4) << true
+                                     << "";
+    QTest::newRow("WinSplit set") << int(SetKind::WinSplit) << "" << DriveType::Fixed << all.mid(0, 3) << true << "";
+    QTest::newRow("read-only target") << int(SetKind::Default) << "" << DriveType::CDRom << all << false
+                                      << "The New Data folder is on a read-only volume.";
+}
+
+void TestMainModel::uniteRows()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, comment);
+    QFETCH(DriveType, drive);
+    QFETCH(QStringList, captions);
+    QFETCH(bool, go);
+    QFETCH(QString, reason);
+    const QString source = path(QStringLiteral("photo.jpg"));
+    QVERIFY(writeAll(source, QByteArray(30000, 'p')));
+    const QString first = QString::fromStdString(MakeSet(SetKind(kind), enginePath(source),
+                                                         enginePath(path(QStringLiteral("set"))), 10240,
+                                                         comment.toStdString()));
+    MainModel model(m_programFolder);
+    select(model, first, drive);
+
+    QCOMPARE(model.state(), MainModel::State::Unite);
+    QStringList shown;
+    for (const PanelRow& row : model.rows()) {
+        if (row.shown)
+            shown << row.caption;
+    }
+    QCOMPARE(shown, captions);
+    QCOMPARE(model.blockCount(), 3);
+    QCOMPARE(model.row(0).value, QStringLiteral("3"));
+    if (SetKind(kind) != SetKind::WinSplit)
+        QCOMPARE(model.row(2).value, QStringLiteral(".jpg"));
+    QCOMPARE(model.setComment(), comment);
+    QCOMPARE(model.goShown(), go);
+    QCOMPARE(model.goReason(), reason);
+    QCOMPARE(model.goAction(), MainModel::GoAction::Unite);
+    // Verify writes nothing and needs no target.
+    QVERIFY(model.verifyShown());
+    // The set's figures stand until the selection changes.
+    model.setSizeText(QStringLiteral("1,024"));
+    model.setComment(QStringLiteral("typed"));
+    QCOMPARE(model.setComment(), comment);
+    QCOMPARE(model.row(0).value, QString::number(model.blockCount()));
+}
+
+void TestMainModel::lastBlockRowStaysOnceShown()
+{
+    MainModel model(m_programFolder);
+    model.setSizeText(QStringLiteral("10,240"));
+    select(model, makeSelection(QStringLiteral("data.bin:15000")), DriveType::Fixed);
+    QVERIFY(model.row(3).shown);
+    model.setSizeText(QStringLiteral("20,480"));
+    QCOMPARE(model.row(0).value, QStringLiteral("1"));
+    QVERIFY(model.row(3).shown);
+    QCOMPARE(model.row(3).value, QStringLiteral("15,038 bytes"));
+    // Another file starts without it.
+    select(model, makeSelection(QStringLiteral("other.bin:15000")), DriveType::Fixed);
+    QVERIFY(!model.row(3).shown);
+}
+
+void TestMainModel::invalidSizeFallsBackToFirstPreset_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("refused");
+    // The box reads a signed 32-bit number: the largest one and one past it.
+    QTest::newRow("2,147,483,647") << "2147483647" << false;
+    QTest::newRow("2,147,483,648") << "2147483648" << true;
+}
+
+void TestMainModel::invalidSizeFallsBackToFirstPreset()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, refused);
+    MainModel model(m_programFolder);
+    model.setDefaultSizeText(QStringLiteral("1,457,664"));
+    model.setMode(int(SplitMode::WinSplit));
+    model.setSizeText(QStringLiteral("1,457,664"));
+    select(model, makeSelection(QStringLiteral("data.bin:3000000")), DriveType::Fixed);
+    QSignalSpy errors(&model, &MainModel::errorRaised);
+    QSignalSpy replaced(&model, &MainModel::sizeTextReplaced);
+    model.setSizeText(typed);
+
+    QCOMPARE(errors.size(), refused ? 1 : 0);
+    QCOMPARE(replaced.size(), refused ? 1 : 0);
+    QCOMPARE(model.sizeText(), refused ? QStringLiteral("1,457,664") : typed);
+    QCOMPARE(model.row(0).value, refused ? QStringLiteral("3") : QStringLiteral("1"));
+}
+
+void TestMainModel::frozenFiguresWaitForTheRun()
+{
+    MainModel model(m_programFolder);
+    model.setMode(int(SplitMode::WinSplit));
+    model.setSizeText(QStringLiteral("20,480"));
+    select(model, makeSelection(QStringLiteral("data.bin:40000")), DriveType::Fixed);
+    QCOMPARE(model.blockCount(), 2);
+    model.setFrozen(true);
+    model.setSizeText(QStringLiteral("10,240"));
+    QCOMPARE(model.blockCount(), 2);
+    model.setFrozen(false);
+    QCOMPARE(model.blockCount(), 4);
+}
+
+QTEST_MAIN(TestMainModel)
+#include "tst_mainmodel.moc"
