@@ -2,7 +2,7 @@
 // minimized after a link, the keys that close it, and the version and alignment of its texts.
 
 #include "About.h"
-#include "MainDialogs.h"
+#include "RecordingDialogs.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -16,24 +16,18 @@
 
 namespace {
 
-class RecordingDialogs : public MainDialogs {
-public:
-    std::function<void(QDialog&)> drive;    // works the shown box; may end it
-    int shown = 0;
-    QStringList opened;                      // the links handed to the desktop, fully encoded
-
-    int execDialog(QDialog& dialog) override
-    {
-        ++shown;
+// Runs a box as exec would: shows it, lets drive work it, and closes it if drive left it open.
+std::function<int(QDialog&)> showing(std::function<void(QDialog&)> drive)
+{
+    return [drive](QDialog& dialog) {
         dialog.show();
         if (QTest::qWaitForWindowExposed(&dialog) && drive)
             drive(dialog);
         if (dialog.isVisible())
             dialog.done(QDialog::Rejected);
         return dialog.result();
-    }
-    void openUrl(const QUrl& url) override { opened << QString::fromLatin1(url.toEncoded()); }
-};
+    };
+}
 
 QLabel* label(const QWidget& box, const QString& name)
 {
@@ -178,7 +172,7 @@ void TestAbout::linkClick()
 void TestAbout::versionAndLayout()
 {
     RecordingDialogs dialogs;
-    dialogs.drive = [](QDialog& box) {
+    dialogs.runDialog = showing([](QDialog& box) {
         QCOMPARE(box.windowTitle(), QStringLiteral("About Talvo split"));
         QCOMPARE(box.size(), QSize(366, 222));
         QVERIFY(!(box.windowFlags() & Qt::WindowCloseButtonHint));
@@ -200,10 +194,10 @@ void TestAbout::versionAndLayout()
         for (const QLabel* text : box.findChildren<QLabel*>())
             QVERIFY2(box.rect().contains(boxGeometry(box, text)), qPrintable(text->objectName()));
         box.done(QDialog::Accepted);
-    };
+    });
     QWidget mainWindow;
     ShowAbout(&mainWindow, dialogs);
-    QCOMPARE(dialogs.shown, 1);
+    QCOMPARE(dialogs.dialogsRun, 1);
 }
 
 void TestAbout::keysClose_data()
@@ -219,14 +213,14 @@ void TestAbout::keysClose()
     QFETCH(int, key);
     QFETCH(int, result);
     RecordingDialogs dialogs;
-    dialogs.drive = [&](QDialog& box) {
+    dialogs.runDialog = showing([&](QDialog& box) {
         box.setResult(-1);
         QTest::keyClick(box.focusWidget(), Qt::Key(key));
         QVERIFY(!box.isVisible());
         QCOMPARE(box.result(), result);
-    };
+    });
     ShowAbout(nullptr, dialogs);
-    QCOMPARE(dialogs.shown, 1);
+    QCOMPARE(dialogs.dialogsRun, 1);
 }
 
 void TestAbout::opensOverTheMainWindow()

@@ -2,6 +2,7 @@
 // dialog (answered by a stand-in), choosing a favorite, the Desktop buttons; and the dialog
 // itself. Folders live in a temporary folder, settings in a temporary file.
 
+#include "RecordingDialogs.h"
 #include "AddToFav.h"
 #include "DriveInfo.h"
 #include "Main.h"
@@ -21,23 +22,6 @@
 #include <memory>
 
 namespace {
-
-class AnsweringDialogs : public MainDialogs {
-public:
-    QStringList titles;     // the answers, in turn; an empty one cancels
-    QStringList asked;      // the folders the dialog was asked for
-    QStringList messages;
-    void showMessage(QWidget*, QMessageBox::Icon, const QString& caption, const QString& text) override
-    {
-        messages << caption + QLatin1String(": ") + text;
-    }
-    bool askFavoriteTitle(QWidget*, const QString& folderPath, QString& title) override
-    {
-        asked << folderPath;
-        title = titles.isEmpty() ? QString() : titles.takeFirst();
-        return !title.isEmpty();
-    }
-};
 
 } // namespace
 
@@ -82,7 +66,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_settingsFile;
     std::unique_ptr<TMainFormTalvoSplit> m_window;
-    AnsweringDialogs* m_dialogs = nullptr;
+    RecordingDialogs* m_dialogs = nullptr;
 };
 
 void TestFavorites::initTestCase()
@@ -112,7 +96,7 @@ void TestFavorites::makeWindow()
     options.programFolder = m_dir->filePath(QStringLiteral("bin"));
     options.settingsFile = m_settingsFile;
     options.dataFolder = m_dir->filePath(QStringLiteral("share"));
-    auto dialogs = std::make_unique<AnsweringDialogs>();
+    auto dialogs = std::make_unique<RecordingDialogs>();
     m_dialogs = dialogs.get();
     options.dialogs = std::move(dialogs);
     m_window = std::make_unique<TMainFormTalvoSplit>(std::move(options));
@@ -190,15 +174,15 @@ void TestFavorites::additions()
     select("shtSourceData", work);
     auto* add = child<QToolButton>("btnSourceAddToFavorites");
     QVERIFY(add->isEnabled());
-    m_dialogs->titles = titles;
+    m_dialogs->favoriteTitles = titles;
     for (int i = 0; i < titles.size(); ++i)
         add->click();
-    QCOMPARE(m_dialogs->asked, QStringList(titles.size(), work));
+    QCOMPARE(m_dialogs->favoriteFolders, QStringList(titles.size(), work));
 
     items.replaceInStrings(QStringLiteral("|P"), QLatin1Char('|') + work);
     QCOMPARE(menuItems("pmSourceFavorites"), items);
     QCOMPARE(child<QToolButton>("btnSourceFavorites")->isEnabled(), !items.isEmpty());
-    QCOMPARE(m_dialogs->messages,
+    QCOMPARE(m_dialogs->lines(),
              QStringList(duplicates, QStringLiteral("Error: This folder is existing in your Favorites.")));
     // Written at once, before the window closes.
     QStringList entries;
@@ -229,7 +213,7 @@ void TestFavorites::targetListIsItsOwn()
     makeWindow();
     select("shtSourceData", work);
     select("shtTargetData", work);
-    m_dialogs->titles = QStringList { "work", "work" };
+    m_dialogs->favoriteTitles = QStringList { "work", "work" };
     child<QToolButton>("btnSourceAddToFavorites")->click();
     child<QToolButton>("btnTargetAddToFavorites")->click();
     QVERIFY(m_dialogs->messages.isEmpty());

@@ -2,6 +2,7 @@
 // mode boxes, Go's visibility, the layout rules and the keyboard. Files live in a temporary
 // folder, settings in a temporary file, and volumes are simulated through DriveInfo.
 
+#include "RecordingDialogs.h"
 #include "DriveInfo.h"
 #include "Main.h"
 #include "SetMaker.h"
@@ -33,39 +34,6 @@
 #include <unistd.h>
 
 namespace {
-
-struct Shown {
-    QMessageBox::Icon icon;
-    QString caption;
-    QString text;
-};
-
-class RecordingDialogs : public MainDialogs {
-public:
-    QList<Shown> messages;
-    // Run while a message is up, as the real box's taking of the activation would be.
-    std::function<void()> whileMessageIsUp;
-    void showMessage(QWidget*, QMessageBox::Icon icon, const QString& caption, const QString& text) override
-    {
-        messages << Shown { icon, caption, text };
-        if (whileMessageIsUp)
-            whileMessageIsUp();
-    }
-    // The folders the add-to-favorites dialog was asked for; the dialog is cancelled.
-    QStringList favoriteFolders;
-    bool askFavoriteTitle(QWidget*, const QString& folderPath, QString&) override
-    {
-        favoriteFolders << folderPath;
-        return false;
-    }
-    QStringList texts() const
-    {
-        QStringList list;
-        for (const Shown& shown : messages)
-            list << shown.text;
-        return list;
-    }
-};
 
 const QString kInvalidSize = QStringLiteral("Specified size of block is invalid.");
 

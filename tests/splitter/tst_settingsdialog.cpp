@@ -3,6 +3,7 @@
 // leave behind in the settings file and the main window. Message boxes and the dialog's run go
 // through a recording MainDialogs.
 
+#include "RecordingDialogs.h"
 #include "CheckBox95.h"
 #include "DriveInfo.h"
 #include "Main.h"
@@ -34,26 +35,6 @@
 #include <memory>
 
 namespace {
-
-struct Shown {
-    QMessageBox::Icon icon;
-    QString caption;
-    QString text;
-};
-
-class RecordingDialogs : public MainDialogs {
-public:
-    void showMessage(QWidget*, QMessageBox::Icon icon, const QString& caption, const QString& text) override
-    {
-        messages.push_back({ icon, caption, text });
-    }
-    int execDialog(QDialog& dialog) override
-    {
-        return run ? run(dialog) : QDialog::Rejected;
-    }
-    std::vector<Shown> messages;
-    std::function<int(QDialog&)> run;
-};
 
 using Rows = QList<QStringList>;
 
@@ -577,7 +558,7 @@ void TestSettingsDialog::cancelKeepsEverything()
     window->SourceFavorites() = { "A=/a", "B=/b" };
     window->BuildSourceFavorites();
     const QString before = QSettings(m_settingsFile, QSettings::IniFormat).value(QStringLiteral("Settings/ShowHiddenFiles")).toString();
-    dialogs->run = [](QDialog& dialog) {
+    dialogs->runDialog = [](QDialog& dialog) {
         auto& form = static_cast<TSettingsForm&>(dialog);
         form.lvSource->setCurrentItem(form.lvSource->topLevelItem(0));
         form.btnSourceDeleteClick();
@@ -597,7 +578,7 @@ void TestSettingsDialog::okWritesAndWindowApplies()
     auto window = makeWindow(dialogs);
     window->SourceFavorites() = { "A=/a", "B=/b" };
     window->BuildSourceFavorites();
-    dialogs->run = [](QDialog& dialog) {
+    dialogs->runDialog = [](QDialog& dialog) {
         auto& form = static_cast<TSettingsForm&>(dialog);
         form.lvSource->setCurrentItem(form.lvSource->topLevelItem(0));
         form.btnSourceDeleteClick();
@@ -679,7 +660,7 @@ void TestSettingsDialog::helpStaysUsableBesideTheDialog()
     } filter(blocked);
     window->installEventFilter(&filter);
     window->HelpWindow()->installEventFilter(&filter);
-    dialogs->run = [&](QDialog& dialog) -> int {
+    dialogs->runDialog = [&](QDialog& dialog) -> int {
         dialog.show();
         // Checked once the dialog has ended, below.
         static_cast<void>(QTest::qWaitFor([&] { return blocked.contains(window.get()); }, 2000));

@@ -2,6 +2,7 @@
 // folder and the window's dialogs answered through its dialog interface; and the confirmation
 // and next-disk dialogs themselves, driven offscreen.
 
+#include "RecordingDialogs.h"
 #include "ChecksumFiles.h"
 #include "Checksum.h"
 #include "DriveInfo.h"
@@ -34,88 +35,6 @@
 #include <memory>
 
 namespace {
-
-struct Shown {
-    QMessageBox::Icon icon;
-    QString caption;
-    QString text;
-};
-
-// Answers every dialog at once and records what was asked.
-class ScriptedDialogs : public MainDialogs {
-public:
-    QList<Shown> messages;
-    bool confirmAnswer = true;
-    int confirmations = 0;
-    QList<int> askedBlocks;
-    QStringList askedFolders;
-    // Answers a block request; the default goes on where the engine proposes.
-    std::function<bool(int diskId, const QString& path, bool& dontAsk, QString& newPath)> onBlock;
-
-    void showMessage(QWidget*, QMessageBox::Icon icon, const QString& caption, const QString& text) override
-    {
-        messages << Shown { icon, caption, text };
-    }
-    QStringList replaced;          // what the last confirmation named as replaced
-    bool confirmSplit(QWidget*, const QString&, qint64, qint64, qint64, const QString&,
-                      const QStringList& replacedFiles) override
-    {
-        ++confirmations;
-        replaced = replacedFiles;
-        return confirmAnswer;
-    }
-    // The Yes/No questions asked, and the answer each gets.
-    QStringList questions;
-    bool questionAnswer = true;
-    std::function<void()> onQuestion;   // what happens while the question is up
-    bool confirm(QWidget*, const QString&, const QString& text) override
-    {
-        questions << text;
-        if (onQuestion)
-            onQuestion();
-        return questionAnswer;
-    }
-    bool needDiskForBlock(QWidget* parent, int operation, quint16 diskId, quint16 numOfDisks, const QString& path,
-                          bool& dontAsk, QString& newPath) override
-    {
-        if (numOfDisks < diskId)   // the real operation passes such requests without a dialog
-            return MainDialogs::needDiskForBlock(parent, operation, diskId, numOfDisks, path, dontAsk, newPath);
-        askedBlocks << diskId;
-        if (onBlock)
-            return onBlock(diskId, path, dontAsk, newPath);
-        newPath = path;
-        dontAsk = false;
-        return true;
-    }
-    bool needDiskForInfoFile(QWidget*, int, const QString& folder, QString& newFolder) override
-    {
-        askedFolders << folder;
-        newFolder = folder;
-        return true;
-    }
-    bool needDiskForBatchFile(QWidget*, int, const QString& folder, QString& newFolder) override
-    {
-        askedFolders << folder;
-        newFolder = folder;
-        return true;
-    }
-    // The checksum files' requests, and the folder each gets (empty: skip them).
-    QStringList askedChecksumFolders;
-    std::function<QString(const QString& folder)> onChecksums;
-    bool needDiskForChecksumFiles(QWidget*, int, const QString& folder, QString& newFolder) override
-    {
-        askedChecksumFolders << folder;
-        newFolder = onChecksums ? onChecksums(folder) : folder;
-        return !newFolder.isEmpty();
-    }
-    QStringList captions() const
-    {
-        QStringList list;
-        for (const Shown& shown : messages)
-            list << shown.caption;
-        return list;
-    }
-};
 
 QByteArray pattern(qint64 size)
 {
@@ -248,7 +167,7 @@ private:
     QString m_settingsFile;
     QString m_programFolder;
     std::unique_ptr<TMainFormTalvoSplit> m_window;
-    ScriptedDialogs* m_dialogs = nullptr;
+    RecordingDialogs* m_dialogs = nullptr;
 };
 
 void TestSplitUnite::initTestCase()
@@ -282,7 +201,7 @@ void TestSplitUnite::makeWindow()
     options.programFolder = m_programFolder;
     options.settingsFile = m_settingsFile;
     options.dataFolder = QFileInfo(m_settingsFile).absolutePath() + QStringLiteral("/share");
-    auto dialogs = std::make_unique<ScriptedDialogs>();
+    auto dialogs = std::make_unique<RecordingDialogs>();
     m_dialogs = dialogs.get();
     options.dialogs = std::move(dialogs);
     m_window = std::make_unique<TMainFormTalvoSplit>(std::move(options));

@@ -2,6 +2,7 @@
 // menu, the new-folder command, the Delete key and dropped files. Files live in a temporary
 // folder, settings in a temporary file; every modal box is answered by a stand-in.
 
+#include "RecordingDialogs.h"
 #include "DriveInfo.h"
 #include "Main.h"
 #include "SetMaker.h"
@@ -33,42 +34,6 @@
 #include <memory>
 
 namespace {
-
-class AnsweringDialogs : public MainDialogs {
-public:
-    QStringList messages;
-    QString fileAnswer;            // the path both file dialogs give; empty cancels
-    QStringList fileFilters;
-    QString folderName;            // the input box's answer
-    bool inputConfirmed = true;
-    bool confirmAnswer = true;
-    QStringList questions;
-
-    void showMessage(QWidget*, QMessageBox::Icon, const QString& caption, const QString& text) override
-    {
-        messages << caption + QLatin1String(": ") + text;
-    }
-    QString openTextFile(QWidget*, const QString& filter) override
-    {
-        fileFilters << filter;
-        return fileAnswer;
-    }
-    QString saveTextFile(QWidget*, const QString& filter, const QString& suffix) override
-    {
-        fileFilters << filter + QLatin1Char('|') + suffix;
-        return fileAnswer;
-    }
-    bool inputText(QWidget*, const QString&, const QString&, QString& text) override
-    {
-        text = folderName;
-        return inputConfirmed;
-    }
-    bool confirm(QWidget*, const QString&, const QString& text) override
-    {
-        questions << text;
-        return confirmAnswer;
-    }
-};
 
 void writeFile(const QString& path, const QByteArray& bytes)
 {
@@ -139,7 +104,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_files;
     std::unique_ptr<QTemporaryDir> m_config;
     std::unique_ptr<TMainFormTalvoSplit> m_window;
-    AnsweringDialogs* m_dialogs = nullptr;
+    RecordingDialogs* m_dialogs = nullptr;
 };
 
 void TestTools::initTestCase()
@@ -170,7 +135,7 @@ void TestTools::makeWindow()
     options.programFolder = m_config->filePath(QStringLiteral("bin"));
     options.settingsFile = m_config->filePath(QStringLiteral("talvosplit.ini"));
     options.dataFolder = m_config->filePath(QStringLiteral("share"));
-    auto dialogs = std::make_unique<AnsweringDialogs>();
+    auto dialogs = std::make_unique<RecordingDialogs>();
     m_dialogs = dialogs.get();
     options.dialogs = std::move(dialogs);
     m_window = std::make_unique<TMainFormTalvoSplit>(std::move(options));
@@ -318,7 +283,7 @@ void TestTools::commentMenuInSplitMode()
     action("item_Load")->trigger();
     QCOMPARE(memo->toPlainText(), QStringLiteral("kept"));
     QCOMPARE(m_dialogs->messages.size(), 1);
-    QVERIFY(m_dialogs->messages.first().startsWith(QStringLiteral("Error: ")));
+    QVERIFY(m_dialogs->lines().first().startsWith(QStringLiteral("Error: ")));
 }
 
 void TestTools::commentMenuInUniteMode()
@@ -406,7 +371,7 @@ void TestTools::newFolder()
     QVERIFY(QDir().mkpath(target));
     makeWindow();
     select("shtTargetData", target);
-    m_dialogs->folderName = typed;
+    m_dialogs->inputAnswer = typed;
     m_dialogs->inputConfirmed = confirmed;
     child<QToolButton>("btnTargetNewFolder")->click();
     QStringList made;
@@ -440,11 +405,11 @@ void TestTools::deleteKey()
         writeFile(folder + QLatin1Char('/') + QLatin1String(name), "x");
     makeWindow();
     select("shtSourceData", folder + QStringLiteral("/a;b.txt"));
-    m_dialogs->confirmAnswer = confirmed;
+    m_dialogs->questionAnswer = confirmed;
     QTest::keyClick(child<ShellTree>("shtSourceData"), Qt::Key_Delete, shift ? Qt::ShiftModifier : Qt::NoModifier);
     QCOMPARE(m_dialogs->questions.size(), 1);
     QVERIFY(m_dialogs->questions.first().contains(folder + QStringLiteral("/a;b.txt")));
-    QCOMPARE(m_dialogs->messages, QStringList());
+    QCOMPARE(m_dialogs->lines(), QStringList());
     QStringList expected { "a", "b.txt" };
     if (!gone)
         expected << "a;b.txt";
@@ -486,13 +451,13 @@ void TestTools::deleteRefusesVolumesHomeAndDesktop()
     selected.replace(QLatin1Char('~'), home);
     makeWindow();
     select("shtSourceData", selected);
-    m_dialogs->confirmAnswer = false;   // should the refusal fail, the question still saves the folder
+    m_dialogs->questionAnswer = false;   // should the refusal fail, the question still saves the folder
     QTest::keyClick(child<ShellTree>("shtSourceData"), Qt::Key_Delete, shift ? Qt::ShiftModifier : Qt::NoModifier);
 
     QCOMPARE(m_dialogs->questions, QStringList());
     QCOMPARE(m_dialogs->messages.size(), 1);
-    QVERIFY2(m_dialogs->messages.first().startsWith(QStringLiteral("Error: \"") + selected + QLatin1Char('"')),
-             qPrintable(m_dialogs->messages.first()));
+    QVERIFY2(m_dialogs->lines().first().startsWith(QStringLiteral("Error: \"") + selected + QLatin1Char('"')),
+             qPrintable(m_dialogs->lines().first()));
     QVERIFY(QFileInfo::exists(home + QStringLiteral("/Desktop/note.txt")));
     QVERIFY(QFileInfo::exists(home + QStringLiteral("/keep.txt")));
 }
