@@ -59,7 +59,6 @@ bool RunController::start(const RunRequest& request)
     m_request = request;
     m_result = RunResult();
     m_stop = false;
-    m_cancelled = false;
     m_progressOffset = 0;
     m_lastPosition = -1;
     m_abandoned = false;

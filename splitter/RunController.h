@@ -102,7 +102,7 @@ private:
     // Between the worker and the window's thread while a task is handed over.
     std::mutex m_mutex;
     std::condition_variable m_answered;
-    bool m_cancelled = false;
+    bool m_cancelled = false;         // set for good when the controller goes
 
     // The run's own state, touched by the worker and by tasks it waits for.
     std::unique_ptr<TTalvoSplit> m_engine;
