@@ -2,6 +2,7 @@
 // it, the cursor after What's-this mode during a run, the block size box's limits, unique
 // accelerators, help keys, the folders kept from the last start and the location entry.
 
+#include "RecordingDialogs.h"
 #include "DriveInfo.h"
 #include "Help.h"
 #include "Main.h"
@@ -33,36 +34,6 @@
 #include <memory>
 
 namespace {
-
-class RecordingDialogs : public MainDialogs {
-public:
-    QStringList messages;
-    std::function<void()> duringRun;     // run at the run's first block request
-    void showMessage(QWidget*, QMessageBox::Icon, const QString&, const QString& text) override
-    {
-        messages << text;
-    }
-    bool confirmSplit(QWidget*, const QString&, qint64, qint64, qint64, const QString&, const QStringList&) override
-    {
-        return true;
-    }
-    bool needDiskForBlock(QWidget* parent, int operation, quint16 diskId, quint16 numOfDisks, const QString& path,
-                          bool& dontAsk, QString& newPath) override
-    {
-        if (numOfDisks < diskId)
-            return MainDialogs::needDiskForBlock(parent, operation, diskId, numOfDisks, path, dontAsk, newPath);
-        if (duringRun)
-            std::exchange(duringRun, nullptr)();
-        newPath = path;
-        dontAsk = false;
-        return true;
-    }
-    bool needDiskForChecksumFiles(QWidget*, int, const QString&, QString& newFolder) override
-    {
-        newFolder.clear();
-        return true;
-    }
-};
 
 void writeFile(const QString& path, qint64 size)
 {
@@ -236,15 +207,24 @@ void TestWindowHabits::helpCursorOutlastsARun()
     select("shtTargetData", path(QStringLiteral("out")));
     child<QComboBox>("cbBytes")->setEditText(QStringLiteral("10,240"));
     auto* whatsThis = child<QToolButton>("btnHelpWhatsThis");
-    m_dialogs->duringRun = [&] {
-        QVERIFY(m_window->Running());
-        QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
-        whatsThis->click();
-        QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WhatsThisCursor);
+    // At the run's first block request.
+    m_dialogs->onBlock = [&](int diskId, const QString& asked, bool&, QString& newPath) {
+        newPath = asked;
+        if (diskId != 1)
+            return true;
+        [&] {
+            QVERIFY(m_window->Running());
+            QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+            whatsThis->click();
+            QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WhatsThisCursor);
+        }();
+        return true;
     };
+    // The set alone: no checksum files.
+    m_dialogs->onChecksums = [](const QString&) { return QString(); };
     child<QPushButton>("btnGo")->click();
     QTRY_VERIFY(!m_window->Running());
-    QCOMPARE(m_dialogs->messages.size(), 1);
+    QCOMPARE(m_dialogs->texts().size(), 1);
 
     // The mode is still on and keeps its cursor; turning it off leaves the ordinary one.
     QVERIFY(m_window->WhatsThisMode());
@@ -303,13 +283,13 @@ void TestWindowHabits::blockSizeLimits()
     QTest::keyClicks(box->lineEdit(), typed);
 
     if (fallback.isEmpty()) {
-        QCOMPARE(m_dialogs->messages, QStringList());
+        QCOMPARE(m_dialogs->texts(), QStringList());
         QCOMPARE(box->currentText(), typed);
         QCOMPARE(child<QLabel>("laTotalBlocksCount")->text(), blocks);
         if (blocks != QLatin1String("1"))
             QCOMPARE(child<QLabel>("laParam4Value")->text(), lastBlock);
     } else {
-        QCOMPARE(m_dialogs->messages, QStringList { "Specified size of block is invalid." });
+        QCOMPARE(m_dialogs->texts(), QStringList { "Specified size of block is invalid." });
         QCOMPARE(box->currentText(), fallback);
     }
 }
