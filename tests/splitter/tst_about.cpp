@@ -231,14 +231,14 @@ void TestAbout::opensOverTheMainWindow()
     mainWindow.show();
     QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
     RecordingDialogs dialogs;
-    dialogs.drive = [&](QDialog& box) {
+    dialogs.runDialog = showing([&](QDialog& box) {
         // Within the few pixels the frames' rounding takes.
         const QPoint off = box.frameGeometry().center() - mainWindow.frameGeometry().center();
         QVERIFY2(off.manhattanLength() <= 6, qPrintable(QStringLiteral("%1,%2").arg(off.x()).arg(off.y())));
         QCOMPARE(box.parentWidget(), &mainWindow);
-    };
+    });
     ShowAbout(&mainWindow, dialogs);
-    QCOMPARE(dialogs.shown, 1);
+    QCOMPARE(dialogs.dialogsRun, 1);
 }
 
 QTEST_MAIN(TestAbout)

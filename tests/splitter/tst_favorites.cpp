@@ -198,12 +198,12 @@ void TestFavorites::foldersDifferingInCaseAreTwo()
     const QString lower = folder(QStringLiteral("work"));
     makeWindow();
     auto* add = child<QToolButton>("btnSourceAddToFavorites");
-    m_dialogs->titles = QStringList { "work", "work" };
+    m_dialogs->favoriteTitles = QStringList { "work", "work" };
     select("shtSourceData", upper);
     add->click();
     select("shtSourceData", lower);
     add->click();
-    QCOMPARE(m_dialogs->messages, QStringList());
+    QCOMPARE(m_dialogs->lines(), QStringList());
     QCOMPARE(menuItems("pmSourceFavorites").size(), 2);
 }
 

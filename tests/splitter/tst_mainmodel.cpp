@@ -2,6 +2,7 @@
 // size, comment and target volume, the panel's figures, whether Go shows, why not, and what
 // it does.
 
+#include "BlockSizes.h"
 #include "MainModel.h"
 #include "SetMaker.h"
 
@@ -60,6 +61,12 @@ private slots:
     void frozenFiguresWaitForTheRun();
 
 private:
+    static QStringList presets()
+    {
+        QStringList list;
+        FillBlockSizes(list, false);
+        return list;
+    }
     QString path(const QString& name) const { return m_files->filePath(name); }
     // The file a row of the table selects: "folder", "cut" (a set's first block cut short),
     // "name:size" for a plain file.
@@ -210,7 +217,7 @@ void TestMainModel::panelAndGo()
     if (stub)
         QVERIFY(writeAll(QDir(m_programFolder).filePath(QStringLiteral("talvostub.exe")), QByteArray(90000, 'S')));
     MainModel model(m_programFolder);
-    model.setDefaultSizeText(QStringLiteral("681,984,000"));
+    model.setPresetSizes(presets());
     QStringList raised;
     connect(&model, &MainModel::errorRaised, this, [&](const QString& text) { raised << text; });
     model.setMode(mode);
@@ -308,30 +315,37 @@ void TestMainModel::lastBlockRowStaysOnceShown()
 
 void TestMainModel::invalidSizeFallsBackToFirstPreset_data()
 {
+    QTest::addColumn<int>("mode");
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<bool>("refused");
-    // The box reads a signed 32-bit number: the largest one and one past it.
-    QTest::newRow("2,147,483,647") << "2147483647" << false;
-    QTest::newRow("2,147,483,648") << "2147483648" << true;
+    QTest::addColumn<QString>("kept");   // the size text afterwards
+    // Headers record the block size in 31 bits; the raw kinds take up to FAT32's largest file.
+    QTest::newRow("header, 2,147,483,647") << 0 << "2147483647" << "2147483647";
+    QTest::newRow("header, 2,147,483,648") << 0 << "2147483648" << "681,984,000";
+    QTest::newRow("raw, 4,294,967,295") << 3 << "4294967295" << "4294967295";
+    QTest::newRow("raw, 4,294,967,296") << 3 << "4294967296" << "4,294,967,295";
+    QTest::newRow("no number") << 3 << "12x" << "4,294,967,295";
 }
 
 void TestMainModel::invalidSizeFallsBackToFirstPreset()
 {
+    QFETCH(int, mode);
     QFETCH(QString, typed);
-    QFETCH(bool, refused);
+    QFETCH(QString, kept);
     MainModel model(m_programFolder);
-    model.setDefaultSizeText(QStringLiteral("1,457,664"));
-    model.setMode(int(SplitMode::WinSplit));
+    model.setPresetSizes(presets());
+    model.setMode(mode);
     model.setSizeText(QStringLiteral("1,457,664"));
     select(model, makeSelection(QStringLiteral("data.bin:3000000")), DriveType::Fixed);
     QSignalSpy errors(&model, &MainModel::errorRaised);
     QSignalSpy replaced(&model, &MainModel::sizeTextReplaced);
     model.setSizeText(typed);
 
+    const bool refused = kept != typed;
     QCOMPARE(errors.size(), refused ? 1 : 0);
     QCOMPARE(replaced.size(), refused ? 1 : 0);
-    QCOMPARE(model.sizeText(), refused ? QStringLiteral("1,457,664") : typed);
-    QCOMPARE(model.row(0).value, refused ? QStringLiteral("3") : QStringLiteral("1"));
+    QCOMPARE(model.sizeText(), kept);
+    // The figures are those of the size kept.
+    QCOMPARE(model.row(0).value, QStringLiteral("1"));
 }
 
 void TestMainModel::frozenFiguresWaitForTheRun()
