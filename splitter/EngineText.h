@@ -10,7 +10,7 @@
 #include <exception>
 #include <string>
 
-// The stub program's file, looked for in the program's own folder.
+// The stub program's file, beside the program or in its private library folder (FindProgramFile).
 inline constexpr const char* kStubFileName = "talvostub.exe";
 
 inline std::string toEnginePath(const QString& path)

@@ -51,7 +51,8 @@ class TTalvoTabSet;
 
 // What the window is started with. Everything has a default for the real program.
 struct TMainFormOptions {
-    QString programFolder;      // holds talvostub.exe and the help; default: the program's folder
+    QString programFolder;      // holds talvosplit; default: the program's folder. The stub lies
+                                // beside it or in its private library folder (ProgramFiles.h)
     QString settingsFile;       // the settings key's file; default: SettingsKey's own
     QString dataFolder;         // receives the file associations; default: the user's data folder
     QString fileToSelect;       // the command line's file, selected at the first activation
@@ -133,6 +134,8 @@ public:
     // settings key's own), the place of the file associations, the modal boxes.
     QString SettingsFile() const { return m_options.settingsFile; }
     AssociationTarget Associations() const;
+    // The self-uniting stub the splits copy, wherever it was found for the program's folder.
+    QString StubFile() const;
     MainDialogs& Dialogs() { return *m_options.dialogs; }
     // The Settings and About buttons. After OK in the settings dialog the window reloads its
     // filters and applies the trees' and buttons' settings again.

@@ -1,6 +1,7 @@
 #include "MainModel.h"
 
 #include "EngineText.h"
+#include "ProgramFiles.h"
 #include "Numbers.h"
 
 #include "DriveInfo.h"
@@ -284,7 +285,9 @@ void MainModel::refigure()
     }
     int64_t stubSize = 0;
     if (m_mode == SplitMode::SelfUniting) {
-        const QFileInfo stub(QDir(m_programFolder).filePath(QLatin1String(kStubFileName)));
+        const std::string found = FindProgramFile(toEnginePath(m_programFolder), kStubFileName);
+        const QFileInfo stub(found.empty() ? QDir(m_programFolder).filePath(QLatin1String(kStubFileName))
+                                           : fromEnginePath(found));
         if (!stub.isFile() || stub.size() < kLeastStubSize) {
             m_mode = SplitMode::Default;
             emit modeReplaced(int(m_mode));

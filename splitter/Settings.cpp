@@ -4,6 +4,8 @@
 
 #include "About.h"
 #include "Associations.h"
+#include "EngineText.h"
+#include "ProgramFiles.h"
 #include "SetsForm.h"
 #include "SettingsKey.h"
 #include "StringTable.h"
@@ -23,6 +25,13 @@ void TMainFormTalvoSplit::RestoreAssociations()
 AssociationTarget TMainFormTalvoSplit::Associations() const
 {
     return { m_options.dataFolder, QDir(m_options.programFolder).filePath(QStringLiteral("talvosplit")) };
+}
+
+QString TMainFormTalvoSplit::StubFile() const
+{
+    const std::string found = FindProgramFile(toEnginePath(m_options.programFolder), kStubFileName);
+    // Not found: the path beside the program, which the callers report as missing.
+    return found.empty() ? QDir(m_options.programFolder).filePath(QLatin1String(kStubFileName)) : fromEnginePath(found);
 }
 
 void TMainFormTalvoSplit::btnSettingsClick()

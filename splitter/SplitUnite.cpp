@@ -51,7 +51,7 @@ void TMainFormTalvoSplit::TheSplit()
     if (m_running)
         return;
     const SplitMode mode = m_model->mode();
-    const QString stubPath = QDir(m_options.programFolder).filePath(QLatin1String(kStubFileName));
+    const QString stubPath = StubFile();
     if (mode == SplitMode::SelfUniting && !QFileInfo(stubPath).isFile()) {
         ShowError(LoadStr(Str::StubNotFound));
         return;

@@ -12,7 +12,13 @@ namespace {
 
 int runWindow(int argc, char* argv[])
 {
-    const std::string module = ProgramFolder() + TALVO_WINDOW_MODULE;
+    const std::string folder = ProgramFolder();
+    const std::string module = FindProgramFile(folder, TALVO_WINDOW_MODULE);
+    if (module.empty()) {
+        std::fprintf(stderr, "talvosplit: the window module %s is neither in %s nor in %s.\n", TALVO_WINDOW_MODULE,
+                     folder.c_str(), PrivateProgramFolder(folder).c_str());
+        return 1;
+    }
     void* handle = ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         std::fprintf(stderr, "talvosplit: cannot load the window module: %s\n", ::dlerror());
