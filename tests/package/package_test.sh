@@ -94,6 +94,12 @@ work=$scratch/work
 mkdir -p "$work/set" "$work/back" "$work/home"
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share
 unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
+help=$("$program" --help) || fail "--help exited with $?"
+[[ $help == *"/split "* && $help == *"/unite "* ]] || fail "--help tells no grammar: $help"
+version=$("$program" --version) || fail "--version exited with $?"
+[ "$version" = "talvosplit $(dpkg-deb -f "$deb" Version)" ] || fail "--version says '$version' in package $(dpkg-deb -f "$deb" Version)"
+release=$(grep -o '<release version="[^"]*"' "$root/usr/share/metainfo/org.example.talvosplit.metainfo.xml" | head -1 | cut -d'"' -f2)
+[ "$version" = "talvosplit $release" ] || fail "the metainfo's newest release is '$release', the program is '$version'"
 # 250,000 bytes that differ from place to place: three blocks of 100,000, the last short.
 seq 1 60000 | head -c 250000 >"$work/data.bin"
 "$program" /split "$work/data.bin" "$work/set" 100000 /crc || fail "/split exited with $?"
@@ -102,6 +108,17 @@ seq 1 60000 | head -c 250000 >"$work/data.bin"
 "$program" /verify "$work/set/data.tvo" >/dev/null || fail "/verify exited with $?"
 "$program" /unite "$work/set/data.tvo" "$work/back" || fail "/unite exited with $?"
 cmp -s "$work/data.bin" "$work/back/data.bin" || fail "the united file differs from the original"
+
+# A self-uniting set starts with the stub the program finds in lib/talvosplit/.
+stubs=(/sub:talvostub.exe)
+[ -f "$root/usr/lib/talvosplit/talvostub-win64.exe" ] && stubs+=(/sub:windows:talvostub-win64.exe)
+for entry in "${stubs[@]}"; do
+  switch=${entry%:*} stub=$root/usr/lib/talvosplit/${entry##*:}
+  rm -rf "$work/sub" && mkdir "$work/sub"
+  "$program" /split "$work/data.bin" "$work/sub" 100000 "$switch" || fail "/split $switch exited with $?"
+  cmp -s -n "$(stat -c %s "$stub")" "$stub" "$work/sub/data.exe" \
+    || fail "the first block of a /split $switch set does not start with $stub"
+done
 
 # The window module is loaded from lib/talvosplit/: with a platform that does not exist, the
 # toolkit inside the module is the one that refuses to start.
@@ -132,6 +149,13 @@ default=$(XDG_DATA_DIRS=$share XDG_CURRENT_DESKTOP= xdg-mime query default appli
 output=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z \
          "$root/usr/share/man/man1/talvosplit.1.gz" 2>&1 >/dev/null)
 [ -z "$output" ] || fail "man --warnings: $output"
+# Every switch --help lists is in the manual page.
+manual=$(MANWIDTH=200 man -l "$root/usr/share/man/man1/talvosplit.1.gz" 2>/dev/null)
+switches=$(sed -n 's|^  \(/[a-z0-9:]*[A-Z]*\) .*|\1|p' <<<"$help")
+[ -n "$switches" ] || fail "no switches found in --help"
+for switch in $switches; do
+  [[ $manual == *"$switch"* ]] || fail "the manual page does not tell $switch"
+done
 
 # ----- Bash completion: words typed so far -> the completions offered ------------------------
 mkdir -p "$work/comp/dir" && touch "$work/comp/film.tvo" "$work/comp/notes.txt"
@@ -162,6 +186,11 @@ for entry in "${completion_cases[@]}"; do
   got=$(complete_words "${words[@]}")
   [ "$got" = "${entry#*|}" ] || fail "completing '${entry%%|*}' offers '$got', not '${entry#*|}'"
 done
+
+# ... and after a /split's size, every switch --help lists.
+got=$(complete_words talvosplit /split film.tvo dir 1M /)
+wanted=$(sed 's/:[A-Z]*$/:/' <<<"$switches" | sort | tr '\n' ' ')
+[ "$got" = "$wanted" ] || fail "the switches completed after a size are '$got', --help lists '$wanted'"
 
 # ----- lintian: no errors; its warnings are shown --------------------------------------------
 lintian --fail-on error --tag-display-limit 0 "$deb" 2>&1 | tee "$scratch/lintian.log"
