@@ -32,8 +32,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# -noreset: by default the server resets when its last client leaves, and a client that
+# connects meanwhile is refused. The launcher ends right after starting its copy, so without
+# it the copy (or xdotool) can find no display when the copy is slower to connect than the
+# launcher to end, as under load. A desktop session never loses its last client like that.
 exec {displayfd}<> <(:)
-Xvfb -displayfd "$displayfd" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd "$displayfd" -screen 0 1024x768x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 if ! read -r -t 30 -u "$displayfd" number; then
   echo "SKIPPED: Xvfb could not start: $(head -c 300 "$work/xvfb.log")"
