@@ -12,6 +12,8 @@
 
 // The stub program's file, beside the program or in its private library folder (FindProgramFile).
 inline constexpr const char* kStubFileName = "talvostub.exe";
+// The stub at the head of a self-uniting set for Windows.
+inline constexpr const char* kWindowsStubFileName = "talvostub-win64.exe";
 
 inline std::string toEnginePath(const QString& path)
 {

@@ -696,7 +696,7 @@ void TMainFormTalvoSplit::ApplyDefaultBlockSize()
 void TMainFormTalvoSplit::ApplySplitMode()
 {
     const int mode = m_settings->ReadInteger(QStringLiteral("Settings"), QStringLiteral("SplitMode"), 0);
-    cbMode->setCurrentIndex(mode >= ModeDefault && mode <= ModeSelfUniting ? mode : ModeDefault);
+    cbMode->setCurrentIndex(mode >= ModeDefault && mode <= ModeSelfUnitingWindows ? mode : ModeDefault);
 }
 
 void TMainFormTalvoSplit::LoadToolImages()
@@ -771,7 +771,8 @@ void TMainFormTalvoSplit::LoadCaptions()
     laMode->setText(LoadStr(Str::Mode));
     cbMode->clear();
     cbMode->addItems({ LoadStr(Str::ModeDefault), LoadStr(Str::ModeDOS), LoadStr(Str::ModeVersion10),
-                       LoadStr(Str::ModeWinSplit), LoadStr(Str::ModeSelfUniting) });
+                       LoadStr(Str::ModeWinSplit), LoadStr(Str::ModeSelfUniting),
+                       LoadStr(Str::ModeSelfUnitingWindows) });
     item_Load->setText(LoadStr(Str::CommentLoad));
     item_Save->setText(LoadStr(Str::CommentSave));
     item_Clear->setText(LoadStr(Str::CommentClear));

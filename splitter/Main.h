@@ -28,6 +28,8 @@
 #include <memory>
 #include <string>
 
+enum class SplitMode;
+
 class QAction;
 class QCheckBox;
 class QCloseEvent;
@@ -67,7 +69,7 @@ signals:
     void closing();
 
 public:
-    enum { ModeDefault, ModeDOS, ModeVersion10, ModeWinSplit, ModeSelfUniting };
+    enum { ModeDefault, ModeDOS, ModeVersion10, ModeWinSplit, ModeSelfUniting, ModeSelfUnitingWindows };
     // What a click on Go does.
     enum class GoAction { None, Split, Unite, Stop };
     // Typing stops at this many characters of comment; a comment loaded from a file is kept
@@ -135,7 +137,7 @@ public:
     QString SettingsFile() const { return m_options.settingsFile; }
     AssociationTarget Associations() const;
     // The self-uniting stub the splits copy, wherever it was found for the program's folder.
-    QString StubFile() const;
+    QString StubFile(SplitMode mode) const;
     MainDialogs& Dialogs() { return *m_options.dialogs; }
     // The Settings and About buttons. After OK in the settings dialog the window reloads its
     // filters and applies the trees' and buttons' settings again.

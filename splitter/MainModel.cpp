@@ -284,14 +284,16 @@ void MainModel::refigure()
             return;
     }
     int64_t stubSize = 0;
-    if (m_mode == SplitMode::SelfUniting) {
-        const std::string found = FindProgramFile(toEnginePath(m_programFolder), kStubFileName);
-        const QFileInfo stub(found.empty() ? QDir(m_programFolder).filePath(QLatin1String(kStubFileName))
+    if (IsSelfUniting(m_mode)) {
+        const char* stubName = StubFileNameFor(m_mode);
+        const std::string found = FindProgramFile(toEnginePath(m_programFolder), stubName);
+        const QFileInfo stub(found.empty() ? QDir(m_programFolder).filePath(QLatin1String(stubName))
                                            : fromEnginePath(found));
         if (!stub.isFile() || stub.size() < kLeastStubSize) {
+            const QString message = NameStubIn(LoadStr(stub.isFile() ? Str::StubCorrupted : Str::StubNotFound), m_mode);
             m_mode = SplitMode::Default;
             emit modeReplaced(int(m_mode));
-            emit errorRaised(LoadStr(stub.isFile() ? Str::StubCorrupted : Str::StubNotFound));
+            emit errorRaised(message);
         } else {
             stubSize = stub.size();
         }

@@ -136,7 +136,7 @@ void RunController::work()
             engine.MakeBAT = HasBatchOption(mode) && request.batch;
             if (CarriesComment(mode))
                 engine.Comment = request.comment;
-            engine.MakeSUB = mode == SplitMode::SelfUniting;
+            engine.MakeSUB = IsSelfUniting(mode);
             if (engine.MakeSUB) {
                 engine.StubFileName = toEnginePath(request.stubFile);
                 engine.StubSize = QFileInfo(request.stubFile).size();

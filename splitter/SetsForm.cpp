@@ -306,7 +306,8 @@ QWidget* TSettingsForm::createSplittingPage()
     cbMode = new QComboBox(page);
     cbMode->setObjectName(QStringLiteral("cbMode"));
     PlaceBox(laMode, cbMode);
-    for (Str mode : { Str::ModeDefault, Str::ModeDOS, Str::ModeVersion10, Str::ModeWinSplit, Str::ModeSelfUniting })
+    for (Str mode : { Str::ModeDefault, Str::ModeDOS, Str::ModeVersion10, Str::ModeWinSplit, Str::ModeSelfUniting,
+                      Str::ModeSelfUnitingWindows })
         cbMode->addItem(LoadStr(mode));
     cbAskForEachDisk = new QCheckBox(LoadStr(Str::SettingsAskForEachDisk), page);
     cbAskForEachDisk->setObjectName(QStringLiteral("cbAskForEachDisk"));

@@ -1,6 +1,7 @@
 // The main window's work on the stored settings beyond reading values: the file associations,
 // the "All Files" filter, and the settings dialog and About box behind their buttons.
 #include "Main.h"
+#include "SplitPlan.h"
 
 #include "About.h"
 #include "Associations.h"
@@ -27,11 +28,12 @@ AssociationTarget TMainFormTalvoSplit::Associations() const
     return { m_options.dataFolder, QDir(m_options.programFolder).filePath(QStringLiteral("talvosplit")) };
 }
 
-QString TMainFormTalvoSplit::StubFile() const
+QString TMainFormTalvoSplit::StubFile(SplitMode mode) const
 {
-    const std::string found = FindProgramFile(toEnginePath(m_options.programFolder), kStubFileName);
+    const char* name = StubFileNameFor(mode);
+    const std::string found = FindProgramFile(toEnginePath(m_options.programFolder), name);
     // Not found: the path beside the program, which the callers report as missing.
-    return found.empty() ? QDir(m_options.programFolder).filePath(QLatin1String(kStubFileName)) : fromEnginePath(found);
+    return found.empty() ? QDir(m_options.programFolder).filePath(QLatin1String(name)) : fromEnginePath(found);
 }
 
 void TMainFormTalvoSplit::btnSettingsClick()

@@ -13,14 +13,35 @@ SplitMode SplitModeFromNumber(int number)
     return number >= 0 && number < kSplitModeCount ? SplitMode(number) : SplitMode::Default;
 }
 
+bool IsSelfUniting(SplitMode mode)
+{
+    return mode == SplitMode::SelfUniting || mode == SplitMode::SelfUnitingWindows;
+}
+
+const char* StubFileNameFor(SplitMode mode)
+{
+    switch (mode) {
+    case SplitMode::SelfUniting: return kStubFileName;
+    case SplitMode::SelfUnitingWindows: return kWindowsStubFileName;
+    default: return "";
+    }
+}
+
+QString NameStubIn(QString text, SplitMode mode)
+{
+    if (mode == SplitMode::SelfUnitingWindows)
+        text.replace(QString::fromLatin1(kStubFileName).toUpper(), QString::fromLatin1(kWindowsStubFileName).toUpper());
+    return text;
+}
+
 bool HasHeader(SplitMode mode)
 {
-    return mode == SplitMode::Default || mode == SplitMode::Version10 || mode == SplitMode::SelfUniting;
+    return mode == SplitMode::Default || mode == SplitMode::Version10 || IsSelfUniting(mode);
 }
 
 bool CarriesComment(SplitMode mode)
 {
-    return mode == SplitMode::Default || mode == SplitMode::SelfUniting;
+    return mode == SplitMode::Default || IsSelfUniting(mode);
 }
 
 bool HasBatchOption(SplitMode mode)
@@ -33,7 +54,8 @@ QString FirstBlockExtension(SplitMode mode)
     switch (mode) {
     case SplitMode::DOS: return QStringLiteral(".dos");
     case SplitMode::WinSplit: return QStringLiteral(".001");
-    case SplitMode::SelfUniting: return QStringLiteral(".exe");
+    case SplitMode::SelfUniting:
+    case SplitMode::SelfUnitingWindows: return QStringLiteral(".exe");
     case SplitMode::Default:
     case SplitMode::Version10: break;
     }
@@ -45,8 +67,9 @@ SplitFigures PlanSplit(SplitMode mode, int64_t fileSize, int64_t blockSize, int6
 {
     switch (mode) {
     case SplitMode::Default:
-    case SplitMode::SelfUniting: {
-        const int64_t stub = mode == SplitMode::SelfUniting ? stubSize : 0;
+    case SplitMode::SelfUniting:
+    case SplitMode::SelfUnitingWindows: {
+        const int64_t stub = IsSelfUniting(mode) ? stubSize : 0;
         return { BlocksV11(fileSize + stub, blockSize, extensionBytes, commentBytes),
                  LastBlockV11(fileSize + stub, blockSize, extensionBytes, commentBytes) };
     }

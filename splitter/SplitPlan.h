@@ -8,8 +8,8 @@
 #include <cstdint>
 
 // The set kinds of the mode box, in its order; the stored "SplitMode" setting is this number.
-enum class SplitMode { Default, DOS, Version10, WinSplit, SelfUniting };
-inline constexpr int kSplitModeCount = 5;
+enum class SplitMode { Default, DOS, Version10, WinSplit, SelfUniting, SelfUnitingWindows };
+inline constexpr int kSplitModeCount = 6;
 
 // The buffer a run copies through when the settings give none.
 inline constexpr int kDefaultBufferSize = 1457664;
@@ -22,6 +22,12 @@ inline constexpr qint64 kLeastStubSize = 88000;
 
 // The mode a stored number stands for; anything unknown is the default set.
 SplitMode SplitModeFromNumber(int number);
+// Whether the first block is a stub program followed by the header: for Linux or for Windows.
+bool IsSelfUniting(SplitMode mode);
+// The stub file a self-uniting set of this mode starts with ("" for the other kinds).
+const char* StubFileNameFor(SplitMode mode);
+// A message about the Linux stub file ("TALVOSTUB.EXE") made to name the stub of mode.
+QString NameStubIn(QString text, SplitMode mode);
 // Whether the first block carries a header, which records the size in 32 bits.
 bool HasHeader(SplitMode mode);
 // Whether the set carries the comment (version 1.1 headers).

@@ -51,9 +51,9 @@ void TMainFormTalvoSplit::TheSplit()
     if (m_running)
         return;
     const SplitMode mode = m_model->mode();
-    const QString stubPath = StubFile();
-    if (mode == SplitMode::SelfUniting && !QFileInfo(stubPath).isFile()) {
-        ShowError(LoadStr(Str::StubNotFound));
+    const QString stubPath = StubFile(mode);
+    if (IsSelfUniting(mode) && !QFileInfo(stubPath).isFile()) {
+        ShowError(NameStubIn(LoadStr(Str::StubNotFound), mode));
         return;
     }
     const QString source = SourcePath();
@@ -76,7 +76,7 @@ void TMainFormTalvoSplit::TheSplit()
         EndRun(GoAction::Split);
         return;
     }
-    const int64_t stubSize = mode == SplitMode::SelfUniting ? QFileInfo(stubPath).size() : 0;
+    const int64_t stubSize = IsSelfUniting(mode) ? QFileInfo(stubPath).size() : 0;
     // The extension and the comment count as the header will hold them: UTF-8 bytes.
     const std::string comment = toEngineText(m_model->comment());
     const ::SplitFigures figures = PlanSplit(mode, size, blockSize, int64_t(toEngineText(m_model->row(2).value).size()),

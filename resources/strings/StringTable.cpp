@@ -46,6 +46,7 @@ constexpr Entry kTable[] = {
     { Str::ModeVersion10, "Version 1.0 compatible splitting" },
     { Str::ModeWinSplit, "WinSplit compatible splitting" },
     { Str::ModeSelfUniting, "Make self-uniting blocks" },
+    { Str::ModeSelfUnitingWindows, "Make self-uniting blocks for Windows" },
     { Str::CommentLoad, "Load from file" },
     { Str::CommentSave, "Save to file" },
     { Str::CommentClear, "Clear" },

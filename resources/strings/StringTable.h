@@ -46,6 +46,7 @@ enum class Str {
     ModeVersion10,
     ModeWinSplit,
     ModeSelfUniting,
+    ModeSelfUnitingWindows,
     CommentLoad,
     CommentSave,
     CommentClear,

@@ -135,7 +135,7 @@ void TestMainModel::panelAndGo_data()
     QTest::addColumn<QString>("size");
     QTest::addColumn<QString>("comment");
     QTest::addColumn<DriveType>("drive");
-    QTest::addColumn<bool>("stub");            // talvostub.exe lies beside the program
+    QTest::addColumn<bool>("stub");            // the mode's stub lies beside the program
     QTest::addColumn<MainModel::State>("state");
     QTest::addColumn<QString>("blocks");       // row 1's value
     QTest::addColumn<QString>("last");         // row 4's value; empty while hidden
@@ -172,6 +172,13 @@ void TestMainModel::panelAndGo_data()
                                                           << false << S::Split << "3" << "952,038 bytes" << true
                                                           << "" << A::Split
                                                           << QStringList { "File 'TALVOSTUB.EXE' not found in base path." };
+    QTest::newRow("self-uniting for Windows counts its stub") << "song.wav:3000000" << 5 << "1,024,000" << "" << fixed
+                                                              << true << S::Split << "4" << "18,038 bytes" << true
+                                                              << "" << A::Split << QStringList();
+    QTest::newRow("self-uniting for Windows without its stub") << "song.wav:3000000" << 5 << "1,024,000" << "" << fixed
+                                                               << false << S::Split << "3" << "952,038 bytes" << true
+                                                               << "" << A::Split
+                                                               << QStringList { "File 'TALVOSTUB-WIN64.EXE' not found in base path." };
     // Row 4, shown for the earlier figures, stays.
     QTest::newRow("no block size") << "song.wav:3000000" << 3 << " " << "" << fixed << false << S::Split << "?" << "?"
                                    << false << "Enter the size of block." << A::Split << QStringList();
@@ -214,8 +221,13 @@ void TestMainModel::panelAndGo()
     QFETCH(QString, reason);
     QFETCH(MainModel::GoAction, action);
     QFETCH(QStringList, errors);
+    // Only the mode's own stub is there: the Linux stub never stands in for the Windows one.
+    const QString stubName = mode == 5 ? QStringLiteral("talvostub-win64.exe") : QStringLiteral("talvostub.exe");
+    const QString otherStub = mode == 5 ? QStringLiteral("talvostub.exe") : QStringLiteral("talvostub-win64.exe");
     if (stub)
-        QVERIFY(writeAll(QDir(m_programFolder).filePath(QStringLiteral("talvostub.exe")), QByteArray(90000, 'S')));
+        QVERIFY(writeAll(QDir(m_programFolder).filePath(stubName), QByteArray(90000, 'S')));
+    else if (mode == 5)
+        QVERIFY(writeAll(QDir(m_programFolder).filePath(otherStub), QByteArray(90000, 'S')));
     MainModel model(m_programFolder);
     model.setPresetSizes(presets());
     QStringList raised;
