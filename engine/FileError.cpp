@@ -1,5 +1,7 @@
+// The parts of the file layer both systems share: its error, and the copy through a buffer.
 #include "FileLayer.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -42,3 +44,22 @@ EFileError::EFileError(Kind kind, const std::string& path, const std::string& re
 {
 }
 
+
+int64_t CopyThroughBuffer(TFile& src, TFile& dst, int64_t count, std::vector<char>& spare)
+{
+    // At most 1 MiB at a time, and no more than the copy needs.
+    constexpr int64_t kSpareSize = 1 << 20;
+    const auto wanted = static_cast<size_t>(std::min<int64_t>(kSpareSize, std::max<int64_t>(count, 1)));
+    if (spare.size() < wanted)
+        spare.resize(wanted);
+    int64_t done = 0;
+    while (done < count) {
+        const int64_t want = std::min<int64_t>(count - done, static_cast<int64_t>(spare.size()));
+        const int64_t got = src.read(spare.data(), want);
+        dst.writeAll(spare.data(), got);
+        done += got;
+        if (got < want)
+            break;
+    }
+    return done;
+}

@@ -17,25 +17,6 @@
 
 namespace {
 
-// Transfer size of the plain read/write copy when the kernel cannot copy by itself.
-constexpr int64_t kSpareSize = 1 << 20;
-
-int64_t plainCopy(TFile& src, TFile& dst, int64_t count, std::vector<char>& spare)
-{
-    const auto wanted = static_cast<size_t>(std::min<int64_t>(kSpareSize, std::max<int64_t>(count, 1)));
-    if (spare.size() < wanted)
-        spare.resize(wanted);
-    int64_t done = 0;
-    while (done < count) {
-        const int64_t want = std::min<int64_t>(count - done, static_cast<int64_t>(spare.size()));
-        const int64_t got = src.read(spare.data(), want);
-        dst.writeAll(spare.data(), got);
-        done += got;
-        if (got < want)
-            break;
-    }
-    return done;
-}
 
 } // namespace
 
@@ -225,7 +206,7 @@ int64_t CopyBytes(TFile& src, TFile& dst, int64_t count, std::vector<char>& spar
                 continue;
             if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP
                 || errno == EBADF || errno == ETXTBSY || errno == EPERM)
-                return done + plainCopy(src, dst, count - done, spare);
+                return done + CopyThroughBuffer(src, dst, count - done, spare);
             if (errno == EIO)
                 throw EFileError(EFileError::Kind::Read, src.path(), errno);
             throw EFileError(EFileError::Kind::Write, dst.path(), errno);
@@ -234,7 +215,7 @@ int64_t CopyBytes(TFile& src, TFile& dst, int64_t count, std::vector<char>& spar
             // Some file systems answer 0 instead of an error; only a true end of the source
             // may end the copy early.
             if (done == 0)
-                return plainCopy(src, dst, count, spare);
+                return CopyThroughBuffer(src, dst, count, spare);
             break;
         }
         done += put;

@@ -118,6 +118,8 @@ private:
 // where the file systems allow it; spare is a caller-owned buffer used otherwise. Returns the
 // number of bytes copied, fewer than count only when src ends.
 int64_t CopyBytes(TFile& src, TFile& dst, int64_t count, std::vector<char>& spare);
+// The same through spare alone (read, then write), for where the system cannot copy by itself.
+int64_t CopyThroughBuffer(TFile& src, TFile& dst, int64_t count, std::vector<char>& spare);
 
 // Queries that never throw.
 bool FileExists(const std::string& path);      // a file that can be read (not a folder)

@@ -284,20 +284,7 @@ void TFile::close()
 
 int64_t CopyBytes(TFile& src, TFile& dst, int64_t count, std::vector<char>& spare)
 {
-    constexpr int64_t kSpareSize = 1 << 20;
-    const auto wanted = static_cast<size_t>(std::min<int64_t>(kSpareSize, std::max<int64_t>(count, 1)));
-    if (spare.size() < wanted)
-        spare.resize(wanted);
-    int64_t done = 0;
-    while (done < count) {
-        const int64_t want = std::min<int64_t>(count - done, static_cast<int64_t>(spare.size()));
-        const int64_t got = src.read(spare.data(), want);
-        dst.writeAll(spare.data(), got);
-        done += got;
-        if (got < want)
-            break;
-    }
-    return done;
+    return CopyThroughBuffer(src, dst, count, spare);
 }
 
 bool FileExists(const std::string& path)
