@@ -692,6 +692,22 @@ bool TTalvoSplit::IsForeignFirstPiece(const std::string& path)
     return baseExt.size() > 1 && baseExt.size() < base.size();
 }
 
+bool TTalvoSplit::IsSetToUnite(const std::string& path)
+{
+    const std::string ext = ExtractFileExt(path);
+    std::string lower = ext;
+    for (auto& ch : lower)
+        if (ch >= 'A' && ch <= 'Z')
+            ch = static_cast<char>(ch - 'A' + 'a');
+    return lower == ".tvo" || lower == ".wsp" || IsForeignFirstPiece(path);
+}
+
+std::vector<std::string> TTalvoSplit::FilesASplitReplaces(int64_t blockCount) const
+{
+    (void)blockCount;
+    return {};
+}
+
 bool TTalvoSplit::readForeignSet(const std::string& path, std::string& error)
 {
     ForeignSet = true;

@@ -147,14 +147,29 @@ public:
     // The name of the file a unite creates, as the set gives it (first block's name with the
     // set's extension, or a foreign set's own name).
     std::string OriginalName;
+    // Inspection and unite of a set that records no name of its own (a DOS-compatible set with
+    // neither a checksum nor a batch file beside it): OriginalName is then only the blocks'
+    // base name, for the user to confirm or change.
+    bool NameGuessed = false;
 
 #ifndef TALVO_STUB_ENGINE
     // A set of pieces written by another program: "name.ext.001", "name.ext.002", ..., or
     // "name.001", ... with "name.crc" beside it (inspection, unite, verify).
     bool ForeignSet = false;
     // What the checksum files beside a set said of the last unite or verify.
-    enum class TChecksumVerdict { NoChecksumFile, Verified, Damaged };
+    // PartlyChecked: every checksum there is matches, but UncheckedBlocks blocks have none, so
+    // the set is not called verified.
+    enum class TChecksumVerdict { NoChecksumFile, Verified, Damaged, PartlyChecked };
     TChecksumVerdict ChecksumVerdict = TChecksumVerdict::NoChecksumFile;
+    // Unite and verify: the blocks read that no checksum file lists.
+    int64_t UncheckedBlocks = 0;
+    // Split: when a split stops or fails, the files it had written and removed again, and the
+    // ones it could not reach to remove (blocks on a disk that was swapped away).
+    std::vector<std::string> RemovedFiles;
+    std::vector<std::string> LeftFiles;
+    // Split: files of an older, longer set under the same name that the split removed (its
+    // higher-numbered blocks, checksum files the new set does not have ...).
+    std::vector<std::string> RemovedStaleFiles;
     // Verify: one line per damaged or missing block (or for the whole file), in set order.
     std::vector<std::string> VerifyReport;
     // The blocks Verify has read to their end, for its caller's progress.
@@ -176,6 +191,14 @@ public:
     void Verify();
     // Whether path is the first piece of a foreign set (see ForeignSet).
     static bool IsForeignFirstPiece(const std::string& path);
+    // Whether path is a file a unite starts from: a first block of any kind (a self-uniting
+    // one for Linux or Windows too), an information file, or the first piece of another
+    // program's set. Reads the file's head where the name does not tell.
+    static bool IsSetToUnite(const std::string& path);
+    // The files in the folder of SplitFileName that a split of blockCount blocks, as the
+    // members are set now, would replace: the files it writes, and those of an older set of
+    // the same name that would otherwise be left beside the new one.
+    std::vector<std::string> FilesASplitReplaces(int64_t blockCount) const;
 #endif
 
     // The largest original the header kinds can record.

@@ -125,6 +125,10 @@ TEST_P(SplitSets, BlocksHoldHeaderAndDataByteForByte)
         engine.StubFileName = dir / "talvostub.exe";
         engine.StubSize = c.stubLength;
     }
+    // The engine records the times before it reads the source; its read moves the access
+    // time, which may cross a 2-second boundary of the packed time.
+    uint32_t created = 0, accessed = 0, modified = 0;
+    ASSERT_TRUE(GetFileTimes(dir / c.name, created, accessed, modified));
 
     engine.Split();
     ASSERT_TRUE(messages.empty()) << messages[0].Text;
@@ -135,7 +139,9 @@ TEST_P(SplitSets, BlocksHoldHeaderAndDataByteForByte)
         TBlockHeaderV11 h;
         h.Size = static_cast<int32_t>(c.S);
         h.Attributes = faArchive;
-        ASSERT_TRUE(GetFileTimes(dir / c.name, h.Created, h.Accessed, h.Modified));
+        h.Created = created;
+        h.Accessed = accessed;
+        h.Modified = modified;
         h.ExtLength = static_cast<uint8_t>(ext.size());
         h.BlockCount = static_cast<uint16_t>(c.N);
         h.CommentLength = static_cast<uint16_t>(std::strlen(c.comment));
