@@ -3,8 +3,38 @@
 #include "SplitHlp.h"
 #include "StubPlatform.h"
 
+#include "FileLayer.h"
+
 #include <algorithm>
+#include <cstring>
 #include <exception>
+
+namespace {
+
+bool isSeparator(char ch)
+{
+    return ch == '/' || ch == kPathDelimiter;
+}
+
+bool isAbsolute(const std::string& path)
+{
+#ifdef _WIN32
+    // "\\server\share", "\folder" on the current drive, "C:\folder" (and "C:folder").
+    return (!path.empty() && isSeparator(path[0])) || (path.size() >= 2 && path[1] == ':');
+#else
+    return !path.empty() && path[0] == '/';
+#endif
+}
+
+// A folder as a person reads it: without the separator at its end, unless it is a root.
+std::string shownFolder(std::string folder)
+{
+    while (folder.size() > 1 && isSeparator(folder.back()) && folder[folder.size() - 2] != ':')
+        folder.pop_back();
+    return folder;
+}
+
+} // namespace
 
 std::string LauncherQuestion(const std::string& programFile)
 {
@@ -19,6 +49,32 @@ std::string NextDiskMessage(uint16_t disk, uint16_t count)
 std::string VerdictText(const std::string& unitedFile, bool completed)
 {
     return "Uniting of the file '" + unitedFile + "' from blocks is " + (completed ? "completed." : "aborted.");
+}
+
+std::string ReplaceQuestion(const std::string& existingFile)
+{
+    return "The file '" + existingFile + "' exists. Replace it with the united file?";
+}
+
+std::string RelativeFolderHint(const std::string& setFolder)
+{
+    return "A relative folder is taken in '" + shownFolder(setFolder) + "'; ~ is your home folder.";
+}
+
+std::string ResolveDestination(const std::string& typed, const std::string& setFolder, const std::string& home)
+{
+    if (!home.empty() && !typed.empty() && typed[0] == '~') {
+        if (typed.size() == 1)
+            return home;
+        if (isSeparator(typed[1]))
+            return AddBackslash(home) + typed.substr(2);
+    }
+    if (isAbsolute(typed))
+        return typed;
+    std::string relative = typed;
+    while (relative.size() >= 2 && relative[0] == '.' && isSeparator(relative[1]))
+        relative.erase(0, 2);
+    return AddBackslash(setFolder) + relative;
 }
 
 std::string SizeText(int64_t size, const std::string& separator)
@@ -103,6 +159,11 @@ std::string TStubCore::unitedName() const
     return ChangeExt(ExtractFileName(m_program.Params.at(0)), m_engine->OriginalExt);
 }
 
+std::string TStubCore::SetFolder() const
+{
+    return AddBackslash(ExtractFilePath(StubAbsolutePath(m_program.Params.at(0))));
+}
+
 std::string TStubCore::UnitedFile() const
 {
     return m_engine->FileName;
@@ -153,28 +214,62 @@ void TStubCore::readSet()
     m_view.Caption = unitedName();
 }
 
-TStubVerdict TStubCore::unite(const std::string& destination)
+TStubVerdict TStubCore::unite(const std::string& typed)
 {
-    if (TrimText(destination).empty())
+    if (TrimText(typed).empty()) {
+        m_ui.showMessage(TMessageIcon::Warning, StubText::LauncherCaption, StubText::NoDestination);
         return TStubVerdict::NotStarted;
+    }
+    const std::string destination = ResolveDestination(typed, SetFolder(), StubHomeFolder());
+    const std::string firstBlock = m_program.Params.at(0);
+
+    // The set read now names the file; the user decides about a file of that name before
+    // anything is written, and the unite keeps to that name. A set that cannot be read is
+    // reported by the unite itself.
+    std::string expectedName;
+    bool replace = false;
+    try {
+        m_engine->StubSize = ImageSize;
+        m_engine->ReadInfo(firstBlock);
+        expectedName = m_engine->OriginalName.empty() ? unitedName() : m_engine->OriginalName;
+    } catch (const std::exception&) {
+    }
+    if (!expectedName.empty()) {
+        const std::string target = AddBackslash(destination) + expectedName;
+        m_engine->FileName = target;
+        const FileIdentity existing = EntryIdentityOf(target);
+        // A folder cannot be replaced, and the first block itself is never a file to replace:
+        // the unite refuses both with its own message.
+        if (existing.valid && !DirExists(target) && !(IdentityOf(target) == IdentityOf(firstBlock))) {
+            if (!m_ui.askYesNo(StubText::LauncherCaption, ReplaceQuestion(target)))
+                return TStubVerdict::NotStarted;
+            replace = true;
+        }
+    }
 
     m_ui.setBusy(true);
     std::string failure;
     m_engineRefused = false;
     try {
-        m_engine->SplitFileName = m_program.Params.at(0);
+        m_engine->SplitFileName = firstBlock;
         m_engine->StubSize = ImageSize;
+        m_engine->ReplaceExisting = replace;
+        m_engine->ExpectedName = expectedName;
         // The unite names the file from the header it reads itself; FileName is only what
         // a refusal before that read names.
         m_engine->FileName = AddBackslash(destination) + unitedName();
         m_engine->TargetFolder = destination;
         ForceDirs(destination);
+        // From here a stop signal ends the unite through its own way out, which removes
+        // the file it was writing.
+        StubArmStopSignals(true);
         m_engine->Unite();
     } catch (const std::exception& error) {
         failure = error.what();
         if (failure.empty())
             failure = "The unite failed.";
     }
+    StubArmStopSignals(false);
     m_ui.setBusy(false);
 
     // A unite the engine refused or a file error cut short is not a completed one.
@@ -191,6 +286,8 @@ TStubVerdict TStubCore::unite(const std::string& destination)
 
 void TStubCore::TalvoSplitProgress(uint16_t PercentDone)
 {
+    if (StubStopSignal() != 0)
+        m_engine->Stop = true;
     // Blocks the header does not count (a stray file after the last block) must not push
     // the bar past its end.
     m_ui.setProgress(std::min(BlockOffset + PercentDone, m_view.BarMaximum), m_view.BarMaximum);
@@ -200,6 +297,11 @@ void TStubCore::TalvoSplitNeedDisk(TDiskNumber DiskID, TDiskNumber NumOfDisks, s
 {
     if (DiskID > 1)
         BlockOffset += 100;
+    if (StubStopSignal() != 0) {
+        Continue = false;
+        Aborted = true;
+        return;
+    }
     if (FileExists(Path))
         return;
     if (AskNextDisk(DiskID, NumOfDisks, Path, m_ui)) {

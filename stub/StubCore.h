@@ -34,7 +34,8 @@ inline constexpr const char* NextDiskCaption = "Insert next disk";
 inline constexpr const char* LocationOfFile = "&Location of the file:";
 inline constexpr const char* Continue = "&Continue";
 inline constexpr const char* Abort = "&Abort";
-} // namespace StubText
+inline constexpr const char* NoDestination = "Nothing was united: no destination folder was given.";
+} // namespace StubText // namespace StubText
 
 // "Do you want to processing 'name' file." for the program file's name without its folder.
 std::string LauncherQuestion(const std::string& programFile);
@@ -42,6 +43,14 @@ std::string LauncherQuestion(const std::string& programFile);
 std::string NextDiskMessage(uint16_t disk, uint16_t count);
 // "Uniting of the file 'path' from blocks is completed." or "... is aborted."
 std::string VerdictText(const std::string& unitedFile, bool completed);
+// "The file 'path' exists. Replace it with the united file?"
+std::string ReplaceQuestion(const std::string& existingFile);
+// "A relative folder is taken in 'folder'; ~ is your home folder."
+std::string RelativeFolderHint(const std::string& setFolder);
+// The folder a typed destination names: a leading "~" alone or before a separator stands for
+// home, a relative path is taken in setFolder (without its leading "./"), an absolute one is
+// kept. Nothing else is changed: a ".." may stand for a linked folder's parent.
+std::string ResolveDestination(const std::string& typed, const std::string& setFolder, const std::string& home);
 // A size as "1,457,664 bytes", digits grouped by threes with separator (none when empty).
 std::string SizeText(int64_t size, const std::string& separator);
 
@@ -86,8 +95,8 @@ struct TStubSetView {
     std::string Total = StubText::NoFileSelected;
     std::string Size = StubText::NoFileSelected;
     std::string Ext = StubText::NoFileSelected;
-    // Line breaks are "\n".
-    std::string Comment = StubText::NoFileSelected;
+    // Line breaks are "\n"; empty for a set without a comment.
+    std::string Comment;
     bool TotalKnown = false;
     bool SizeKnown = false;
     bool ExtKnown = false;
@@ -97,7 +106,7 @@ struct TStubSetView {
 };
 
 enum class TStubVerdict {
-    NotStarted,   // a blank destination: nothing was done and the window stays
+    NotStarted,   // a blank destination, or No to replacing a file: nothing was done and the window stays
     Completed,    // the whole original stands under UnitedFile()
     Aborted,      // anything else; the verdict's message said so
 };
@@ -132,8 +141,13 @@ public:
     void readSet();
     const TStubSetView& view() const { return m_view; }
 
-    // Unites the set into destination (created with its parents), as typed: a blank text
-    // does nothing. Shows each failure and then the verdict's message.
+    // The folder of the first block, where a relative destination is taken; it ends with a
+    // separator.
+    std::string SetFolder() const;
+    // Unites the set into destination (created with its parents), as typed and resolved by
+    // ResolveDestination. A blank text says that nothing was united. A file that already has
+    // the united file's name is replaced only when the user says Yes to it. Shows each failure
+    // and then the verdict's message.
     TStubVerdict unite(const std::string& destination);
     // The full path of the file the last unite made or would have made.
     std::string UnitedFile() const;

@@ -37,3 +37,24 @@ bool StubStartDetached(const std::string& program, const std::vector<std::string
 // when it names a file (a program started by a path); else empty.
 std::string StubProgramPath(const char* argv0);
 
+
+// The user's home folder, what a destination's leading "~" stands for: $HOME here (Windows:
+// %USERPROFILE%), else the system's record of it.
+std::string StubHomeFolder();
+
+// path made absolute against the current folder; unchanged when it is absolute already.
+std::string StubAbsolutePath(const std::string& path);
+
+// Ctrl-C, SIGTERM and SIGHUP while a unite runs. The handlers are installed once, by
+// StubCatchStopSignals(); outside a unite the signals end the program as usual. Within one
+// (from StubArmStopSignals(true) to StubArmStopSignals(false)) the handler only records the
+// signal, so that the unite can end by its own way out and take its temporary file with it:
+// StubStopSignal() gives the recorded signal (0 for none) and the descriptor of
+// StubStopSignalDescriptor() becomes readable, to wake a prompt that waits for input.
+// StubEndBySignal() then ends the program by that signal, as if it had never been caught.
+// Systems without these signals record none.
+void StubCatchStopSignals();
+void StubArmStopSignals(bool armed);
+int StubStopSignal();
+int StubStopSignalDescriptor();
+void StubEndBySignal(int signal);

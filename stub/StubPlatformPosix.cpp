@@ -3,7 +3,9 @@
 #include "ElfImage.h"
 #include "StubCopy.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -81,6 +83,37 @@ std::string desktopFolder(const std::string& home)
 
 } // namespace
 
+std::string StubHomeFolder()
+{
+    return homeFolder();
+}
+
+std::string StubAbsolutePath(const std::string& path)
+{
+    if (path.empty() || path[0] == '/')
+        return path;
+    std::string folder(4096, '\0');
+    while (!::getcwd(folder.data(), folder.size())) {
+        if (errno != ERANGE)
+            return path;
+        folder.resize(folder.size() * 2);
+    }
+    folder.resize(std::strlen(folder.c_str()));
+    // The current folder has no linked folder in it, so a leading ".." is its parent.
+    std::string rest = path;
+    for (;;) {
+        if (rest.compare(0, 2, "./") == 0) {
+            rest.erase(0, 2);
+        } else if (rest.compare(0, 3, "../") == 0) {
+            rest.erase(0, 3);
+            folder.erase(std::max<size_t>(folder.rfind('/'), 1));
+        } else {
+            break;
+        }
+    }
+    return (folder == "/" ? folder : folder + "/") + rest;
+}
+
 std::string StubBrowseStartFolder()
 {
     const std::string home = homeFolder();
@@ -140,4 +173,78 @@ std::string StubProgramPath(const char* argv0)
     path = resolved ? resolved : "";
     std::free(resolved);
     return path;
+}
+
+namespace {
+
+constexpr int kStopSignals[] = { SIGINT, SIGTERM, SIGHUP };
+volatile sig_atomic_t g_armed = 0;
+volatile sig_atomic_t g_stopSignal = 0;
+// Written by the handler, read by a prompt that waits: both ends never block.
+int g_stopPipe[2] = { -1, -1 };
+
+extern "C" void onStopSignal(int signal)
+{
+    if (!g_armed) {
+        ::signal(signal, SIG_DFL);
+        ::raise(signal);
+        return;
+    }
+    const int saved = errno;
+    if (g_stopSignal == 0)
+        g_stopSignal = signal;
+    if (g_stopPipe[1] >= 0) {
+        const char byte = 1;
+        [[maybe_unused]] const ssize_t written = ::write(g_stopPipe[1], &byte, 1);
+    }
+    errno = saved;
+}
+
+} // namespace
+
+void StubCatchStopSignals()
+{
+    if (g_stopPipe[0] < 0 && ::pipe2(g_stopPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        g_stopPipe[0] = g_stopPipe[1] = -1;
+    for (int signal : kStopSignals) {
+        struct sigaction current {};
+        // A signal ignored by whoever started the program (nohup, a background job) stays so.
+        if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler == SIG_IGN)
+            continue;
+        struct sigaction action {};
+        action.sa_handler = onStopSignal;
+        sigemptyset(&action.sa_mask);
+        for (int other : kStopSignals)
+            sigaddset(&action.sa_mask, other);
+        // No SA_RESTART: a prompt's read comes back with EINTR.
+        action.sa_flags = 0;
+        ::sigaction(signal, &action, nullptr);
+    }
+}
+
+void StubArmStopSignals(bool armed)
+{
+    g_armed = armed ? 1 : 0;
+}
+
+int StubStopSignal()
+{
+    return g_stopSignal;
+}
+
+int StubStopSignalDescriptor()
+{
+    return g_stopPipe[0];
+}
+
+void StubEndBySignal(int signal)
+{
+    std::fflush(nullptr);
+    ::signal(signal, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, signal);
+    ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    ::raise(signal);
+    ::_exit(128 + signal);
 }

@@ -155,6 +155,39 @@ void StubReleaseLaunchCopy(TLaunchCopy& copy)
     copy.handle = -1;
 }
 
+std::string StubHomeFolder()
+{
+    const DWORD length = ::GetEnvironmentVariableW(L"USERPROFILE", nullptr, 0);
+    if (length > 1) {
+        std::wstring home(length, L'\0');
+        home.resize(::GetEnvironmentVariableW(L"USERPROFILE", home.data(), length));
+        if (!home.empty())
+            return Utf8Text(home);
+    }
+    wchar_t folder[MAX_PATH] {};
+    if (SUCCEEDED(::SHGetFolderPathW(nullptr, CSIDL_PROFILE, nullptr, SHGFP_TYPE_CURRENT, folder)))
+        return Utf8Text(folder);
+    return {};
+}
+
+std::string StubAbsolutePath(const std::string& path)
+{
+    const std::wstring wide = WideText(path);
+    const DWORD length = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    if (path.empty() || length == 0)
+        return path;
+    std::wstring full(length, L'\0');
+    full.resize(::GetFullPathNameW(wide.c_str(), length, full.data(), nullptr));
+    return full.empty() ? path : Utf8Text(full);
+}
+
+// The Windows stub has no console: nothing sends it these signals.
+void StubCatchStopSignals() {}
+void StubArmStopSignals(bool) {}
+int StubStopSignal() { return 0; }
+int StubStopSignalDescriptor() { return -1; }
+void StubEndBySignal(int) {}
+
 std::string StubBrowseStartFolder()
 {
     wchar_t folder[MAX_PATH] {};

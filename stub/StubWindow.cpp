@@ -68,13 +68,14 @@ void centre(Fl_Double_Window& window)
     window.position(x + (w - window.w()) / 2, y + (h - window.h()) / 2);
 }
 
-// Runs a window modally until it is hidden.
+// Runs a window modally until it is hidden, or until a stop signal ends the unite it serves:
+// the signal only cuts the wait short, so the loop looks at it now and then.
 void runModal(Fl_Double_Window& window)
 {
     window.set_modal();
     window.show();
-    while (window.shown())
-        Fl::wait();
+    while (window.shown() && StubStopSignal() == 0)
+        Fl::wait(0.25);
 }
 
 // The window closes by its close box; Escape does not close the uniting window.
@@ -127,7 +128,7 @@ public:
     bool exec()
     {
         runModal(window);
-        return m_continue;
+        return m_continue && StubStopSignal() == 0;
     }
     std::string path() const { return edPath->value(); }
 
@@ -254,6 +255,11 @@ TMainFormTalvoUnite::TMainFormTalvoUnite(TStubCore& core, TWindowUi& ui)
     destLabel->label(StubText::DestinationDirectory);
     destLabel->buddy = edDestDir;
     laDestDir = destLabel;
+    if (!core.isLauncher()) {
+        const std::string hint = RelativeFolderHint(core.SetFolder());
+        laDestDir->copy_tooltip(hint.c_str());
+        edDestDir->copy_tooltip(hint.c_str());
+    }
     for (Fl_Box* text : { laParam1, laParam2, laParam3, laTotal, laSize, laExt, laDestDir })
         text->labelsize(kFontSize);
 
@@ -329,14 +335,19 @@ void TMainFormTalvoUnite::btnExitClick()
 void TMainFormTalvoUnite::btnUniteClick()
 {
     const std::string destination = edDestDir->value();
-    if (TrimText(destination).empty())
-        return;
     // Each run unites once: the buttons do nothing more while it runs.
-    for (Fl_Widget* control : { static_cast<Fl_Widget*>(btnUnite), static_cast<Fl_Widget*>(btnExit),
-                                static_cast<Fl_Widget*>(btnBrowseTargetDir), static_cast<Fl_Widget*>(edDestDir) })
+    const std::initializer_list<Fl_Widget*> controls = { btnUnite, btnExit, btnBrowseTargetDir, edDestDir };
+    for (Fl_Widget* control : controls)
         control->deactivate();
     Fl::check();
     const TStubVerdict verdict = m_core.unite(destination);
+    if (verdict == TStubVerdict::NotStarted) {
+        // Nothing was done (no destination, or a file the user keeps): another try is open.
+        for (Fl_Widget* control : controls)
+            control->activate();
+        edDestDir->take_focus();
+        return;
+    }
     m_status = verdict == TStubVerdict::Completed ? 0 : 1;
     m_window->hide();
 }

@@ -42,6 +42,8 @@ int main(int argc, char* argv[])
     if (program.Params.empty() && image > 0 && FileSizeOf(program.ImageFile) <= image)
         return 0;
 
+    // Ctrl-C, SIGTERM or SIGHUP during a unite ends it as Abort does, then ends the program.
+    StubCatchStopSignals();
     std::setlocale(LC_ALL, "");
     program.ThousandsSeparator = LocaleChar(TLocaleItem::ThousandSeparator, ",");
     std::setlocale(LC_NUMERIC, "C");
@@ -57,7 +59,10 @@ int main(int argc, char* argv[])
         }
         core.readSet();
         TMainFormTalvoUnite window(core, ui);
-        return window.run();
+        const int status = window.run();
+        if (const int signal = StubStopSignal())
+            StubEndBySignal(signal);
+        return status;
     }
 
     if (!::isatty(STDIN_FILENO)) {
@@ -65,5 +70,8 @@ int main(int argc, char* argv[])
         return 2;
     }
     TTerminalUi ui(stdin, stdout, stderr);
-    return RunTerminal(program, ui);
+    const int status = RunTerminal(program, ui);
+    if (const int signal = StubStopSignal())
+        StubEndBySignal(signal);
+    return status;
 }

@@ -228,7 +228,9 @@ public:
         laExt = control(m_window, L"STATIC", L"", SS_RIGHT, 160, 38, 171, 14);
         // Tab order follows creation: edDestDir, Browse, Unite, Exit, the bar, the memo. The
         // label stands just before the entry so that its accelerator moves there.
-        laDestDir = control(m_window, L"STATIC", wide(StubText::DestinationDirectory), SS_LEFT, 8, 149, 323, 14);
+        // SS_NOTIFY: the label takes the pointer, so that its tooltip shows.
+        laDestDir = control(m_window, L"STATIC", wide(StubText::DestinationDirectory), SS_LEFT | SS_NOTIFY, 8, 149,
+                            323, 14);
         edDestDir = control(m_window, L"EDIT", L"", WS_TABSTOP | ES_AUTOHSCROLL, 8, 165, 233, 21, idDestDir,
                             WS_EX_CLIENTEDGE);
         btnBrowseTargetDir = control(m_window, L"BUTTON", wide(StubText::Browse), WS_TABSTOP | BS_PUSHBUTTON, 251, 164,
@@ -242,6 +244,7 @@ public:
         edComment = control(m_window, L"EDIT", L"", WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL,
                             8, 58, 323, 84, idComment, WS_EX_CLIENTEDGE);
         ::SendMessageW(ProgressBar1, PBM_SETRANGE32, 0, 100);
+        addTooltip(wide(RelativeFolderHint(m_core.SetFolder())), { laDestDir, edDestDir });
 
         ShowSetInfo();
         return true;
@@ -352,6 +355,26 @@ public:
     }
 
 private:
+    // The same text shown when the pointer rests on any of the controls.
+    void addTooltip(const std::wstring& text, std::initializer_list<HWND> controls)
+    {
+        m_tooltipText = text;
+        m_tooltip = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT,
+                                      CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, m_window, nullptr, g_instance, nullptr);
+        if (!m_tooltip)
+            return;
+        ::SendMessageW(m_tooltip, TTM_SETMAXTIPWIDTH, 0, 320);
+        for (HWND control : controls) {
+            TOOLINFOW tool {};
+            tool.cbSize = TTTOOLINFOW_V1_SIZE;
+            tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+            tool.hwnd = m_window;
+            tool.uId = reinterpret_cast<UINT_PTR>(control);
+            tool.lpszText = m_tooltipText.data();
+            ::SendMessageW(m_tooltip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+        }
+    }
+
     void ShowSetInfo()
     {
         m_core.readSet();
@@ -372,8 +395,6 @@ private:
     void btnUniteClick()
     {
         const std::string destination = Utf8Text(windowText(edDestDir));
-        if (TrimText(destination).empty())
-            return;
         // What waits (the button's own repaint) is done before the unite holds the thread.
         MSG msg {};
         while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -384,7 +405,12 @@ private:
             ::TranslateMessage(&msg);
             ::DispatchMessageW(&msg);
         }
-        m_core.unite(destination);
+        // Nothing done (no destination, or a file the user keeps): the window stays for
+        // another try.
+        if (m_core.unite(destination) == TStubVerdict::NotStarted) {
+            ::SetFocus(edDestDir);
+            return;
+        }
         ::DestroyWindow(m_window);
     }
 
@@ -428,6 +454,8 @@ private:
     HWND btnUnite = nullptr;
     HWND btnExit = nullptr;
     HWND m_lastFocus = nullptr;
+    HWND m_tooltip = nullptr;
+    std::wstring m_tooltipText;
     bool m_busy = false;
 };
 
@@ -472,7 +500,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
     ::LocalFree(arguments);
     program.ThousandsSeparator = thousandsSeparator();
 
-    INITCOMMONCONTROLSEX controls { sizeof controls, ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES };
+    INITCOMMONCONTROLSEX controls { sizeof controls, ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES | ICC_BAR_CLASSES };
     ::InitCommonControlsEx(&controls);
     ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
     NONCLIENTMETRICSW metrics {};

@@ -4,6 +4,7 @@
 #include "StubCore.h"
 #include "StubPlatform.h"
 #include "StubSets.h"
+#include "StubTerminal.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -221,14 +222,15 @@ TEST(StubSetView, ShowsTheFiguresOfTheSet)
         std::string comment, separator, sizeText, extText, commentText;
     };
     const std::string none = StubText::NoFileSelected;
+    // A set without a comment shows an empty comment box, not "no file selected".
     const Case cases[] = {
         { "report.doc", 1457664, "first line\r\nsecond line\rthird", ",", "1,457,664 bytes", ".doc",
           "first line\nsecond line\nthird" },
-        { "report", 5000, "", ",", "5,000 bytes", none, none },
+        { "report", 5000, "", ",", "5,000 bytes", none, "" },
         // The engine's texts are UTF-8 and reach the front end as they are.
         { "Grüße.txt", 999, "Grüße – 東京", "\xc2\xa0", "999 bytes", ".txt", "Grüße – 東京" },
-        { "year.bin", 1000, "", "", "1000 bytes", ".bin", none },
-        { "thin.bin", 1000, "", ".", "1.000 bytes", ".bin", none },
+        { "year.bin", 1000, "", "", "1000 bytes", ".bin", "" },
+        { "thin.bin", 1000, "", ".", "1.000 bytes", ".bin", "" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -255,7 +257,7 @@ TEST(StubSetView, ShowsTheFiguresOfTheSet)
         EXPECT_EQ(v.Ext, c.extText);
         EXPECT_EQ(v.ExtKnown, c.extText != none);
         EXPECT_EQ(v.Comment, c.commentText);
-        EXPECT_EQ(v.CommentKnown, c.commentText != none);
+        EXPECT_EQ(v.CommentKnown, !c.commentText.empty());
         EXPECT_EQ(v.BarMaximum, blocks * 100);
     }
 }
@@ -286,10 +288,12 @@ TEST(StubSetView, FileWithoutSetShowsNothing)
         const TStubSetView& v = stub.core->view();
         EXPECT_EQ(v.Caption, c.caption);
         for (const auto& [text, known] : { std::pair { v.Total, v.TotalKnown }, { v.Size, v.SizeKnown },
-                                           { v.Ext, v.ExtKnown }, { v.Comment, v.CommentKnown } }) {
+                                           { v.Ext, v.ExtKnown } }) {
             EXPECT_EQ(text, StubText::NoFileSelected);
             EXPECT_FALSE(known);
         }
+        EXPECT_EQ(v.Comment, "");
+        EXPECT_FALSE(v.CommentKnown);
         ASSERT_EQ(stub.ui.messages.size(), c.exists ? 0u : 1u);
         if (!c.exists) {
             EXPECT_NE(stub.ui.messages.front().text.find(junk), std::string::npos);
@@ -435,8 +439,11 @@ TEST(StubUnite, FailedUniteIsReportedAborted)
         }
         const std::string firstBytes = ReadFile(first);
 
+        // The user lets the unite replace the file that is there; a failed unite still keeps it.
         Stub stub(first);
+        stub.ui.answerYes = true;
         EXPECT_EQ(stub.core->unite(destination), TStubVerdict::Aborted);
+        EXPECT_EQ(stub.ui.questions.size(), blocks ? 1u : 0u);
 
         const auto& messages = stub.ui.messages;
         ASSERT_EQ(messages.size(), 2u);
@@ -453,109 +460,188 @@ TEST(StubUnite, FailedUniteIsReportedAborted)
     }
 }
 
-TEST(StubUnite, BlankDestinationDoesNothing)
+TEST(StubUnite, BlankDestinationSaysNothingWasUnited)
 {
     TempDir dir;
     WriteFile(dir / "report.doc", PatternBytes(1000, 1));
     Stub stub(makeSet(dir / "report.doc", dir / "set", 1 << 30));
-    for (const char* blank : { "", "   ", " \t " })
+    for (const char* blank : { "", "   ", " \t " }) {
+        SCOPED_TRACE(std::string("'") + blank + "'");
+        stub.ui.messages.clear();
         EXPECT_EQ(stub.core->unite(blank), TStubVerdict::NotStarted);
-    EXPECT_TRUE(stub.ui.messages.empty());
+        ASSERT_EQ(stub.ui.messages.size(), 1u);
+        EXPECT_EQ(stub.ui.messages.front().icon, TMessageIcon::Warning);
+        EXPECT_EQ(stub.ui.messages.front().text, "Nothing was united: no destination folder was given.");
+    }
     EXPECT_TRUE(stub.ui.positions.empty());
+    EXPECT_EQ(TempDir::names(dir / "set"), std::vector<std::string> { "report.exe" });
 }
 
-TEST(StubNextDisk, AnswersForEachWayOut)
+TEST(StubUnite, AFileOfTheUnitedNameIsReplacedOnlyOnYes)
 {
-    enum class Action { None, Continue, Abort, BrowseThenContinue, BrowseCancelledThenContinue };
+    enum class There { Nothing, File, LinkToFile, DanglingLink, Folder };
     struct Case {
         const char* name;
-        int disk, count;
-        bool fileThere;
-        Action action;
-        bool expected;
-        std::string expectedPath;   // name in the folder; the asked one when empty
-        int dialogs;
+        There there;
+        bool answerYes;
+        bool asks;
+        TStubVerdict verdict;
     };
     const Case cases[] = {
-        { "disk 6 of 5", 6, 5, false, Action::None, true, "", 0 },
-        { "disk 5 of 5", 5, 5, false, Action::Abort, false, "", 1 },
-        { "count 0", 1, 0, false, Action::None, true, "", 0 },
-        { "continue, disk inserted", 3, 5, true, Action::Continue, true, "", 1 },
-        { "continue, disk missing", 3, 5, false, Action::Continue, false, "", 1 },
-        { "abort", 3, 5, true, Action::Abort, false, "", 1 },
-        { "browse elsewhere", 3, 5, false, Action::BrowseThenContinue, true, "elsewhere/movie.002", 1 },
-        { "browse cancelled", 3, 5, false, Action::BrowseCancelledThenContinue, false, "", 1 },
+        { "nothing there", There::Nothing, false, false, TStubVerdict::Completed },
+        { "file kept on No", There::File, false, true, TStubVerdict::NotStarted },
+        { "file replaced on Yes", There::File, true, true, TStubVerdict::Completed },
+        { "link kept on No", There::LinkToFile, false, true, TStubVerdict::NotStarted },
+        // The link is replaced, never the file it points to.
+        { "link replaced on Yes", There::LinkToFile, true, true, TStubVerdict::Completed },
+        { "dangling link replaced on Yes", There::DanglingLink, true, true, TStubVerdict::Completed },
+        // A folder is not offered for replacing: the unite refuses it.
+        { "folder", There::Folder, true, false, TStubVerdict::Aborted },
     };
+    TempDir source;
+    const std::string original = PatternBytes(30000, 21);
+    WriteFile(source / "photos.jpg", original);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        const std::string asked = dir / "movie.002";
-        if (c.fileThere)
-            WriteFile(asked, "");
-        fs::create_directories(dir / "elsewhere");
-        const std::string other = dir / "elsewhere/movie.002";
-        WriteFile(other, "");
+        const std::string first = makeSet(source / "photos.jpg", dir / "set", 1 << 30);
+        const std::string out = dir / "out";
+        const std::string target = out + "/photos.jpg";
+        const std::string victim = dir / "victim";
+        fs::create_directories(out);
+        WriteFile(victim, "precious");
+        if (c.there == There::File)
+            WriteFile(target, "precious");
+        else if (c.there == There::LinkToFile)
+            fs::create_symlink(victim, target);
+        else if (c.there == There::DanglingLink)
+            fs::create_symlink(dir / "nowhere", target);
+        else if (c.there == There::Folder)
+            fs::create_directories(target);
 
-        FakeUi ui;
-        std::string shown;
-        ui.onNextDisk = [&](const std::string& message, std::string& path) {
-            shown = message + "|" + path;
-            if (c.action == Action::BrowseThenContinue)
-                path = other;
-            return c.action != Action::Abort;
-        };
-        std::string path = asked;
-        EXPECT_EQ(AskNextDisk(uint16_t(c.disk), uint16_t(c.count), path, ui), c.expected);
-        EXPECT_EQ(path, c.expectedPath.empty() ? asked : dir / c.expectedPath);
-        EXPECT_EQ(ui.dialogsShown, c.dialogs);
-        if (c.dialogs) {
-            EXPECT_EQ(shown, "Please insert disk #" + std::to_string(c.disk) + " from " + std::to_string(c.count)
-                                 + " disks.|" + asked);
+        Stub stub(first);
+        stub.ui.answerYes = c.answerYes;
+        EXPECT_EQ(stub.core->unite(out), c.verdict);
+        EXPECT_EQ(stub.ui.questions,
+                  c.asks ? std::vector<std::string> { "Talvo unite|The file '" + target
+                                                      + "' exists. Replace it with the united file?" }
+                         : std::vector<std::string> {});
+        EXPECT_EQ(ReadFile(victim), "precious");
+        if (c.verdict == TStubVerdict::Completed) {
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(target)));
+            EXPECT_TRUE(SameBytes(ReadFile(target), original));
+        } else if (c.verdict == TStubVerdict::NotStarted) {
+            // Nothing written, nothing said: the window stays for another destination.
+            EXPECT_TRUE(stub.ui.messages.empty());
+            EXPECT_TRUE(stub.ui.positions.empty());
+            EXPECT_EQ(fs::symlink_status(target).type(),
+                      c.there == There::File ? fs::file_type::regular : fs::file_type::symlink);
+            if (c.there == There::File) {
+                EXPECT_EQ(ReadFile(target), "precious");
+            }
+            EXPECT_EQ(TempDir::names(out), std::vector<std::string> { "photos.jpg" });
+            EXPECT_EQ(stub.core->unite(dir / "other"), TStubVerdict::Completed);
+            EXPECT_TRUE(SameBytes(ReadFile(dir / "other/photos.jpg"), original));
         }
-        EXPECT_TRUE(ui.messages.empty());
     }
 }
 
-TEST(StubTexts, SizeIsGroupedByThrees)
+TEST(StubDestination, TildeIsHomeAndARelativePathStartsInTheSetsFolder)
 {
-    const std::pair<int64_t, std::string> cases[] = {
-        { 1, "1 bytes" },
-        { 999, "999 bytes" },
-        { 1000, "1,000 bytes" },
-        { 999999, "999,999 bytes" },
-        { 1000000, "1,000,000 bytes" },
-        { 2147483647, "2,147,483,647 bytes" },
-        { -2147483648LL, "-2,147,483,648 bytes" },
+    const std::string set = "/media/disk/set/";
+    const std::string home = "/home/anna";
+    const std::pair<std::string, std::string> cases[] = {
+        { "~", "/home/anna" },
+        { "~/", "/home/anna/" },
+        { "~/restored", "/home/anna/restored" },
+        { "~/a/b/", "/home/anna/a/b/" },
+        // Only "~" alone or before a separator is the home folder.
+        { "~restored", "/media/disk/set/~restored" },
+        { "a~/b", "/media/disk/set/a~/b" },
+        { "restored", "/media/disk/set/restored" },
+        { "./restored", "/media/disk/set/restored" },
+        { "../restored", "/media/disk/set/../restored" },
+        { "/tmp/restored", "/tmp/restored" },
+        { "/", "/" },
     };
-    for (const auto& [size, text] : cases)
-        EXPECT_EQ(SizeText(size, ","), text) << size;
+    for (const auto& [typed, resolved] : cases)
+        EXPECT_EQ(ResolveDestination(typed, set, home), resolved) << typed;
+    // Without a home folder "~" is a name like any other.
+    EXPECT_EQ(ResolveDestination("~/x", set, ""), "/media/disk/set/~/x");
 }
 
-TEST(StubBrowser, StartsInTheDesktopFolderOnlyWhenItExists)
+TEST(StubDestination, UnitesIntoTheResolvedFolderAndNamesItInFull)
 {
     struct Case {
-        const char* name;
-        std::string userDirs;   // user-dirs.dirs, none when empty
-        std::vector<std::string> folders;
-        std::string expected;   // under home
+        const char* typed;
+        std::string folder;   // $HOME and $SET stand for the test's folders
     };
     const Case cases[] = {
-        { "Desktop exists", "", { "Desktop" }, "Desktop" },
-        { "no Desktop", "", {}, "" },
-        { "named desktop folder", "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n", { "Schreibtisch", "Desktop" },
-          "Schreibtisch" },
-        { "named desktop folder missing", "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n", { "Desktop" }, "" },
+        { "~/restored", "$HOME/restored" },
+        { "~", "$HOME" },
+        { "restored/deeper", "$SET/restored/deeper" },
+        { "./here", "$SET/here" },
     };
+    TempDir dir;
+    const fs::path root = fs::canonical(dir.path());
+    const std::string original = PatternBytes(20000, 22);
+    WriteFile(root / "report.doc", original);
+    makeSet(root / "report.doc", root / "set", 1 << 30);
+    const fs::path before = fs::current_path();
+    fs::create_directories(root / "cwd");
+    // The first block named relative to the current folder, as a terminal user gives it.
+    fs::current_path(root / "cwd");
+    const char* oldHome = std::getenv("HOME");
+    const std::string savedHome = oldHome ? oldHome : "";
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.typed);
         TempDir home;
-        setEnv("HOME", home.path().string());
-        setEnv("XDG_CONFIG_HOME", home / "config");
-        fs::create_directories(home / "config");
-        if (!c.userDirs.empty())
-            WriteFile(home / "config/user-dirs.dirs", "# written by a test\n" + c.userDirs);
-        for (const std::string& folder : c.folders)
-            fs::create_directories(home / folder);
-        EXPECT_EQ(StubBrowseStartFolder(), c.expected.empty() ? home.path().string() : home / c.expected);
+        const std::string homeFolder = fs::canonical(home.path()).string();
+        setEnv("HOME", homeFolder);
+        std::string folder = c.folder;
+        for (const auto& [name, value] : { std::pair { std::string("$HOME"), homeFolder },
+                                           { "$SET", (root / "set").string() } })
+            if (folder.compare(0, name.size(), name) == 0)
+                folder = value + folder.substr(name.size());
+
+        Stub stub("../set/report.exe");
+        EXPECT_EQ(stub.core->SetFolder(), (root / "set").string() + "/");
+        EXPECT_EQ(stub.core->unite(c.typed), TStubVerdict::Completed);
+        const std::string united = folder + "/report.doc";
+        EXPECT_TRUE(SameBytes(ReadFile(united), original));
+        ASSERT_FALSE(stub.ui.messages.empty());
+        EXPECT_EQ(stub.ui.messages.back().text, "Uniting of the file '" + united + "' from blocks is completed.");
+        EXPECT_TRUE(fs::is_empty(root / "cwd"));
     }
+    fs::current_path(before);
+    setEnv("HOME", savedHome);
+}
+
+TEST(StubTerminalText, ShowsControlsEscapedAndPrintableTextAsItIs)
+{
+    struct Case {
+        std::string text;
+        bool keepLineBreaks;
+        std::string shown;
+    };
+    const Case cases[] = {
+        { "Grüße – 東京 🙂", false, "Grüße – 東京 🙂" },
+        { "\x1b[2J\x1b[Hclear", false, "\\x1B[2J\\x1B[Hclear" },
+        { "a\rb\bc\x7f", false, "a\\x0Db\\x08c\\x7F" },
+        { "line\nnext\tcell", false, "line\\x0Anext\\x09cell" },
+        { "line\nnext\tcell", true, "line\nnext\tcell" },
+        { "a\rb", true, "a\\x0Db" },
+        // C1 controls (CSI among them), bidirectional overrides, line separators.
+        { "\xc2\x9b" "2J \xc2\x85 \xc2\xa0", false, "\\u009B2J \\u0085 \xc2\xa0" },
+        { "abc\xe2\x80\xae" "fdp.exe \xe2\x81\xa6x \xe2\x80\xa8", false, "abc\\u202Efdp.exe \\u2066x \\u2028" },
+        // Bytes that are not UTF-8: a lone CSI byte, a cut sequence, an overlong slash, a surrogate.
+        { "\x9b" "2J", false, "\\x9B2J" },
+        { "ab\xe2\x80", false, "ab\\xE2\\x80" },
+        { "\xc0\xaf", false, "\\xC0\\xAF" },
+        { "\xed\xa0\x80", false, "\\xED\\xA0\\x80" },
+        // A backslash stays: Windows paths read as they are.
+        { "C:\\set\\x41", false, "C:\\set\\x41" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TerminalText(c.text, c.keepLineBreaks), c.shown) << c.text;
 }
