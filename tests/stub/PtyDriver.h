@@ -61,10 +61,16 @@ public:
         }
     }
     void type(const std::string& line) { write(line + "\n"); }
+    // Bytes as keys give them, without a line break: "\x03" is Ctrl-C, "\x13" stops the
+    // program's output (its next write waits) and "\x11" lets it go on.
+    void press(const std::string& keys) { write(keys); }
+    pid_t pid() const { return m_pid; }
+    void signal(int number) { ::kill(m_pid, number); }
     // Ends the input as Ctrl-D at the start of a line does.
     void endInput() { write(std::string(1, '\x04')); }
 
-    // Reads what is left and gives the exit status, or -1 when the program did not exit.
+    // Reads what is left and gives the exit status, or -1 when the program did not exit
+    // (termSignal() then tells the signal that ended it).
     int wait()
     {
         while (readSome()) {
@@ -73,8 +79,10 @@ public:
         if (::waitpid(m_pid, &status, 0) != m_pid)
             return -1;
         m_ended = true;
+        m_termSignal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
+    int termSignal() const { return m_termSignal; }
     // Everything printed, without carriage returns.
     const std::string& output() const { return m_output; }
 
@@ -108,6 +116,7 @@ private:
     pid_t m_pid = -1;
     int m_master = -1;
     bool m_ended = false;
+    int m_termSignal = 0;
     std::string m_output;
     size_t m_seen = 0;
 };

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fcntl.h>
 
 namespace fs = std::filesystem;
@@ -170,5 +171,177 @@ TEST(StubTerminal, WithoutDisplayOrTerminalSaysSoInOneLine)
         const std::string message = ReadFile(err);
         EXPECT_FALSE(message.empty());
         EXPECT_EQ(message.find('\n'), message.size() - 1) << message;
+    }
+}
+
+TEST(StubTerminal, DestinationIsHomeRelativeOrAskedAboutBeforeReplacing)
+{
+    enum class There { Nothing, File };
+    struct Case {
+        const char* name;
+        There there;              // what stands at $OUT/report.doc before
+        std::vector<Step> steps;  // "$OUT", "$SET" and "$HOME" stand for the test's folders
+        std::string united;       // where the original comes back
+    };
+    const std::string hint = "A relative folder is taken in '$SET'; ~ is your home folder.\n"
+                             "Destination Directory (if not exists will be created): ";
+    const std::string again = "Destination Directory (if not exists will be created): ";
+    const std::string replace = "Talvo unite\nThe file '$OUT/report.doc' exists. Replace it with the united file? [y/n] ";
+    const Case cases[] = {
+        { "home", There::Nothing,
+          { { hint, "~/restored" }, { "Uniting of the file '$HOME/restored/report.doc' from blocks is completed.", "" } },
+          "$HOME/restored/report.doc" },
+        { "relative", There::Nothing,
+          { { hint, "restored" }, { "Uniting of the file '$SET/restored/report.doc' from blocks is completed.", "" } },
+          "$SET/restored/report.doc" },
+        { "blank", There::Nothing,
+          { { hint, "   " },
+            { "Nothing was united: no destination folder was given.\n" + again, "$OUT" },
+            { "Uniting of the file '$OUT/report.doc' from blocks is completed.", "" } },
+          "$OUT/report.doc" },
+        { "existing file kept", There::File,
+          { { hint, "$OUT" }, { replace, "n" }, { again, "$OUT/other" },
+            { "Uniting of the file '$OUT/other/report.doc' from blocks is completed.", "" } },
+          "$OUT/other/report.doc" },
+        { "existing file replaced", There::File,
+          { { hint, "$OUT" }, { replace, "y" },
+            { "Uniting of the file '$OUT/report.doc' from blocks is completed.", "" } },
+          "$OUT/report.doc" },
+    };
+    TempDir source;
+    const std::string original = PatternBytes(50000, 13);
+    WriteFile(source / "report.doc", original);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        TempDir home;
+        makeSet(source / "report.doc", dir / "set", 1 << 30);
+        if (c.there == There::File) {
+            fs::create_directories(dir / "out");
+            WriteFile(dir / "out/report.doc", "precious");
+        }
+        auto fill = [&](std::string text) {
+            for (const auto& [name, value] : { std::pair { std::string("$OUT"), dir / "out" },
+                                               { "$SET", dir / "set" }, { "$HOME", home.path().string() } })
+                for (size_t at; (at = text.find(name)) != std::string::npos;)
+                    text.replace(at, name.size(), value);
+            return text;
+        };
+        PtyDriver stub({ kStub, "--text", dir / "set/report.exe" }, environment(home));
+        ASSERT_TRUE(stub.started());
+        for (const Step& step : c.steps) {
+            ASSERT_TRUE(stub.expect(fill(step.prompt))) << "waiting for: " << fill(step.prompt) << "\n" << stub.output();
+            if (!step.answer.empty())
+                stub.type(fill(step.answer));
+        }
+        EXPECT_EQ(stub.wait(), 0) << stub.output();
+        EXPECT_TRUE(SameBytes(ReadFile(fill(c.united)), original));
+        if (c.name == std::string("existing file kept")) {
+            EXPECT_EQ(ReadFile(dir / "out/report.doc"), "precious");
+        }
+        EXPECT_FALSE(fs::exists(dir / "set/~"));
+    }
+}
+
+TEST(StubTerminal, ShowsTheSetsTextsWithControlsEscaped)
+{
+    TempDir dir;
+    // An extension and a comment that would clear the screen, set the title and fake a prompt.
+    const std::string source = dir / "report.d\x1b[2Jc";
+    WriteFile(source, PatternBytes(5000, 14));
+    const std::string comment = "\x1b]0;owned\x07\x1b[2J\r\nDestination Directory (if not exists will be created): "
+                                "\xc2\x9b" "31m\r\nGrüße\tda";
+    const std::string first = makeSet(source, dir / "set", 1 << 30, comment);
+
+    TempDir home;
+    PtyDriver stub({ kStub, "--text", first }, environment(home));
+    ASSERT_TRUE(stub.started());
+    ASSERT_TRUE(stub.expect("report.d\\x1B[2Jc\nTotal of Blocks: 1\n")) << stub.output();
+    ASSERT_TRUE(stub.expect("Extension of Original: .d\\x1B[2Jc\n"
+                            "Comment:\n"
+                            "  \\x1B]0;owned\\x07\\x1B[2J\n"
+                            "  Destination Directory (if not exists will be created): \\u009B31m\n"
+                            "  Grüße\tda\n"))
+        << stub.output();
+    ASSERT_TRUE(stub.expect("Destination Directory (if not exists will be created): ")) << stub.output();
+    stub.endInput();
+    EXPECT_EQ(stub.wait(), 1);
+    for (const std::string raw : { "\x1b", "\x07", "\xc2\x9b" })
+        EXPECT_EQ(stub.output().find(raw), std::string::npos) << stub.output();
+}
+
+namespace {
+
+// Whether the process holds a file in folder open (the unite's result while it grows, named
+// or not).
+bool holdsFileIn(pid_t pid, const std::string& folder)
+{
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        const std::string target = fs::read_symlink(entry.path(), error).string();
+        if (!error && target.compare(0, folder.size() + 1, folder + "/") == 0)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(StubTerminal, StopSignalEndsTheUniteAndLeavesNoPartialFile)
+{
+    enum class Where { Copying, NextDiskPrompt };
+    struct Case {
+        const char* name;
+        int signal;
+        bool typed;   // Ctrl-C at the terminal, else sent by kill
+        Where where;
+    };
+    const Case cases[] = {
+        { "Ctrl-C while copying", SIGINT, true, Where::Copying },
+        { "SIGTERM while copying", SIGTERM, false, Where::Copying },
+        { "SIGHUP while copying", SIGHUP, false, Where::Copying },
+        { "Ctrl-C at the next-disk prompt", SIGINT, true, Where::NextDiskPrompt },
+        { "SIGTERM at the next-disk prompt", SIGTERM, false, Where::NextDiskPrompt },
+        { "SIGHUP at the next-disk prompt", SIGHUP, false, Where::NextDiskPrompt },
+    };
+    TempDir source;
+    const int64_t blockSize = 1000000;
+    WriteFile(source / "report.doc", PatternBytes(2500000, 15));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string first = makeSet(source / "report.doc", dir / "set", blockSize);
+        if (c.where == Where::NextDiskPrompt)
+            fs::rename(dir / "set/report.002", dir / "report.002");
+        const std::string out = dir / "out";
+
+        TempDir home;
+        PtyDriver stub({ kStub, "--text", first }, environment(home));
+        ASSERT_TRUE(stub.started());
+        ASSERT_TRUE(stub.expect("Destination Directory (if not exists will be created): ")) << stub.output();
+        if (c.where == Where::Copying) {
+            // Output held back from the start: the first progress line waits in the middle of
+            // the copy, with the result open.
+            stub.press(out + "\n\x13");
+        } else {
+            stub.type(out);
+            ASSERT_TRUE(stub.expect("Ctrl-D to abort: ")) << stub.output();
+        }
+        bool holding = false;
+        for (int i = 0; i < 3000 && !(holding = holdsFileIn(stub.pid(), out)); ++i)
+            ::usleep(10000);
+        ASSERT_TRUE(holding) << "the unite never opened its result";
+        if (c.typed)
+            stub.press("\x03");
+        else
+            stub.signal(c.signal);
+        stub.press("\x11");
+
+        EXPECT_EQ(stub.wait(), -1) << stub.output();
+        EXPECT_EQ(stub.termSignal(), c.signal);
+        EXPECT_NE(stub.output().find("Uniting of the file '" + out + "/report.doc' from blocks is aborted."),
+                  std::string::npos)
+            << stub.output();
+        EXPECT_EQ(TempDir::names(out), std::vector<std::string> {});
     }
 }
