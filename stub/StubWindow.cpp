@@ -137,8 +137,13 @@ private:
     {
         Fl_File_Chooser chooser(ExtractFilePath(edPath->value()).c_str(), "*", Fl_File_Chooser::SINGLE, "Open");
         chooser.show();
-        while (chooser.shown())
-            Fl::wait();
+        while (chooser.shown() && StubStopSignal() == 0)
+            Fl::wait(0.25);
+        if (StubStopSignal() != 0) {
+            chooser.hide();
+            close(false);
+            return;
+        }
         if (chooser.count() < 1 || !chooser.value())
             return;
         edPath->value(chooser.value());
@@ -184,6 +189,9 @@ bool TWindowUi::askYesNo(const std::string& caption, const std::string& text)
 
 void TWindowUi::showMessage(TMessageIcon icon, const std::string& caption, const std::string& text)
 {
+    // A stop signal ended the unite and ends the program next: no one waits for a box.
+    if (StubStopSignal() != 0)
+        return;
     fl_message_title(caption.c_str());
     if (icon == TMessageIcon::Error || icon == TMessageIcon::Warning)
         fl_alert("%s", text.c_str());

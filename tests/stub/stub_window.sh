@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The stub's windows under an X server of the test's own, used as a person would with xdotool:
 # the launcher's question, the uniting window (typing goes to the destination at once),
-# Unite, the verdict; and a missing block refused in the next-disk dialog.
+# Unite, the verdict; a missing block refused in the next-disk dialog, and SIGTERM there; a
+# blank, a relative destination and a file to replace.
 #   stub_window.sh talvostub.exe make_stub_set
 # With "root" as a third argument, the uniting window runs instead in a root that holds only
 # the libraries the stub needs, the font configuration and one font: no Qt, no GTK, no C++
@@ -118,4 +119,57 @@ status=0
 wait "$stub_pid" || status=$?
 [ "$status" -ne 0 ] || fail "an aborted unite ended with status 0"
 [ -z "$(ls -A "$work/out2" 2>/dev/null)" ] || fail "an aborted unite left files: $(ls -A "$work/out2")"
+
+# SIGTERM while the next-disk dialog waits: the unite ends as aborted, its partial file goes,
+# and the program ends by the signal.
+"$stub" "$first" &
+stub_pid=$!
+unite=$(window "report.doc") || fail "no uniting window"
+xdotool windowfocus --sync "$unite"
+xdotool type --delay 30 "$work/out3"
+press "$unite" alt+u
+window "Insert next disk" >/dev/null || fail "no next-disk dialog"
+[ -n "$(ls -A "$work/out3")" ] || fail "no partial file while the dialog waits"
+kill -TERM "$stub_pid"
+status=0
+wait "$stub_pid" || status=$?
+[ "$status" -eq 143 ] || fail "SIGTERM at the next-disk dialog ended the stub with status $status"
+[ -z "$(ls -A "$work/out3")" ] || fail "SIGTERM left files: $(ls -A "$work/out3")"
+mv "$work/report.001" "$work/set/report.001"
+
+# Unite with no destination says why nothing happens and leaves the window open; a relative
+# destination lands in the set's folder; a file of the united name is replaced only on Yes.
+"$stub" "$first" &
+stub_pid=$!
+unite=$(window "report.doc") || fail "no uniting window"
+press "$unite" alt+u
+note=$(window "Talvo unite") || fail "no message for a blank destination"
+press "$note" Return
+gone "Talvo unite" || fail "the message stays"
+xdotool windowfocus --sync "$unite"
+xdotool type --delay 30 "restored"
+press "$unite" alt+u
+verdict=$(window "Uniting is completed") || fail "no completed message for a relative destination"
+press "$verdict" Return
+wait "$stub_pid" || fail "the stub ended with status $?"
+cmp "$work/report.doc" "$work/set/restored/report.doc" || fail "the relative destination was not the set's folder"
+
+printf 'precious' >"$work/set/restored/report.doc"
+"$stub" "$first" &
+stub_pid=$!
+unite=$(window "report.doc") || fail "no uniting window"
+xdotool windowfocus --sync "$unite"
+xdotool type --delay 30 "restored"
+press "$unite" alt+u
+question=$(window "Talvo unite") || fail "no question before replacing a file"
+press "$question" alt+n
+gone "Talvo unite" || fail "the question stays"
+[ "$(cat "$work/set/restored/report.doc")" = precious ] || fail "the file was replaced after No"
+press "$unite" alt+u
+question=$(window "Talvo unite") || fail "no question the second time"
+press "$question" alt+y
+verdict=$(window "Uniting is completed") || fail "no completed message after Yes"
+press "$verdict" Return
+wait "$stub_pid" || fail "the stub ended with status $?"
+cmp "$work/report.doc" "$work/set/restored/report.doc" || fail "the file was not replaced after Yes"
 echo "passed"
