@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The Windows stub under Wine, used as a person on Windows would: a self-uniting set written by
 # our splitter engine with talvostub-win64.exe in front, its first block opened, the launcher's
-# question answered, the destination typed into the uniting window, Unite pressed. The original
-# must come back byte for byte; a stray file named like the block after the last is never
-# appended. Starts its own virtual X server and Wine prefix; exits 77 (skipped) only when Wine
+# question answered, the destination typed into the uniting window (absolute, or relative to
+# the set's folder), Unite pressed. The original must come back byte for byte; a stray file
+# named like the block after the last is never appended; a file of the original's name is
+# replaced only after a question. Starts its own virtual X server and Wine prefix; exits 77 (skipped) only when Wine
 # cannot start there.
 #   wine_stub.sh talvostub-win64.exe make_stub_set
 set -euo pipefail
@@ -77,16 +78,17 @@ temp_copy() { find "$WINEPREFIX/drive_c/users" -maxdepth 4 -name talvostub.exe -
 timeout 120 wine "$stub" >/dev/null 2>&1 || fail "the plain stub did not end with status 0"
 [ -z "$(temp_copy)" ] || fail "the plain stub wrote a copy of itself"
 
-# name | original size | block size | comment | a stray file after the last block
+# name | original size | block size | comment | a stray file after the last block | the
+# destination typed: absolute, or relative (taken in the set's folder)
 sets=(
-  "report.doc|5000|1048576|For you, with love|no"
-  "movie.avi|1000000|500000||yes"
-  "Ünïcode naam.txt|70000|300000|Grüße|no"
+  "report.doc|5000|1048576|For you, with love|no|absolute"
+  "movie.avi|1000000|500000||yes|relative"
+  "Ünïcode naam.txt|70000|300000|Grüße|no|absolute"
 )
 
 n=0
 for entry in "${sets[@]}"; do
-  IFS='|' read -r name size block comment stray <<<"$entry"
+  IFS='|' read -r name size block comment stray destination <<<"$entry"
   n=$((n + 1))
   dir=$work/set$n
   mkdir -p "$dir/set"
@@ -107,7 +109,13 @@ for entry in "${sets[@]}"; do
   # The input focus starts in the destination box: the typed text lands there.
   xdotool windowfocus "$form" 2>/dev/null
   sleep 0.5
-  xdotool type --delay 30 "$(winpath "$dir/out/deeper")" 2>/dev/null
+  if [ "$destination" = relative ]; then
+    out=$dir/set/out/deeper
+    xdotool type --delay 30 'out\deeper' 2>/dev/null
+  else
+    out=$dir/out/deeper
+    xdotool type --delay 30 "$(winpath "$out")" 2>/dev/null
+  fi
   press "$form" alt+u
   verdict=$(window '^Uniting is ' 120) || fail "$name: no verdict after Unite"
   caption=$(xdotool getwindowname "$verdict")
@@ -115,8 +123,30 @@ for entry in "${sets[@]}"; do
   gone "^$name\$" || fail "$name: the uniting window stayed open"
 
   [ "$caption" = "Uniting is completed" ] || fail "$name: the verdict was '$caption'"
-  cmp "$dir/$name" "$dir/out/deeper/$name" || fail "$name: the united file differs from the original"
+  cmp "$dir/$name" "$out/$name" || fail "$name: the united file differs from the original"
   note=
   [ "$stray" = yes ] && note=", past a stray block"
+  [ "$destination" = relative ] && note="$note, into a folder relative to the set's"
   echo "ok: $name ($size bytes, $count blocks${comment:+, with a comment}$note)"
 done
+
+# Uniting again over a file of the same name asks first; Yes replaces it.
+dir=$work/set1
+printf 'precious' >"$dir/out/deeper/report.doc"
+wine "$dir/set/report.exe" >/dev/null 2>&1 &
+question=$(window '^Talvo unite$' 120) || fail "again: the launcher asked nothing"
+press "$question" Return
+form=$(window '^report.doc$' 120) || fail "again: no uniting window"
+xdotool windowfocus "$form" 2>/dev/null
+sleep 0.5
+xdotool type --delay 30 "$(winpath "$dir/out/deeper")" 2>/dev/null
+press "$form" alt+u
+question=$(window '^Talvo unite$' 120) || fail "again: no question before replacing report.doc"
+press "$question" Return
+verdict=$(window '^Uniting is ' 120) || fail "again: no verdict after Yes"
+caption=$(xdotool getwindowname "$verdict")
+press "$verdict" Return
+gone '^report.doc$' || fail "again: the uniting window stayed open"
+[ "$caption" = "Uniting is completed" ] || fail "again: the verdict was '$caption'"
+cmp "$dir/report.doc" "$dir/out/deeper/report.doc" || fail "again: report.doc was not replaced"
+echo "ok: report.doc again, replacing the file there after the question"
