@@ -79,11 +79,12 @@ timeout 120 wine "$stub" >/dev/null 2>&1 || fail "the plain stub did not end wit
 [ -z "$(temp_copy)" ] || fail "the plain stub wrote a copy of itself"
 
 # name | original size | block size | comment | a stray file after the last block | the
-# destination typed: absolute, or relative (taken in the set's folder)
+# destination typed: absolute, relative (taken in the set's folder) or home (~\restored, in
+# the user's profile folder)
 sets=(
   "report.doc|5000|1048576|For you, with love|no|absolute"
   "movie.avi|1000000|500000||yes|relative"
-  "Ünïcode naam.txt|70000|300000|Grüße|no|absolute"
+  "Ünïcode naam.txt|70000|300000|Grüße|no|home"
 )
 
 n=0
@@ -112,6 +113,9 @@ for entry in "${sets[@]}"; do
   if [ "$destination" = relative ]; then
     out=$dir/set/out/deeper
     xdotool type --delay 30 'out\deeper' 2>/dev/null
+  elif [ "$destination" = home ]; then
+    out=
+    xdotool type --delay 30 '~\restored' 2>/dev/null
   else
     out=$dir/out/deeper
     xdotool type --delay 30 "$(winpath "$out")" 2>/dev/null
@@ -123,10 +127,15 @@ for entry in "${sets[@]}"; do
   gone "^$name\$" || fail "$name: the uniting window stayed open"
 
   [ "$caption" = "Uniting is completed" ] || fail "$name: the verdict was '$caption'"
+  if [ "$destination" = home ]; then
+    out=$(find "$WINEPREFIX/drive_c/users" -mindepth 2 -maxdepth 2 -name restored -type d | head -n1)
+    [ -n "$out" ] || fail "$name: nothing in the profile folder's restored"
+  fi
   cmp "$dir/$name" "$out/$name" || fail "$name: the united file differs from the original"
   note=
   [ "$stray" = yes ] && note=", past a stray block"
   [ "$destination" = relative ] && note="$note, into a folder relative to the set's"
+  [ "$destination" = home ] && note="$note, into ~\\restored"
   echo "ok: $name ($size bytes, $count blocks${comment:+, with a comment}$note)"
 done
 
