@@ -6,7 +6,6 @@
 #include "FileLayer.h"
 
 #include <algorithm>
-#include <cstring>
 #include <exception>
 
 namespace {
@@ -236,7 +235,6 @@ TStubVerdict TStubCore::unite(const std::string& typed)
     }
     if (!expectedName.empty()) {
         const std::string target = AddBackslash(destination) + expectedName;
-        m_engine->FileName = target;
         const FileIdentity existing = EntryIdentityOf(target);
         // A folder cannot be replaced, and the first block itself is never a file to replace:
         // the unite refuses both with its own message.
