@@ -25,14 +25,6 @@ bool isAbsolute(const std::string& path)
 #endif
 }
 
-// A folder as a person reads it: without the separator at its end, unless it is a root.
-std::string shownFolder(std::string folder)
-{
-    while (folder.size() > 1 && isSeparator(folder.back()) && folder[folder.size() - 2] != ':')
-        folder.pop_back();
-    return folder;
-}
-
 } // namespace
 
 std::string LauncherQuestion(const std::string& programFile)
@@ -55,9 +47,21 @@ std::string ReplaceQuestion(const std::string& existingFile)
     return "The file '" + existingFile + "' exists. Replace it with the united file?";
 }
 
+std::string ShownFolder(std::string folder)
+{
+    while (folder.size() > 1 && isSeparator(folder.back()) && folder[folder.size() - 2] != ':')
+        folder.pop_back();
+    return folder;
+}
+
 std::string RelativeFolderHint(const std::string& setFolder)
 {
-    return "A relative folder is taken in '" + shownFolder(setFolder) + "'; ~ is your home folder.";
+    return "A relative folder is taken in '" + ShownFolder(setFolder) + "'; ~ is your home folder.";
+}
+
+std::string RelativeFolderNote(const std::string& folder)
+{
+    return "Relative folders are taken in '" + folder + "'.";
 }
 
 std::string ResolveDestination(const std::string& typed, const std::string& setFolder, const std::string& home)

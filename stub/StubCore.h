@@ -47,6 +47,11 @@ std::string VerdictText(const std::string& unitedFile, bool completed);
 std::string ReplaceQuestion(const std::string& existingFile);
 // "A relative folder is taken in 'folder'; ~ is your home folder."
 std::string RelativeFolderHint(const std::string& setFolder);
+// "Relative folders are taken in 'folder'.": the windows' line under the destination, with
+// folder as the caller shows it (shortened to fit, say).
+std::string RelativeFolderNote(const std::string& folder);
+// A folder as a person reads it: without the separator at its end, unless it is a root.
+std::string ShownFolder(std::string folder);
 // The folder a typed destination names: a leading "~" alone or before a separator stands for
 // home, a relative path is taken in setFolder (without its leading "./"), an absolute one is
 // kept. Nothing else is changed: a ".." may stand for a linked folder's parent.

@@ -40,6 +40,34 @@ public:
     }
 };
 
+// text as a label shows it: FLTK takes "@" for the start of a symbol, "@@" for "@".
+std::string labelText(const std::string& text)
+{
+    std::string shown;
+    for (char c : text)
+        shown += c == '@' ? std::string("@@") : std::string(1, c);
+    return shown;
+}
+
+// The note naming the set's folder, that folder shortened in its middle until the note fits
+// width pixels in the labels' font.
+std::string fittedNote(const std::string& folder, int width)
+{
+    fl_font(FL_HELVETICA, kFontSize);
+    std::string note = labelText(RelativeFolderNote(folder));
+    for (size_t keep = folder.size(); keep > 1 && fl_width(note.c_str()) > width; --keep) {
+        const auto continuation = [&](size_t at) { return (static_cast<unsigned char>(folder[at]) & 0xC0) == 0x80; };
+        size_t head = keep / 2;
+        while (head > 0 && continuation(head))
+            --head;
+        size_t tail = folder.size() - (keep - keep / 2);
+        while (tail < folder.size() && continuation(tail))
+            ++tail;
+        note = labelText(RelativeFolderNote(folder.substr(0, head) + "\u2026" + folder.substr(tail)));
+    }
+    return note;
+}
+
 Fl_Box* label(int x, int y, int w, const char* text = nullptr)
 {
     auto* box = new Fl_Box(x, y, w, 15, text);
@@ -234,7 +262,7 @@ void TWindowUi::setBusy(bool busy)
 TMainFormTalvoUnite::TMainFormTalvoUnite(TStubCore& core, TWindowUi& ui)
     : m_core(core)
     , m_ui(ui)
-    , m_window(std::make_unique<Fl_Double_Window>(339, 263))
+    , m_window(std::make_unique<Fl_Double_Window>(339, 277))
     , m_comment(std::make_unique<Fl_Text_Buffer>())
 {
     m_window->begin();
@@ -242,8 +270,8 @@ TMainFormTalvoUnite::TMainFormTalvoUnite(TStubCore& core, TWindowUi& ui)
     edDestDir = new Fl_Input(8, 165, 233, 21);
     edDestDir->textsize(kFontSize);
     btnBrowseTargetDir = button(251, 164, StubText::Browse);
-    btnUnite = button(161, 232, StubText::Unite);
-    btnExit = button(251, 232, StubText::Exit);
+    btnUnite = button(161, 246, StubText::Unite);
+    btnExit = button(251, 246, StubText::Exit);
     edComment = new Fl_Text_Display(8, 58, 323, 84);
     edComment->buffer(m_comment.get());
     edComment->textsize(kFontSize);
@@ -263,23 +291,27 @@ TMainFormTalvoUnite::TMainFormTalvoUnite(TStubCore& core, TWindowUi& ui)
     destLabel->label(StubText::DestinationDirectory);
     destLabel->buddy = edDestDir;
     laDestDir = destLabel;
+    laRelative = label(8, 188, 323);
+    laRelative->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_CLIP);
     if (!core.isLauncher()) {
-        const std::string hint = RelativeFolderHint(core.SetFolder());
-        laDestDir->copy_tooltip(hint.c_str());
-        edDestDir->copy_tooltip(hint.c_str());
+        laRelative->copy_label(fittedNote(ShownFolder(core.SetFolder()), 323).c_str());
+        const std::string hint = labelText(RelativeFolderHint(core.SetFolder()));
+        for (Fl_Widget* control : { static_cast<Fl_Widget*>(laDestDir), static_cast<Fl_Widget*>(edDestDir),
+                                    static_cast<Fl_Widget*>(laRelative) })
+            control->copy_tooltip(hint.c_str());
     }
-    for (Fl_Box* text : { laParam1, laParam2, laParam3, laTotal, laSize, laExt, laDestDir })
+    for (Fl_Box* text : { laParam1, laParam2, laParam3, laTotal, laSize, laExt, laDestDir, laRelative })
         text->labelsize(kFontSize);
 
-    Bevel1 = bevel(8, 197, 323, 2);
-    ProgressBar1 = new Fl_Progress(8, 209, 323, 13);
+    Bevel1 = bevel(8, 211, 323, 2);
+    ProgressBar1 = new Fl_Progress(8, 223, 323, 13);
     ProgressBar1->minimum(0);
     ProgressBar1->maximum(100);
     ProgressBar1->value(0);
     ProgressBar1->selection_color(FL_SELECTION_COLOR);
     m_window->end();
     m_window->xclass("talvostub");
-    m_window->size_range(339, 263, 339, 263);
+    m_window->size_range(339, 277, 339, 277);
     centre(*m_window);
 
     btnUnite->callback([](Fl_Widget*, void* self) { static_cast<TMainFormTalvoUnite*>(self)->btnUniteClick(); }, this);
@@ -304,7 +336,7 @@ void TMainFormTalvoUnite::showSetView()
     const TStubSetView& view = m_core.view();
     m_window->copy_label(view.Caption.c_str());
     auto place = [](Fl_Box* box, const std::string& text, bool known) {
-        box->copy_label(text.c_str());
+        box->copy_label(labelText(text).c_str());
         if (known)
             box->activate();
         else

@@ -29,8 +29,9 @@ public:
     class TMainFormTalvoUnite* window = nullptr;
 };
 
-// The uniting window: the set's figures and comment, the destination with Browse, the bar,
-// Unite and Exit. Unite unites once and closes the window.
+// The uniting window: the set's figures and comment, the destination with Browse and the
+// folder a relative one is taken in, the bar, Unite and Exit. Unite unites once and closes the
+// window.
 class TMainFormTalvoUnite {
 public:
     TMainFormTalvoUnite(TStubCore& core, TWindowUi& ui);
@@ -43,6 +44,7 @@ public:
 
     Fl_Box* laDestDir;
     Fl_Input* edDestDir;
+    Fl_Box* laRelative;
     Fl_Button* btnBrowseTargetDir;
     Fl_Button* btnUnite;
     Fl_Button* btnExit;

@@ -216,16 +216,16 @@ public:
 
     bool create()
     {
-        createCentred(kMainClass, L"", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 339, 263, nullptr,
+        createCentred(kMainClass, L"", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 339, 277, nullptr,
                       this);
         if (!m_window)
             return false;
         laParam1 = control(m_window, L"STATIC", wide(StubText::TotalOfBlocks), SS_LEFT, 8, 8, 150, 14);
-        laTotal = control(m_window, L"STATIC", L"", SS_RIGHT, 160, 8, 171, 14);
+        laTotal = control(m_window, L"STATIC", L"", SS_RIGHT | SS_NOPREFIX, 160, 8, 171, 14);
         laParam2 = control(m_window, L"STATIC", wide(StubText::SizeOfOriginal), SS_LEFT, 8, 23, 150, 14);
-        laSize = control(m_window, L"STATIC", L"", SS_RIGHT, 160, 23, 171, 14);
+        laSize = control(m_window, L"STATIC", L"", SS_RIGHT | SS_NOPREFIX, 160, 23, 171, 14);
         laParam3 = control(m_window, L"STATIC", wide(StubText::ExtensionOfOriginal), SS_LEFT, 8, 38, 150, 14);
-        laExt = control(m_window, L"STATIC", L"", SS_RIGHT, 160, 38, 171, 14);
+        laExt = control(m_window, L"STATIC", L"", SS_RIGHT | SS_NOPREFIX, 160, 38, 171, 14);
         // Tab order follows creation: edDestDir, Browse, Unite, Exit, the bar, the memo. The
         // label stands just before the entry so that its accelerator moves there.
         // SS_NOTIFY: the label takes the pointer, so that its tooltip shows.
@@ -235,16 +235,20 @@ public:
                             WS_EX_CLIENTEDGE);
         btnBrowseTargetDir = control(m_window, L"BUTTON", wide(StubText::Browse), WS_TABSTOP | BS_PUSHBUTTON, 251, 164,
                                      80, 23, idBrowseTargetDir);
-        btnUnite = control(m_window, L"BUTTON", wide(StubText::Unite), WS_TABSTOP | BS_PUSHBUTTON, 161, 232, 80, 23,
+        // The set's folder, where a relative destination is taken: shortened in its middle when
+        // long, and never read for accelerators.
+        laRelative = control(m_window, L"STATIC", wide(RelativeFolderNote(ShownFolder(m_core.SetFolder()))),
+                             SS_LEFT | SS_NOPREFIX | SS_PATHELLIPSIS | SS_NOTIFY, 8, 189, 323, 14);
+        btnUnite = control(m_window, L"BUTTON", wide(StubText::Unite), WS_TABSTOP | BS_PUSHBUTTON, 161, 246, 80, 23,
                            idUnite);
-        btnExit = control(m_window, L"BUTTON", wide(StubText::Exit), WS_TABSTOP | BS_PUSHBUTTON, 251, 232, 80, 23,
+        btnExit = control(m_window, L"BUTTON", wide(StubText::Exit), WS_TABSTOP | BS_PUSHBUTTON, 251, 246, 80, 23,
                           idExit);
-        control(m_window, L"STATIC", L"", SS_ETCHEDHORZ, 8, 197, 323, 2);
-        ProgressBar1 = control(m_window, PROGRESS_CLASSW, L"", 0, 8, 209, 323, 13, idProgress);
+        control(m_window, L"STATIC", L"", SS_ETCHEDHORZ, 8, 211, 323, 2);
+        ProgressBar1 = control(m_window, PROGRESS_CLASSW, L"", 0, 8, 223, 323, 13, idProgress);
         edComment = control(m_window, L"EDIT", L"", WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL,
                             8, 58, 323, 84, idComment, WS_EX_CLIENTEDGE);
         ::SendMessageW(ProgressBar1, PBM_SETRANGE32, 0, 100);
-        addTooltip(wide(RelativeFolderHint(m_core.SetFolder())), { laDestDir, edDestDir });
+        addTooltip(wide(RelativeFolderHint(m_core.SetFolder())), { laDestDir, edDestDir, laRelative });
 
         ShowSetInfo();
         return true;
@@ -449,6 +453,7 @@ private:
     HWND edComment = nullptr;
     HWND laDestDir = nullptr;
     HWND edDestDir = nullptr;
+    HWND laRelative = nullptr;
     HWND btnBrowseTargetDir = nullptr;
     HWND ProgressBar1 = nullptr;
     HWND btnUnite = nullptr;
