@@ -470,7 +470,8 @@ void TTalvoSplit::writeSetFiles(TSetKind kind, int64_t N, int64_t S, uint32_t at
             if (lines.empty())
                 showMessage(Id::UnsafeBatchName, "Error",
                             "The batch file '" + path + "' was not written: the name '" + original
-                                + "' holds characters a batch file cannot carry.",
+                                + "' holds characters a batch file cannot carry (a quote, a control character, or a letter "
+                                  "outside the DOS Latin 1 code page 850).",
                             TMessageIcon::Error, path);
             else
                 writeTextFile(path, JoinCrLf(lines));
