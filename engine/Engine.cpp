@@ -1154,7 +1154,7 @@ void TTalvoSplit::Unite()
 
     // The result grows in a file of its own and takes the target's name only when whole.
     TFile target = TFile::CreateTemporaryFor(FileName);
-    TTemporaryGuard guard(target.path());
+    TTemporaryGuard guard(target.unnamed() ? std::string() : target.path());
     std::vector<std::pair<std::string, FileIdentity>> read;
     const bool headerV11Read = kind == THeaderKind::Version11;
     bool damaged = false;
@@ -1179,7 +1179,6 @@ void TTalvoSplit::Unite()
             SetFileTimes(target, { UnpackDosDateTime(OriginalCreated), 0 }, accessed, modified);
         SetNewFileMode(target, headerV11Read ? OriginalAttr : 0);
         target.flushData();
-        target.close();
     } catch (const EFileError& error) {
         // The user knows the file by its final name, not by the temporary one.
         if (error.path() != target.path())
@@ -1205,7 +1204,7 @@ void TTalvoSplit::Unite()
         return;
     }
     try {
-        PutInPlace(target.path(), FileName, existing.valid);
+        PutInPlace(target, FileName, existing.valid);
     } catch (const EFileError& error) {
         if (error.kind() != EFileError::Kind::Exists)
             throw;
