@@ -45,7 +45,7 @@ const char kHelp[] = R"(Usage:
                  its first block is name.dos, so tools that join name.001
                  onward (7-Zip, file managers) silently leave it out: join it
                  with cat name.dos name.0* >name.ext, copy /b, or name.bat
-  /bat           with /dos: also name.bat, which joins the set on DOS and Windows
+  /bat           with /dos: also name.bat, which joins the set on Windows
   /sub           a self-uniting set for Linux: name.exe, name.001, ...;
                  running name.exe unites the set without talvosplit
   /sub:windows   a self-uniting set for Windows
@@ -62,7 +62,6 @@ const char kHelp[] = R"(Usage:
   writes the original to standard output. An existing file of that name is
   kept and the unite refused, unless:
   /overwrite     replace it (and say so)
-  Stopped by Ctrl-C, SIGTERM or SIGHUP, a unite leaves nothing behind.
 /verify checks a set against its .crc and .sfv files without writing anything.
 
 Keywords and switches may be written in any case, with - or /. Without a FOLDER
@@ -72,7 +71,8 @@ control characters shown as \xNN. On a terminal /unite names the file it wrote.
 
 Exit status: 0 the work was done (/unite: the whole original came back,
 /verify: every checksum matches); 1 the work failed; 2 the command line is
-wrong.
+wrong. Ctrl-C, SIGTERM or SIGHUP stops a run: a unite leaves nothing behind,
+and the program ends by that signal.
 
 Examples:
   talvosplit /split movie.mkv /media/usb cd700
