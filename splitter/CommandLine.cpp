@@ -502,10 +502,11 @@ int splitCommand(const std::vector<std::string>& args)
     const int status = runEngine(engine, [&] { engine.Split(); });
     if (stoppedBySignal(engine)) {
         std::string outcome = "the split was not finished";
+        auto files = [](size_t count) { return std::to_string(count) + (count == 1 ? " file" : " files"); };
         if (!engine.RemovedFiles.empty())
-            outcome += "; the " + std::to_string(engine.RemovedFiles.size()) + " files it wrote were removed";
+            outcome += "; what it wrote was removed (" + files(engine.RemovedFiles.size()) + ")";
         if (!engine.LeftFiles.empty())
-            outcome += "; " + std::to_string(engine.LeftFiles.size()) + " files it wrote could not be reached: '"
+            outcome += "; " + files(engine.LeftFiles.size()) + " on other disks could not be removed: '"
                 + engine.LeftFiles.front() + "'" + (engine.LeftFiles.size() > 1 ? " and more" : "");
         return endStopped(outcome + ".");
     }
