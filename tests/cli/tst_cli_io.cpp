@@ -204,6 +204,23 @@ TEST_F(CommandIo, PipeOrDeviceGivenByNameIsPointedToStandardInput)
     EXPECT_EQ(u.err, "talvosplit: input file '" + dir / "fifo" + "' is not a regular file.\n");
 }
 
+TEST_F(CommandIo, SplitStoppedBySignalEndsByIt)
+{
+    WriteFile(dir / "big.bin", std::string(64 << 20, 'x'));
+    bool caught = false;
+    RunResult r;
+    for (int attempt = 0; attempt < 20 && !caught; ++attempt) {
+        std::filesystem::remove_all(dir / "out");
+        ForceDirs(dir / "out");
+        r = runTalvosplitSignalledAtWork({ "/split", dir / "big.bin", dir / "out", "4M", "/dos", "/quiet" }, scratch,
+                                         dir / "out", SIGTERM, caught);
+    }
+    ASSERT_TRUE(caught) << "the split was never caught at work";
+    EXPECT_EQ(r.signal, SIGTERM) << r.status << ": " << r.err;
+    EXPECT_EQ(r.err.rfind("talvosplit: stopped by SIGTERM; the split was not finished", 0), 0u) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+}
+
 TEST_F(CommandIo, UniteToStandardOutputWritesTheOriginal)
 {
     const std::string first = MakeSet(SetKind::Default, dir / "movie.avi", dir / "set", 1000000, {}, {}, true);

@@ -11,10 +11,7 @@
 
 #include <csignal>
 #include <filesystem>
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -182,40 +179,6 @@ TEST_F(UniteCommand, MessagesShowControlCharactersEscaped)
     EXPECT_EQ(plain.err, "talvosplit: input file '" + dir / "Grüße\\.tvo' does not exist.\n");
 }
 
-namespace {
-
-// Starts talvosplit with its standard error in a file; gives its process id.
-pid_t startTalvosplit(const std::vector<std::string>& args, const std::string& errPath)
-{
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<char*> argv { const_cast<char*>(TALVOSPLIT_PATH) };
-    for (const auto& arg : args)
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, TALVOSPLIT_PATH, &actions, nullptr, argv.data(), environ) != 0)
-        pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
-
-// Whether the process has a file of folder open (the united file growing there).
-bool writesInto(pid_t pid, const std::string& folder)
-{
-    std::error_code error;
-    for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
-        const auto target = std::filesystem::read_symlink(fd.path(), error).string();
-        if (!error && target.rfind(folder + "/", 0) == 0)
-            return true;
-    }
-    return false;
-}
-
-} // namespace
-
 TEST_F(UniteCommand, StoppedBySignalLeavesNothing)
 {
     // Big enough that the unite is caught while it writes: 64 MiB in blocks of 8 MiB.
@@ -225,28 +188,17 @@ TEST_F(UniteCommand, StoppedBySignalLeavesNothing)
     std::filesystem::remove(dir / "big.bin");
     for (int signal : { SIGINT, SIGTERM, SIGHUP, SIGKILL }) {
         bool caught = false;
-        int status = 0;
+        RunResult r;
         for (int attempt = 0; attempt < 20 && !caught; ++attempt) {
-            const pid_t pid = startTalvosplit({ "/unite", dir / "blocks/big.tvo", dir / "united" }, dir / "err");
-            ASSERT_GT(pid, 0);
-            // Held still as soon as its file is open, so the signal meets a unite at work.
-            while (!writesInto(pid, dir / "united") && ::waitpid(pid, &status, WNOHANG) == 0) {
-            }
-            if (::kill(pid, SIGSTOP) == 0 && writesInto(pid, dir / "united")) {
-                caught = true;
-                ::kill(pid, signal);
-                ::kill(pid, SIGCONT);
-            }
-            ::waitpid(pid, &status, 0);
-            if (!caught)
-                std::filesystem::remove(dir / "united/big.bin");
+            std::filesystem::remove(dir / "united/big.bin");
+            r = runTalvosplitSignalledAtWork({ "/unite", dir / "blocks/big.tvo", dir / "united" }, scratch,
+                                             dir / "united", signal, caught);
         }
         ASSERT_TRUE(caught) << "the unite was never caught at work";
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << signal << ": status " << status;
+        EXPECT_EQ(r.signal, signal) << r.status << ": " << r.err;
         EXPECT_TRUE(united().empty()) << signal << ": " << (united().empty() ? "" : united().front());
         if (signal != SIGKILL) {
-            EXPECT_EQ(ReadFile(dir / "err"),
-                      std::string("talvosplit: stopped by SIG") + ::sigabbrev_np(signal) + "; nothing was united.\n");
+            EXPECT_EQ(r.err, std::string("talvosplit: stopped by SIG") + ::sigabbrev_np(signal) + "; nothing was united.\n");
         }
     }
 }
