@@ -291,6 +291,15 @@ TEST_F(CommandIo, BatchFileWithTheDosSet)
     const std::string bat = ReadFile(dir / "out/movie.bat");
     EXPECT_NE(bat.find("\r\n@copy /b movie.dos+movie.001+movie.002 movie.avi\r\n"), std::string::npos) << bat;
     EXPECT_NE(bat.find("@echo Size of file: 3000007 bytes\r\n"), std::string::npos) << bat;
+
+    // A name cmd could not find is refused in one line; the blocks stand.
+    WriteFile(dir / "Прага.avi", "short");
+    const RunResult refused = runTalvosplit({ "/split", dir / "Прага.avi", dir / "set", "1M", "/dos", "/bat" }, scratch);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "talvosplit: The batch file '" + dir / "set/Прага.bat" + "' was not written: the name "
+                           "'Прага.avi' holds characters a batch file cannot carry (a quote, a control character, "
+                           "or a letter outside the DOS Latin 1 code page 850).\n");
+    EXPECT_EQ(TempDir::names(dir.path() / "set"), (std::vector<std::string> { "Прага.dos" }));
 }
 
 TEST_F(CommandIo, SelfUnitingSetsTakeTheStubBesideTheProgram)
