@@ -46,8 +46,12 @@ TBlockHeaderV10 DecodeV10(const uint8_t* record26);
 std::vector<std::string> WspLines(const std::string& extension, int64_t blockCount, int64_t size);
 
 // The lines of the uniting batch file. A name the batch interpreter would misread is quoted
-// (copy and attrib lines) or escaped (echo lines). Gives an empty list when a name holds
-// characters no batch file can carry safely (a quote or a control character).
+// (copy and attrib lines) or escaped (echo lines). A set whose copy line would be longer than
+// every cmd reads is joined in steps through a file of its own that takes the original's name
+// at the end. Names outside ASCII are written in code page 850, which the file switches the
+// console to while it runs (the lines are then bytes of that code page, not UTF-8). Gives an
+// empty list when a name holds characters no batch file can carry safely (a quote or a control
+// character) or that code page 850 lacks.
 std::vector<std::string> BatLines(const std::string& originalName,
                                   const std::vector<std::string>& blockNames, int64_t blockCount,
                                   int64_t size, uint32_t attributes, const std::string& homePage);

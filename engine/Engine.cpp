@@ -470,7 +470,8 @@ void TTalvoSplit::writeSetFiles(TSetKind kind, int64_t N, int64_t S, uint32_t at
             if (lines.empty())
                 showMessage(Id::UnsafeBatchName, "Error",
                             "The batch file '" + path + "' was not written: the name '" + original
-                                + "' holds characters a batch file cannot carry.",
+                                + "' holds characters a batch file cannot carry (a quote, a control character, or a letter "
+                                  "outside the DOS Latin 1 code page 850).",
                             TMessageIcon::Error, path);
             else
                 writeTextFile(path, JoinCrLf(lines));
@@ -1153,7 +1154,7 @@ void TTalvoSplit::Unite()
 
     // The result grows in a file of its own and takes the target's name only when whole.
     TFile target = TFile::CreateTemporaryFor(FileName);
-    TTemporaryGuard guard(target.path());
+    TTemporaryGuard guard(target.unnamed() ? std::string() : target.path());
     std::vector<std::pair<std::string, FileIdentity>> read;
     const bool headerV11Read = kind == THeaderKind::Version11;
     bool damaged = false;
@@ -1178,7 +1179,6 @@ void TTalvoSplit::Unite()
             SetFileTimes(target, { UnpackDosDateTime(OriginalCreated), 0 }, accessed, modified);
         SetNewFileMode(target, headerV11Read ? OriginalAttr : 0);
         target.flushData();
-        target.close();
     } catch (const EFileError& error) {
         // The user knows the file by its final name, not by the temporary one.
         if (error.path() != target.path())
@@ -1204,7 +1204,7 @@ void TTalvoSplit::Unite()
         return;
     }
     try {
-        PutInPlace(target.path(), FileName, existing.valid);
+        PutInPlace(target, FileName, existing.valid);
     } catch (const EFileError& error) {
         if (error.kind() != EFileError::Kind::Exists)
             throw;

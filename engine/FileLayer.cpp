@@ -39,6 +39,7 @@ TFile::~TFile()
 TFile::TFile(TFile&& other) noexcept
     : m_fd(std::exchange(other.m_fd, -1))
     , m_path(std::move(other.m_path))
+    , m_unnamed(std::exchange(other.m_unnamed, false))
 {
 }
 
@@ -49,6 +50,7 @@ TFile& TFile::operator=(TFile&& other) noexcept
             ::close(m_fd);
         m_fd = std::exchange(other.m_fd, -1);
         m_path = std::move(other.m_path);
+        m_unnamed = std::exchange(other.m_unnamed, false);
     }
     return *this;
 }
@@ -83,21 +85,52 @@ TFile TFile::CreateNew(const std::string& path, bool executable)
     return TFile(fd, path);
 }
 
+namespace {
+
+// The path through which an unnamed file's descriptor can be linked into a folder.
+std::string descriptorPath(int fd)
+{
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
+// A hidden name for a file that becomes finalPath: in its folder, named after it (cut so the
+// name stays within NAME_MAX), with a random part that attempt varies.
+std::string temporaryName(const std::string& finalPath, int attempt)
+{
+    const auto slash = finalPath.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : finalPath.substr(0, slash + 1);
+    std::string base = slash == std::string::npos ? finalPath : finalPath.substr(slash + 1);
+    if (base.size() > 200)
+        base.resize(200);
+    uint32_t random = 0;
+    if (::getrandom(&random, sizeof random, 0) != sizeof random)
+        random = static_cast<uint32_t>(::getpid()) * 2654435761u + static_cast<uint32_t>(attempt);
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, ".%08x", random);
+    return folder + "." + base + suffix + ".part";
+}
+
+} // namespace
+
 TFile TFile::CreateTemporaryFor(const std::string& finalPath)
 {
     const auto slash = finalPath.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : finalPath.substr(0, slash + 1);
-    // Hidden, and named after the file it becomes, cut so the name stays within NAME_MAX.
-    std::string base = slash == std::string::npos ? finalPath : finalPath.substr(slash + 1);
-    if (base.size() > 200)
-        base.resize(200);
+    // Unnamed where the file system has O_TMPFILE and /proc can link the descriptor later;
+    // a file system that refuses (EOPNOTSUPP, EISDIR on old kernels, ...) gets a named file.
+    const int unnamed = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (unnamed >= 0) {
+        if (::access(descriptorPath(unnamed).c_str(), F_OK) == 0) {
+            TFile file(unnamed, finalPath);
+            file.m_unnamed = true;
+            return file;
+        }
+        ::close(unnamed);
+    } else if (errno == EACCES || errno == EROFS || errno == ENOSPC || errno == EDQUOT || errno == ENOENT) {
+        throw EFileError(EFileError::Kind::Create, finalPath, errno);
+    }
     for (int attempt = 0; attempt < 100; ++attempt) {
-        uint32_t random = 0;
-        if (::getrandom(&random, sizeof random, 0) != sizeof random)
-            random = static_cast<uint32_t>(::getpid()) * 2654435761u + static_cast<uint32_t>(attempt);
-        char suffix[16];
-        std::snprintf(suffix, sizeof suffix, ".%08x", random);
-        const std::string path = folder + "." + base + suffix + ".part";
+        const std::string path = temporaryName(finalPath, attempt);
         const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0)
             return TFile(fd, path);
@@ -392,6 +425,52 @@ void SetNewFileMode(const TFile& file, uint32_t attributes)
         mode &= ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH);
     if (::fchmod(file.fd(), mode) != 0)
         throw EFileError(EFileError::Kind::SetInfo, file.path(), errno);
+}
+
+void PutInPlace(TFile& file, const std::string& to, bool replace)
+{
+    if (!file.m_unnamed) {
+        const std::string from = file.path();
+        try {
+            file.close();
+        } catch (const EFileError& error) {
+            throw EFileError(error.kind(), to, error.errorNumber());
+        }
+        PutInPlace(from, to, replace);
+        return;
+    }
+    const std::string source = descriptorPath(file.fd());
+    if (!replace) {
+        // A link never replaces an entry: the name is taken whole or not at all.
+        if (::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+            const int error = errno;
+            if (error == EEXIST)
+                throw EFileError(EFileError::Kind::Exists, to, "Another file of that name appeared meanwhile.");
+            throw EFileError(EFileError::Kind::Create, to, error);
+        }
+    } else {
+        // A name of its own first, then a rename over the old file, so to names either file whole.
+        std::string named;
+        for (int attempt = 0; named.empty(); ++attempt) {
+            const std::string candidate = temporaryName(to, attempt);
+            if (::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0)
+                named = candidate;
+            else if (errno != EEXIST || attempt == 99)
+                throw EFileError(EFileError::Kind::Create, to, errno);
+        }
+        if (::rename(named.c_str(), to.c_str()) != 0) {
+            const int error = errno;
+            ::unlink(named.c_str());
+            throw EFileError(EFileError::Kind::Create, to, error);
+        }
+    }
+    file.m_unnamed = false;
+    try {
+        file.close();
+    } catch (const EFileError& error) {
+        ::unlink(to.c_str());
+        throw EFileError(error.kind(), to, error.errorNumber());
+    }
 }
 
 void PutInPlace(const std::string& from, const std::string& to, bool replace)

@@ -79,8 +79,11 @@ public:
     static TFile OpenRead(const std::string& path);
     // Creates a new file; never follows or replaces an existing entry (callers erase first).
     static TFile CreateNew(const std::string& path, bool executable = false);
-    // Creates a new, owner-only file with a name of its own in the folder of finalPath, to be
-    // put in place with PutInPlace once it is complete. Never follows or replaces an entry.
+    // Creates a new, owner-only file in the folder of finalPath, to be put in place with
+    // PutInPlace once it is complete. Where the file system allows, the file has no name until
+    // then (unnamed(); path() is finalPath), so a process killed meanwhile leaves nothing;
+    // elsewhere it has a hidden name of its own, which the caller removes if it gives up.
+    // Never follows or replaces an entry.
     static TFile CreateTemporaryFor(const std::string& finalPath);
     // A descriptor the process already has (standard input or output, say), on a copy of its
     // own: closing it leaves fd open. name stands for the path in messages.
@@ -88,6 +91,8 @@ public:
 
     bool isOpen() const;
     const std::string& path() const { return m_path; }
+    // A file of CreateTemporaryFor that has no name in its folder yet.
+    bool unnamed() const { return m_unnamed; }
     int64_t size() const;
     FileIdentity identity() const;
     void seek(int64_t offset);
@@ -112,6 +117,9 @@ private:
     static TFileHandle noHandle();
     TFileHandle m_fd = noHandle();
     std::string m_path;
+    bool m_unnamed = false;
+
+    friend void PutInPlace(TFile& file, const std::string& to, bool replace);
 };
 
 // Copies up to count bytes from the current position of src to the end of dst, in the kernel
@@ -160,3 +168,7 @@ void SetNewFileMode(const TFile& file, uint32_t attributes);
 // Renames a complete file onto its final name. With replace false it never replaces an entry
 // that exists by then: that throws EFileError of kind Exists and leaves both files.
 void PutInPlace(const std::string& from, const std::string& to, bool replace);
+// Gives a complete file of CreateTemporaryFor its final name, as above, and closes it. A named
+// file that cannot be put in place is left for the caller to remove; an unnamed one is gone
+// once the TFile is.
+void PutInPlace(TFile& file, const std::string& to, bool replace);

@@ -426,6 +426,14 @@ void SetNewFileMode(const TFile& file, uint32_t attributes)
         throw lastError(EFileError::Kind::SetInfo, file.path());
 }
 
+void PutInPlace(TFile& file, const std::string& to, bool replace)
+{
+    // Windows files always have a name: the temporary one is closed, then renamed.
+    const std::string from = file.path();
+    file.close();
+    PutInPlace(from, to, replace);
+}
+
 void PutInPlace(const std::string& from, const std::string& to, bool replace)
 {
     if (::MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0)))

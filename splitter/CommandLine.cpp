@@ -41,15 +41,17 @@ const char kHelp[] = R"(Usage:
          or pieces:N, exactly N blocks, none larger than the first.
   Switches:
   /ver100        a set that version 1.0 unites (no attributes, no times)
-  /dos           a DOS-compatible set: name.dos, name.001, ... with no header,
-                 joined again by cat, or by copy /b on DOS and Windows
-  /bat           with /dos: also name.bat, which joins the set on DOS and Windows
+  /dos           a DOS-compatible set: name.dos, name.001, ... with no header;
+                 its first block is name.dos, so tools that join name.001
+                 onward (7-Zip, file managers) silently leave it out: join it
+                 with cat name.dos name.0* >name.ext, copy /b, or name.bat
+  /bat           with /dos: also name.bat, which joins the set on Windows
   /sub           a self-uniting set for Linux: name.exe, name.001, ...;
                  running name.exe unites the set without talvosplit
   /sub:windows   a self-uniting set for Windows
   /crc           also name.crc (the file's CRC-32) and name.sfv (each block's)
   /name:NAME     the original's name when SOURCE is - (standard input, read
-                 with /dos only); needed then
+                 with /dos only); needed then. A pipe or device is split as -
   /quiet         no progress line
   The sets with a header (all but /dos) hold files of up to 2,147,483,647
   bytes, in blocks of up to that size.
@@ -57,16 +59,20 @@ const char kHelp[] = R"(Usage:
 /unite puts the set whose first block (name.tvo, name.exe), information file
   (name.wsp) or first piece of another program's set (name.ext.001) is FIRST
   together again in FOLDER, under the original's name and times. A FOLDER of -
-  writes the original to standard output.
+  writes the original to standard output. An existing file of that name is
+  kept and the unite refused, unless:
+  /overwrite     replace it (and say so)
 /verify checks a set against its .crc and .sfv files without writing anything.
 
 Keywords and switches may be written in any case, with - or /. Without a FOLDER
 the root folder / is used. On a terminal, standard error shows a progress line;
-every message is one line on standard error starting with "talvosplit:".
+every message is one line on standard error starting with "talvosplit:", with
+control characters shown as \xNN. On a terminal /unite names the file it wrote.
 
 Exit status: 0 the work was done (/unite: the whole original came back,
 /verify: every checksum matches); 1 the work failed; 2 the command line is
-wrong.
+wrong. Ctrl-C, SIGTERM or SIGHUP stops a run: a unite leaves nothing behind,
+and the program ends by that signal.
 
 Examples:
   talvosplit /split movie.mkv /media/usb cd700
@@ -85,11 +91,96 @@ std::string lower(std::string text)
     return text;
 }
 
+// A text as a terminal may show it: control characters (C0, DEL and, in UTF-8, C1) as \xNN,
+// so a name or comment cannot move the cursor, clear the screen or fake a prompt.
+std::string shown(const std::string& text)
+{
+    std::string out;
+    auto escape = [&out](unsigned char ch) {
+        char code[5];
+        std::snprintf(code, sizeof code, "\\x%02x", ch);
+        out += code;
+    };
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto ch = static_cast<unsigned char>(text[i]);
+        const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+        if (ch < 0x20 || ch == 0x7F) {
+            escape(ch);
+        } else if (ch == 0xC2 && next >= 0x80 && next <= 0x9F) {
+            escape(ch);
+            escape(next);
+            ++i;
+        } else {
+            out += static_cast<char>(ch);
+        }
+    }
+    return out;
+}
+
+// Every message of the command line goes through here: one line on standard error.
 void fail(const std::string& text)
 {
     if (g_line)
         g_line->breakLine();
-    std::fprintf(stderr, "talvosplit: %s\n", text.c_str());
+    std::fprintf(stderr, "talvosplit: %s\n", shown(text).c_str());
+}
+
+// The signal that asks the running command to stop (SIGINT, SIGTERM, SIGHUP), 0 while none
+// came. The engine is told through its progress and next-disk events, which come at least once
+// per buffer, and ends its run as a Stop would: a unite removes its unfinished file.
+volatile std::sig_atomic_t g_stopSignal = 0;
+
+extern "C" void onStopSignal(int signal)
+{
+    // A second one is not waited for: the program ends at once.
+    if (g_stopSignal != 0) {
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+        return;
+    }
+    g_stopSignal = signal;
+}
+
+void catchStopSignals()
+{
+    struct sigaction action {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    for (int signal : { SIGINT, SIGTERM, SIGHUP }) {
+        struct sigaction previous {};
+        // A signal the caller ignores (nohup, a background job) stays ignored.
+        if (::sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN)
+            continue;
+        ::sigaction(signal, &action, nullptr);
+    }
+}
+
+const char* signalName(int signal)
+{
+    switch (signal) {
+    case SIGINT: return "SIGINT";
+    case SIGTERM: return "SIGTERM";
+    case SIGHUP: return "SIGHUP";
+    default: return "a signal";
+    }
+}
+
+// Whether a stop signal ended the engine's run (one that came after the run was done did not).
+bool stoppedBySignal(const TTalvoSplit& engine)
+{
+    return g_stopSignal != 0 && engine.Stop;
+}
+
+// Ends a command a signal stopped, after its run has cleaned up: says so, then ends by that
+// signal, so a shell or a script sees how the program ended.
+int endStopped(const std::string& outcome)
+{
+    const int signal = g_stopSignal;
+    fail(std::string("stopped by ") + signalName(signal) + "; " + outcome);
+    std::fflush(stderr);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+    return 128 + signal;
 }
 
 int usage(const std::string& text)
@@ -113,6 +204,7 @@ struct TSwitches {
     bool quiet = false;
     bool sub = false;
     bool subWindows = false;
+    bool overwrite = false;
     std::optional<std::string> name;
 };
 
@@ -147,6 +239,8 @@ bool readSwitches(const std::vector<std::string>& args, size_t positional, size_
             switches.sub = true;
         else if (word == "sub:windows")
             switches.subWindows = true;
+        else if (word == "overwrite")
+            switches.overwrite = true;
         else if (word.rfind("name:", 0) == 0)
             switches.name = arg.substr(6);
         else if (pastPositions) {
@@ -155,6 +249,24 @@ bool readSwitches(const std::vector<std::string>& args, size_t positional, size_
         }
     }
     return true;
+}
+
+// Whether path names a regular file to read; says why not otherwise. splitting: a pipe or
+// device is then pointed to "-", which splits standard input.
+bool inputFile(const std::string& path, bool splitting)
+{
+    if (FileExists(path))
+        return true;
+    if (FolderExists(path))
+        fail("input file '" + path + "' is a folder, not a file.");
+    else if (!IdentityOf(path).valid)
+        fail("input file '" + path + "' does not exist.");
+    else if (splitting)
+        fail("input file '" + path + "' is not a regular file; to split what a pipe or device gives, give - as "
+             "the source and send it to standard input.");
+    else
+        fail("input file '" + path + "' is not a regular file.");
+    return false;
 }
 
 // The target folder of argument 3: "/" appended, the root when it is missing or empty.
@@ -175,18 +287,23 @@ public:
         : m_engine(engine)
         , m_blocks(blocks)
     {
-        if (!wanted || !TProgressLine::WantedOn(stderr))
-            return;
-        m_line = std::make_unique<TProgressLine>(stderr, total);
-        g_line = m_line.get();
-        // Steps between two looks at the clock; the line itself is drawn at most ten times a
-        // second. Without a progress handler the engine moves each block in one kernel copy.
+        if (wanted && TProgressLine::WantedOn(stderr)) {
+            m_line = std::make_unique<TProgressLine>(stderr, total);
+            g_line = m_line.get();
+        }
+        // Steps between two looks at the clock and at a stop signal; the line itself is drawn
+        // at most ten times a second.
         engine.BufferSize = 8 << 20;
         engine.OnProgress = [this](TTalvoSplit& sender, uint16_t) {
-            m_line->update(sender.ProgressBytes, currentBlock(sender), m_blocks);
+            if (g_stopSignal != 0)
+                sender.Stop = true;
+            if (m_line)
+                m_line->update(sender.ProgressBytes, currentBlock(sender), m_blocks);
         };
         if (!engine.OnNeedDisk)
-            engine.OnNeedDisk = [this](TTalvoSplit&, TDiskNumber disk, TDiskNumber, std::string&, bool&) {
+            engine.OnNeedDisk = [this](TTalvoSplit& sender, TDiskNumber disk, TDiskNumber, std::string&, bool&) {
+                if (g_stopSignal != 0)
+                    sender.Stop = true;
                 noteDisk(disk);
             };
     }
@@ -236,7 +353,8 @@ int runEngine(TTalvoSplit& engine, Operation operation)
     bool reported = false;
     engine.MessageSink = [&reported](const TEngineMessage& message) {
         reported = true;
-        fail(message.Text);
+        fail(message.id == TEngineMessage::Id::TargetExists ? message.Text + " Add /overwrite to replace it."
+                                                            : message.Text);
     };
     try {
         operation();
@@ -247,10 +365,11 @@ int runEngine(TTalvoSplit& engine, Operation operation)
     return reported ? kFailed : kDone;
 }
 
-// A name /name: may give: one file name, nothing that leaves the folder.
+// A name /name: may give: one file name, nothing that leaves the folder, and nothing that
+// would make the blocks hidden files.
 bool isPlainName(const std::string& name)
 {
-    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
+    if (name.empty() || name[0] == '.' || name.find('/') != std::string::npos)
         return false;
     return std::none_of(name.begin(), name.end(), [](unsigned char ch) { return ch < 0x20 || ch == 0x7F; });
 }
@@ -302,17 +421,20 @@ int splitCommand(const std::vector<std::string>& args)
         if (!sw.name)
             return usage("a split of standard input (-) needs the original's name: add /name:NAME.");
         if (!isPlainName(*sw.name))
-            return usage("the name '" + *sw.name + "' of /name: must be a file name without a folder.");
+            return usage("the name '" + *sw.name + "' of /name: must be a file name without a folder"
+                         + (!sw.name->empty() && (*sw.name)[0] == '.'
+                                ? std::string(" that does not start with \".\" (the blocks would be hidden files).")
+                                : std::string(".")));
         if (sizeArg.Pieces)
             return usage("pieces:N needs a source whose size is known; standard input has none.");
     } else if (sw.name) {
         return usage("/name: names the file read from standard input; it is used only with the source -.");
     }
 
-    if (!fromStdin && !FileExists(source)) {
-        fail("input file '" + source + "' does not exist.");
+    if (sw.overwrite)
+        return usage("/overwrite is a switch of /unite; a split replaces the blocks of its own set.");
+    if (!fromStdin && !inputFile(source, true))
         return kFailed;
-    }
     std::string folder;
     if (!targetFolder(args, folder))
         return kFailed;
@@ -378,6 +500,16 @@ int splitCommand(const std::vector<std::string>& args)
             progress.noteDisk(disk);
         };
     const int status = runEngine(engine, [&] { engine.Split(); });
+    if (stoppedBySignal(engine)) {
+        std::string outcome = "the split was not finished";
+        auto files = [](size_t count) { return std::to_string(count) + (count == 1 ? " file" : " files"); };
+        if (!engine.RemovedFiles.empty())
+            outcome += "; what it wrote was removed (" + files(engine.RemovedFiles.size()) + ")";
+        if (!engine.LeftFiles.empty())
+            outcome += "; " + files(engine.LeftFiles.size()) + " on other disks could not be removed: '"
+                + engine.LeftFiles.front() + "'" + (engine.LeftFiles.size() > 1 ? " and more" : "");
+        return endStopped(outcome + ".");
+    }
     if (status == kDone)
         progress.finish();
     return status;
@@ -405,10 +537,8 @@ int uniteCommand(const std::vector<std::string>& args)
     const bool toStdout = args.size() > 2 && args[2] == "-";
     if (toStdout && ::isatty(STDOUT_FILENO) == 1)
         return usage("standard output is a terminal; send the united file to a file or a pipe.");
-    if (!FileExists(first)) {
-        fail("input file '" + first + "' does not exist.");
+    if (!inputFile(first, false))
         return kFailed;
-    }
     std::string folder;
     if (!toStdout && !targetFolder(args, folder))
         return kFailed;
@@ -425,8 +555,18 @@ int uniteCommand(const std::vector<std::string>& args)
     }
     engine.BufferSize = 2048;
     readFigures(engine, first);
+    // A file of the original's name is replaced only when the user says so: a set names its
+    // own file, and another's set may name any file in the folder.
+    engine.ReplaceExisting = sw.overwrite;
+    const std::string expected = folder
+        + (engine.OriginalName.empty() ? ChangeExt(ExtractFileName(first), engine.OriginalExt) : engine.OriginalName);
+    const FileIdentity before = toStdout ? FileIdentity() : EntryIdentityOf(expected);
     TProgress progress(engine, !sw.quiet, engine.OriginalSize, engine.BlockCount);
     const int status = runEngine(engine, [&] { engine.Unite(); });
+    if (stoppedBySignal(engine))
+        return endStopped(toStdout && engine.ProgressBytes > 0
+                              ? "what was written to standard output stops short of the original."
+                              : "nothing was united.");
     if (status != kDone)
         return status;
     // The engine stops quietly at the first block it cannot find; a script must not take a
@@ -442,6 +582,12 @@ int uniteCommand(const std::vector<std::string>& args)
         return kFailed;
     }
     progress.finish();
+    if (!toStdout) {
+        if (before.valid && engine.FileName == expected)
+            fail("the existing file '" + engine.FileName + "' was replaced by the united original.");
+        else if (::isatty(STDERR_FILENO) == 1)
+            fail("united into '" + engine.FileName + "'.");
+    }
     return kDone;
 }
 
@@ -451,16 +597,18 @@ int verifyCommand(const std::vector<std::string>& args)
     std::string error;
     if (!readSwitches(args, 1, 0, sw, error))
         return usage(error);
+    if (sw.overwrite)
+        return usage("/overwrite is a switch of /unite; /verify writes nothing.");
     const std::string& first = args[1];
-    if (!FileExists(first)) {
-        fail("input file '" + first + "' does not exist.");
+    if (!inputFile(first, false))
         return kFailed;
-    }
     TTalvoSplit engine;
     engine.SplitFileName = first;
     readFigures(engine, first);
     TProgress progress(engine, !sw.quiet, engine.OriginalSize, engine.BlockCount);
     const int status = runEngine(engine, [&] { engine.Verify(); });
+    if (stoppedBySignal(engine))
+        return endStopped("the set was not verified.");
     if (status != kDone)
         return status;
     if (engine.ChecksumVerdict == TTalvoSplit::TChecksumVerdict::Verified)
@@ -519,6 +667,8 @@ int RunCommandLine(const std::vector<std::string>& args)
     const std::string keyword = args.empty() ? std::string() : lower(args[0]);
     if (isKeyword(keyword) && args.size() < 2)
         return usage(keyword + " needs " + (keyword == "/split" ? "a source, a folder and a size." : "a first block."));
+    if (isKeyword(keyword))
+        catchStopSignals();
     if (keyword == "/split")
         return splitCommand(args);
     if (keyword == "/unite")

@@ -1,6 +1,8 @@
 #include "RunProgram.h"
 
+#include <csignal>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -65,4 +67,59 @@ RunResult runTalvosplit(const std::vector<std::string>& args, const TempDir& scr
 RunResult runTool(const std::vector<std::string>& argv, const TempDir& scratch, const std::string& outPath)
 {
     return run(argv, scratch, 0, outPath, false);
+}
+
+namespace {
+
+// Whether the process has a file of folder open.
+bool hasFileOpenIn(pid_t pid, const std::string& folder)
+{
+    std::error_code error;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        const auto target = std::filesystem::read_symlink(fd.path(), error).string();
+        if (!error && target.rfind(folder + "/", 0) == 0)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+RunResult runTalvosplitSignalledAtWork(const std::vector<std::string>& args, const TempDir& scratch,
+                                       const std::string& folder, int signal, bool& caught)
+{
+    const std::string errPath = scratch / "stderr.txt";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(err, 2);
+        const int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, 0);
+        ::unsetenv("DISPLAY");
+        ::unsetenv("WAYLAND_DISPLAY");
+        // A test run in the background may have inherited these as ignored.
+        for (int stop : { SIGINT, SIGTERM, SIGHUP })
+            std::signal(stop, SIG_DFL);
+        std::vector<char*> argv { const_cast<char*>(TALVOSPLIT_PATH) };
+        for (const auto& arg : args)
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    caught = false;
+    while (!hasFileOpenIn(pid, folder) && ::waitpid(pid, &status, WNOHANG) == 0) {
+    }
+    if (::kill(pid, SIGSTOP) == 0 && hasFileOpenIn(pid, folder)) {
+        caught = true;
+        ::kill(pid, signal);
+        ::kill(pid, SIGCONT);
+    }
+    ::waitpid(pid, &status, 0);
+    RunResult result;
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    result.err = ReadFile(errPath);
+    return result;
 }

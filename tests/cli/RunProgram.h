@@ -10,6 +10,7 @@
 struct RunResult {
     int status = -1;
     std::string err;
+    int signal = 0;     // the signal that ended the program, if one did
 };
 
 // Runs talvosplit with no display. fileSizeLimit > 0 caps the size of any file it writes, as a
@@ -27,3 +28,9 @@ RunResult runTalvosplit(const std::vector<std::string>& args, const TempDir& scr
 
 // Runs a command found on the PATH; standard output goes to outPath when it is given.
 RunResult runTool(const std::vector<std::string>& argv, const TempDir& scratch, const std::string& outPath = {});
+
+// Runs talvosplit, holds it still (SIGSTOP) the moment it has a file of folder open, sends it
+// signal and lets it go on: so the signal meets a run at work there. caught is false when the
+// run ended before that moment came.
+RunResult runTalvosplitSignalledAtWork(const std::vector<std::string>& args, const TempDir& scratch,
+                                       const std::string& folder, int signal, bool& caught);

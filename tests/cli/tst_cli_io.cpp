@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <pty.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -90,16 +91,22 @@ TEST_F(CommandIo, ProgressLineOnATerminalOnly)
     const std::string first = dir / "set/movie.tvo";
     struct Case {
         std::vector<std::string> args;
-        const char* last;   // how the final line ends
+        const char* last;     // how the progress line ends
+        std::string after;    // the line a terminal gets after it
     };
+    const std::string written = "talvosplit: united into '" + dir / "out/movie.avi" + "'.\r\n";
     const Case cases[] = {
-        { { "/split", dir / "movie.avi", dir / "out", "1M" }, "block 3 of 3" },
-        { { "/split", dir / "movie.avi", dir / "out", "1M", "/dos" }, "block 3 of 3" },
-        { { "/unite", first, dir / "out" }, "block 3 of 3" },
-        { { "/verify", first }, "block 3 of 3" },
+        { { "/split", dir / "movie.avi", dir / "out", "1M" }, "block 3 of 3", "" },
+        { { "/split", dir / "movie.avi", dir / "out", "1M", "/dos" }, "block 3 of 3", "" },
+        { { "/unite", first, dir / "out" }, "block 3 of 3", written },
+        { { "/verify", first }, "block 3 of 3", "" },
     };
     for (const auto& c : cases) {
-        const RunResult shown = runOnTerminal(c.args);
+        std::filesystem::remove(dir / "out/movie.avi");
+        RunResult shown = runOnTerminal(c.args);
+        ASSERT_GE(shown.err.size(), c.after.size());
+        EXPECT_EQ(shown.err.substr(shown.err.size() - c.after.size()), c.after) << c.args[0];
+        shown.err.resize(shown.err.size() - c.after.size());
         EXPECT_EQ(shown.status, 0) << c.args[0] << ": " << shown.err;
         EXPECT_NE(shown.err.find("\r100%  2.86 MiB of 2.86 MiB  "), std::string::npos) << c.args[0] << ": " << shown.err;
         ASSERT_GE(shown.err.size(), 2u);
@@ -111,16 +118,19 @@ TEST_F(CommandIo, ProgressLineOnATerminalOnly)
 
         std::vector<std::string> quiet = c.args;
         quiet.push_back("/QUIET");
+        std::filesystem::remove(dir / "out/movie.avi");
         const RunResult silenced = runOnTerminal(quiet);
         EXPECT_EQ(silenced.status, 0) << c.args[0];
-        EXPECT_EQ(silenced.err, "") << c.args[0];
+        EXPECT_EQ(silenced.err, c.after) << c.args[0];
 
+        std::filesystem::remove(dir / "out/movie.avi");
         const RunResult piped = runTalvosplit(c.args, scratch);
         EXPECT_EQ(piped.status, 0) << c.args[0];
         EXPECT_EQ(piped.err, "") << c.args[0];
     }
     // A failure breaks the line: the message stands on a line of its own.
     std::filesystem::remove(dir / "set/movie.002");
+    std::filesystem::remove(dir / "out/movie.avi");
     const RunResult failed = runOnTerminal({ "/unite", first, dir / "out" });
     EXPECT_EQ(failed.status, 1);
     EXPECT_NE(failed.err.find("\r\ntalvosplit: the block '" + dir / "set/movie.002" + "' is missing"), std::string::npos)
@@ -170,6 +180,45 @@ TEST_F(CommandIo, SplitOfStandardInputIsADosSetOfTheStream)
     EXPECT_NE(ReadFile(dir / "out/photos.crc").find("photos.tar"), std::string::npos);
     const RunResult verified = runTalvosplit({ "/verify", dir / "out/photos.dos" }, scratch);
     EXPECT_EQ(verified.status, 0) << verified.err;
+}
+
+TEST_F(CommandIo, PipeOrDeviceGivenByNameIsPointedToStandardInput)
+{
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    struct Case { std::string source; const char* says; };
+    const Case cases[] = {
+        { dir / "fifo", "' is not a regular file; to split what a pipe or device gives, give - as the source and "
+                        "send it to standard input.\n" },
+        { "/dev/null", "' is not a regular file; to split what a pipe or device gives, give - as the source" },
+        { dir / "set", "' is a folder, not a file.\n" },
+        { dir / "none", "' does not exist.\n" },
+    };
+    for (const auto& c : cases) {
+        const RunResult r = runTalvosplit({ "/split", c.source, dir / "out", "1M", "/dos" }, scratch);
+        EXPECT_EQ(r.status, 1) << c.source;
+        EXPECT_EQ(r.err.rfind("talvosplit: input file '" + c.source + c.says, 0), 0u) << r.err;
+        EXPECT_TRUE(TempDir::names(dir.path() / "out").empty()) << c.source;
+    }
+    // A first block that is a pipe is no file either; the pipe is never opened.
+    const RunResult u = runTalvosplit({ "/unite", dir / "fifo", dir / "out" }, scratch);
+    EXPECT_EQ(u.err, "talvosplit: input file '" + dir / "fifo" + "' is not a regular file.\n");
+}
+
+TEST_F(CommandIo, SplitStoppedBySignalEndsByIt)
+{
+    WriteFile(dir / "big.bin", std::string(64 << 20, 'x'));
+    bool caught = false;
+    RunResult r;
+    for (int attempt = 0; attempt < 20 && !caught; ++attempt) {
+        std::filesystem::remove_all(dir / "out");
+        ForceDirs(dir / "out");
+        r = runTalvosplitSignalledAtWork({ "/split", dir / "big.bin", dir / "out", "4M", "/dos", "/quiet" }, scratch,
+                                         dir / "out", SIGTERM, caught);
+    }
+    ASSERT_TRUE(caught) << "the split was never caught at work";
+    EXPECT_EQ(r.signal, SIGTERM) << r.status << ": " << r.err;
+    EXPECT_EQ(r.err.rfind("talvosplit: stopped by SIGTERM; the split was not finished", 0), 0u) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
 }
 
 TEST_F(CommandIo, UniteToStandardOutputWritesTheOriginal)
@@ -242,6 +291,15 @@ TEST_F(CommandIo, BatchFileWithTheDosSet)
     const std::string bat = ReadFile(dir / "out/movie.bat");
     EXPECT_NE(bat.find("\r\n@copy /b movie.dos+movie.001+movie.002 movie.avi\r\n"), std::string::npos) << bat;
     EXPECT_NE(bat.find("@echo Size of file: 3000007 bytes\r\n"), std::string::npos) << bat;
+
+    // A name cmd could not find is refused in one line; the blocks stand.
+    WriteFile(dir / "Прага.avi", "short");
+    const RunResult refused = runTalvosplit({ "/split", dir / "Прага.avi", dir / "set", "1M", "/dos", "/bat" }, scratch);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "talvosplit: The batch file '" + dir / "set/Прага.bat" + "' was not written: the name "
+                           "'Прага.avi' holds characters a batch file cannot carry (a quote, a control character, "
+                           "or a letter outside the DOS Latin 1 code page 850).\n");
+    EXPECT_EQ(TempDir::names(dir.path() / "set"), (std::vector<std::string> { "Прага.dos" }));
 }
 
 TEST_F(CommandIo, SelfUnitingSetsTakeTheStubBesideTheProgram)

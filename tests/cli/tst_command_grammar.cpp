@@ -231,6 +231,8 @@ TEST_F(CommandGrammar, WrongCommandLinesEndWithStatus2AndWriteNothing)
         { { "/split", "-", out(), "2000", "/name:x" }, "add /dos" },
         { { "/split", "-", out(), "2000", "/dos" }, "add /name:NAME" },
         { { "/split", "-", out(), "2000", "/dos", "/name:a/b" }, "without a folder" },
+        { { "/split", "-", out(), "2000", "/dos", "/name:.hidden" }, "not start with \".\" (the blocks would be hidden" },
+        { { "/split", "-", out(), "2000", "/dos", "/name:.." }, "not start with \".\"" },
         { { "/split", "-", out(), "pieces:2", "/dos", "/name:x" }, "size is known" },
         { { "/unite", avi, out(), "/qiet" }, "unknown switch" },
         { { "/verify", avi, "extra" }, "unexpected argument" },

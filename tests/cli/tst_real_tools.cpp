@@ -153,7 +153,8 @@ TEST_F(RealTools, PiecesOfGnuSplitAreUnited)
     runTool({ "sh", "-c", "printf 'filename=orig.dat\\r\\nsize=100000\\r\\ncrc32=%s\\r\\n' $(rhash --printf='%C' \"$0\") > \"$1\"",
               src, named / "piece.crc" }, scratch);
     EXPECT_EQ(runTalvosplit({ "/verify", named / "piece.001" }, scratch).status, 0);
-    const RunResult c = runTalvosplit({ "/unite", named / "piece.001", united.path().string() }, scratch);
+    TempDir again;
+    const RunResult c = runTalvosplit({ "/unite", named / "piece.001", again.path().string() }, scratch);
     ASSERT_EQ(c.status, 0) << c.err;
-    EXPECT_TRUE(same(src, united / "orig.dat"));
+    EXPECT_TRUE(same(src, again / "orig.dat"));
 }

@@ -1,4 +1,6 @@
 // talvosplit /unite run as a user or a script would.
+#include "Checksum.h"
+#include "ChecksumFiles.h"
 #include "Engine.h"
 #include "RunProgram.h"
 #include "SetMaker.h"
@@ -7,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,7 +40,7 @@ TEST_F(UniteCommand, RebuildsDefaultVersion10AndWinSplitSets)
 {
     for (SetKind kind : { SetKind::Default, SetKind::Version10, SetKind::WinSplit }) {
         const std::string first = set(kind);
-        WriteFile(dir / "united/movie.avi", "an older file of that name");
+        std::filesystem::remove(dir / "united/movie.avi");
         const RunResult r = runTalvosplit({ "/UNITE", first, dir / "united" }, scratch);
         EXPECT_EQ(r.status, 0) << first << ": " << r.err;
         EXPECT_EQ(r.err, "");
@@ -61,7 +65,7 @@ TEST_F(UniteCommand, ShortResultIsAnErrorNamingTheBlockAndLeavesNothing)
     const std::string first = set(SetKind::Default);
     WriteFile(dir / "united/movie.avi", "precious");
     std::filesystem::remove(dir / "blocks/movie.002");
-    const RunResult r = runTalvosplit({ "/unite", first, dir / "united" }, scratch);
+    const RunResult r = runTalvosplit({ "/unite", first, dir / "united", "/overwrite" }, scratch);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "talvosplit: the block '" + dir / "blocks/movie.002" + "' is missing; nothing was united.\n");
     EXPECT_EQ(ReadFile(dir / "united/movie.avi"), "precious");
@@ -70,14 +74,14 @@ TEST_F(UniteCommand, ShortResultIsAnErrorNamingTheBlockAndLeavesNothing)
     // A block cut short is named itself, not the name after the last block.
     set(SetKind::Default);
     ::truncate((dir / "blocks/movie.001").c_str(), 2999);
-    const RunResult t = runTalvosplit({ "/unite", first, dir / "united" }, scratch);
+    const RunResult t = runTalvosplit({ "/unite", first, dir / "united", "/overwrite" }, scratch);
     EXPECT_EQ(t.status, 1);
     EXPECT_NE(t.err.find("'" + dir / "blocks/movie.001" + "' is shorter"), std::string::npos) << t.err;
 
     // A .wsp whose size line promises more than the blocks hold.
     const std::string wsp = set(SetKind::WinSplit);
     WriteFile(wsp, "avi\r\n4\r\n12000\r\n");
-    const RunResult w = runTalvosplit({ "/unite", wsp, dir / "united" }, scratch);
+    const RunResult w = runTalvosplit({ "/unite", wsp, dir / "united", "/overwrite" }, scratch);
     EXPECT_EQ(w.status, 1);
     EXPECT_NE(w.err.find("movie.004' is shorter"), std::string::npos) << w.err;
     EXPECT_EQ(ReadFile(dir / "united/movie.avi"), "precious");
@@ -118,4 +122,83 @@ TEST_F(UniteCommand, FailuresSayWhatIsWrong)
     }
     EXPECT_EQ(ReadFile(first).size(), 3000u);
     EXPECT_TRUE(SameBytes(ReadFile(dir / "blocks/x.001"), data.substr(3000 - 38, 3000)));
+}
+
+TEST_F(UniteCommand, AnExistingFileIsReplacedOnlyWithOverwrite)
+{
+    // Another's set: pieces whose .crc names any file of the folder they are united into.
+    WriteFile(dir / "blocks/photos.001", data.substr(0, 6000));
+    WriteFile(dir / "blocks/photos.002", data.substr(6000));
+    WriteFile(dir / "blocks/photos.crc", "filename=.bashrc\r\nsize=10000\r\ncrc32="
+                                             + CrcHex(Crc32Update(0, data.data(), data.size())) + "\r\n");
+    struct Case { const char* first; const char* target; };
+    const Case cases[] = {
+        { "blocks/photos.001", ".bashrc" },
+        { "blocks/movie.tvo", "movie.avi" },
+    };
+    set(SetKind::Default);
+    for (const auto& c : cases) {
+        const std::string target = dir / (std::string("united/") + c.target);
+        WriteFile(target, "the user's own file");
+        const RunResult kept = runTalvosplit({ "/unite", dir / c.first, dir / "united" }, scratch);
+        EXPECT_EQ(kept.status, 1) << c.first;
+        EXPECT_EQ(kept.err, "talvosplit: The file '" + target + "' already exists; nothing was united. "
+                            "Add /overwrite to replace it.\n") << c.first;
+        EXPECT_EQ(ReadFile(target), "the user's own file") << c.first;
+        EXPECT_EQ(united().size(), 1u) << c.first;
+
+        const RunResult replaced = runTalvosplit({ "/unite", dir / c.first, dir / "united", "-OVERWRITE" }, scratch);
+        EXPECT_EQ(replaced.status, 0) << c.first << ": " << replaced.err;
+        EXPECT_EQ(replaced.err, "talvosplit: the existing file '" + target + "' was replaced by the united original.\n");
+        EXPECT_TRUE(SameBytes(ReadFile(target), data)) << c.first;
+        EXPECT_EQ(united().size(), 1u) << c.first;
+        std::filesystem::remove(target);
+    }
+    // The other commands have nothing to replace.
+    EXPECT_EQ(runTalvosplit({ "/split", dir / "movie.avi", dir / "united", "3000", "/overwrite" }, scratch).status, 2);
+    EXPECT_EQ(runTalvosplit({ "/verify", dir / "blocks/movie.tvo", "/overwrite" }, scratch).status, 2);
+    EXPECT_TRUE(united().empty());
+}
+
+TEST_F(UniteCommand, MessagesShowControlCharactersEscaped)
+{
+    // Names from a set are shown, never sent to the terminal as they are: C0 controls, DEL
+    // and the C1 controls of UTF-8 (U+009B starts a sequence on many terminals).
+    const std::string stem = "m\x1b[2J\x7f\xc2\x9b\r";
+    WriteFile(dir / (stem + ".avi"), data);
+    MakeSet(SetKind::Default, dir / (stem + ".avi"), dir / "blocks", 3000);
+    std::filesystem::remove(dir / ("blocks/" + stem + ".002"));
+    const std::string shown = "m\\x1b[2J\\x7f\\xc2\\x9b\\x0d";
+    const RunResult r = runTalvosplit({ "/unite", dir / ("blocks/" + stem + ".tvo"), dir / "united" }, scratch);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "talvosplit: the block '" + dir / ("blocks/" + shown + ".002") + "' is missing; nothing was united.\n");
+    const RunResult missing = runTalvosplit({ "/unite", dir / "x\x1b]0;title\x07.tvo", dir / "united" }, scratch);
+    EXPECT_EQ(missing.err, "talvosplit: input file '" + dir / "x\\x1b]0;title\\x07.tvo' does not exist.\n");
+    // Text outside the controls stays as it is.
+    const RunResult plain = runTalvosplit({ "/unite", dir / "Grüße\\.tvo", dir / "united" }, scratch);
+    EXPECT_EQ(plain.err, "talvosplit: input file '" + dir / "Grüße\\.tvo' does not exist.\n");
+}
+
+TEST_F(UniteCommand, StoppedBySignalLeavesNothing)
+{
+    // Big enough that the unite is caught while it writes: 64 MiB in blocks of 8 MiB.
+    const std::string big(64 << 20, 'x');
+    WriteFile(dir / "big.bin", big);
+    ASSERT_EQ(runTalvosplit({ "/split", dir / "big.bin", dir / "blocks", "8M" }, scratch).status, 0);
+    std::filesystem::remove(dir / "big.bin");
+    for (int signal : { SIGINT, SIGTERM, SIGHUP, SIGKILL }) {
+        bool caught = false;
+        RunResult r;
+        for (int attempt = 0; attempt < 20 && !caught; ++attempt) {
+            std::filesystem::remove(dir / "united/big.bin");
+            r = runTalvosplitSignalledAtWork({ "/unite", dir / "blocks/big.tvo", dir / "united" }, scratch,
+                                             dir / "united", signal, caught);
+        }
+        ASSERT_TRUE(caught) << "the unite was never caught at work";
+        EXPECT_EQ(r.signal, signal) << r.status << ": " << r.err;
+        EXPECT_TRUE(united().empty()) << signal << ": " << (united().empty() ? "" : united().front());
+        if (signal != SIGKILL) {
+            EXPECT_EQ(r.err, std::string("talvosplit: stopped by SIG") + ::sigabbrev_np(signal) + "; nothing was united.\n");
+        }
+    }
 }

@@ -102,3 +102,98 @@ TEST(TextFiles, BatchFileNeverRunsAName)
     EXPECT_TRUE(BatLines("a\"b.avi", { "a.001" }, 1, 1, 0x20, "w").empty());
     EXPECT_TRUE(BatLines("a.avi", { "a\n.001" }, 1, 1, 0x20, "w").empty());
 }
+
+namespace {
+
+// The sources and the target of a "@copy /b a+b+c t" line.
+std::pair<std::vector<std::string>, std::string> copyArguments(const std::string& line)
+{
+    const std::string rest = line.substr(std::strlen("@copy /b "));
+    const auto space = rest.rfind(' ');
+    std::vector<std::string> sources;
+    std::string list = rest.substr(0, space);
+    for (size_t at = 0;;) {
+        const auto plus = list.find('+', at);
+        sources.push_back(list.substr(at, plus - at));
+        if (plus == std::string::npos)
+            break;
+        at = plus + 1;
+    }
+    return { sources, rest.substr(space + 1) };
+}
+
+} // namespace
+
+TEST(TextFiles, BatchFileJoinsLongSetsInSteps)
+{
+    // 1,500 blocks of a 64-character name: one copy line would hold about 100,000 characters.
+    const std::string stem(60, 'n');
+    std::vector<std::string> blocks { stem + ".dos" };
+    for (int n = 1; n < 1500; ++n)
+        blocks.push_back(stem + (n < 1000 ? "." + std::string(n < 10 ? "00" : n < 100 ? "0" : "") : ".")
+                         + std::to_string(n));
+    const auto lines = BatLines(stem + ".avi", blocks, 1500, 1500, 0x20, "w");
+    ASSERT_FALSE(lines.empty());
+    std::vector<std::string> joined;
+    std::string step;
+    size_t copies = 0;
+    for (const auto& line : lines) {
+        EXPECT_LE(line.size(), 2047u) << line.substr(0, 40);
+        if (line.rfind("@copy /b ", 0) != 0)
+            continue;
+        const auto [sources, target] = copyArguments(line);
+        if (copies++ == 0) {
+            step = target;
+        } else {
+            ASSERT_EQ(sources.front(), step) << "each later step appends to the step file";
+        }
+        EXPECT_EQ(target, step);
+        EXPECT_EQ(std::count(blocks.begin(), blocks.end(), target), 0) << "a copy line writes into a block";
+        joined.insert(joined.end(), sources.begin() + (copies == 1 ? 0 : 1), sources.end());
+    }
+    EXPECT_GT(copies, 1u);
+    EXPECT_EQ(joined, blocks);
+    EXPECT_EQ(step, stem + ".$$$");
+    const auto ren = std::find(lines.begin(), lines.end(), "@ren " + step + " " + stem + ".avi");
+    ASSERT_NE(ren, lines.end());
+    EXPECT_EQ(*(ren - 1), "@if exist " + stem + ".avi del " + stem + ".avi");
+    EXPECT_EQ(*(ren + 1), "@attrib -R -H -S +A " + stem + ".avi");
+
+    // The one copy line of the plain form up to the limit, steps one character past it.
+    const std::string first(1000, 'p');
+    for (const auto& [fill, oneLine] : { std::pair { size_t(1027), true }, std::pair { size_t(1028), false } }) {
+        const std::vector<std::string> two { first + ".dos", std::string(fill, 'q') + ".001" };
+        const auto set = BatLines("a", two, 2, 2, 0, "w");
+        const auto copyLines = std::count_if(set.begin(), set.end(),
+                                             [](const std::string& l) { return l.rfind("@copy /b ", 0) == 0; });
+        if (oneLine) {
+            ASSERT_EQ(set.back().size(), 2047u);
+            EXPECT_EQ(set.back(), "@copy /b " + two[0] + "+" + two[1] + " a");
+        } else {
+            EXPECT_EQ(copyLines, 2) << fill;
+            EXPECT_EQ(set.back(), "@ren " + std::string(1000, 'p') + ".$$$ a");
+        }
+    }
+    // A step file never takes the original's own name.
+    const auto clash = BatLines(first + ".$$$", { first + ".dos", std::string(1028, 'q') + ".001" }, 2, 2, 0, "w");
+    EXPECT_EQ(clash.back(), "@ren " + first + ".$$~ " + first + ".$$$");
+}
+
+TEST(TextFiles, BatchFileNamesOutsideAscii)
+{
+    const auto lines = BatLines("Grüße.doc", { "Grüße.dos", "Grüße.001" }, 2, 10, 0x20, "w");
+    ASSERT_FALSE(lines.empty());
+    const std::string text = JoinCrLf(lines);
+    // The console switches to code page 850 before the first name and back at the end.
+    EXPECT_EQ(lines[2], "@chcp 850 >nul");
+    EXPECT_NE(text.find("@copy /b Gr\x81\xE1" "e.dos+Gr\x81\xE1" "e.001 Gr\x81\xE1" "e.doc\r\n"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("@echo Uniting file Gr\x81\xE1" "e.doc from blocks\r\n"), std::string::npos);
+    EXPECT_EQ(lines.back(), "@set talvocp=");
+    EXPECT_EQ(text.find("\xC3"), std::string::npos) << "no UTF-8 left";
+    EXPECT_EQ(BatLines("a.doc", { "a.dos" }, 1, 1, 0x20, "w")[1], "@echo.") << "plain names switch nothing";
+
+    // Characters code page 850 lacks, and bytes that are no UTF-8.
+    for (const std::string name : { "Прага.doc", "cost €.xls", "a\xFF.doc" })
+        EXPECT_TRUE(BatLines(name, { "a.dos" }, 1, 1, 0x20, "w").empty()) << name;
+}

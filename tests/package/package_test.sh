@@ -187,10 +187,18 @@ for entry in "${completion_cases[@]}"; do
   [ "$got" = "${entry#*|}" ] || fail "completing '${entry%%|*}' offers '$got', not '${entry#*|}'"
 done
 
-# ... and after a /split's size, every switch --help lists.
+# ... after a /split's size, every switch --help lists for /split; after a /unite's folder,
+# those it lists for /unite.
+split_switches=$(sed -n '/^\/split /,/^\/unite /s|^  \(/[a-z0-9:]*[A-Z]*\) .*|\1|p' <<<"$help")
 got=$(complete_words talvosplit /split film.tvo dir 1M /)
-wanted=$(sed 's/:[A-Z]*$/:/' <<<"$switches" | sort | tr '\n' ' ')
+wanted=$(sed 's/:[A-Z]*$/:/' <<<"$split_switches" | sort | tr '\n' ' ')
 [ "$got" = "$wanted" ] || fail "the switches completed after a size are '$got', --help lists '$wanted'"
+unite_switches=$(sed -n '/^\/unite /,/^\/verify /s|^  \(/[a-z0-9:]*\) .*|\1|p' <<<"$help")
+[ -n "$unite_switches" ] || fail "--help lists no switch of /unite"
+got=$(complete_words talvosplit /unite film.tvo dir /)
+for switch in $unite_switches; do
+  [[ " $got" == *" $switch "* ]] || fail "the switches completed after a /unite's folder are '$got', without $switch"
+done
 
 # ----- lintian: no errors; its warnings are shown --------------------------------------------
 lintian --fail-on error --tag-display-limit 0 "$deb" 2>&1 | tee "$scratch/lintian.log"

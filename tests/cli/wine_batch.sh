@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# The batch file of a DOS-compatible set, run by Wine's cmd as a person on Windows would run it
+# in the set's folder: the original must come back byte for byte, every block must stay as it
+# was, and nothing but the original may be left behind. Sets of 1,500 blocks make copy lines
+# that no cmd reads in one piece. Starts its own Wine prefix; exits 77 (skipped) only when Wine
+# cannot start here.
+#   wine_batch.sh talvosplit
+set -euo pipefail
+
+talvosplit=$1
+skip() { echo "SKIPPED: $*"; exit 77; }
+fail() { echo "FAILED: $*"; exit 1; }
+
+for tool in wine wineserver wineboot; do
+  command -v "$tool" >/dev/null || skip "$tool is not installed (tools/setup.sh installs it)"
+done
+
+work=$(mktemp -d /tmp/talvo-winebat.XXXXXX)
+cleanup() {
+  WINEPREFIX=$work/prefix wineserver -k 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# cmd needs no display.
+unset DISPLAY WAYLAND_DISPLAY
+export HOME=$work/home WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine takes its OEM code page, in which its cmd reads batch files, from this (437).
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
+mkdir -p "$HOME"
+cd "$work"
+timeout 300 wineboot -i >/dev/null 2>&1 || skip "Wine cannot start here (wineboot failed)"
+wineserver -p 60 >/dev/null 2>&1 || true
+
+long="A set of blocks & a name of sixty-four characters (in all) 1.bin"
+[ ${#long} -eq 64 ] || fail "the long name has ${#long} characters"
+
+# name | original size | block size
+sets=(
+  "data.bin|1500|1"
+  "$long|3000|2"
+  "Grüße.doc|5000|2000"
+)
+
+n=0
+for entry in "${sets[@]}"; do
+  IFS='|' read -r name size block <<<"$entry"
+  n=$((n + 1))
+  dir=$work/set$n
+  mkdir -p "$dir/out"
+  head -c "$size" /dev/urandom >"$dir/$name"
+  "$talvosplit" /split "$dir/$name" "$dir/out" "$block" /dos /bat /quiet || fail "$name: the split failed"
+  stem=${name%.*}
+  blocks=$(find "$dir/out" -name "$stem.*" ! -name "$stem.bat" | wc -l)
+  (cd "$dir/out" && sha256sum -- "$stem".* >"$dir/sums")
+
+  # cmd /c would cut a name with "&" at it: the batch file is called from one of our own, in
+  # the code page Wine's cmd reads.
+  printf '@call "%s.bat"\r\n' "$stem" | iconv -f UTF-8 -t CP850 >"$dir/run.bat"
+  (cd "$dir/out" && timeout 600 wine cmd /c ..\\run.bat </dev/null >"$dir/log" 2>&1) \
+    || fail "$name: cmd ended with status $? ($(tail -c 300 "$dir/log"))"
+  [ -f "$dir/out/$name" ] || fail "$name: no united file ($(tail -c 300 "$dir/log"))"
+  cmp "$dir/$name" "$dir/out/$name" || fail "$name: the united file differs from the original"
+  (cd "$dir/out" && sha256sum --quiet -c "$dir/sums") || fail "$name: the batch file changed a block"
+  left=$(find "$dir/out" -type f ! -name "$stem.*" | wc -l)
+  others=$(find "$dir/out" -type f -name "$stem.*" ! -name "$stem.bat" ! -name "$name" | wc -l)
+  [ "$left" -eq 0 ] && [ "$others" -eq "$blocks" ] || fail "$name: files were left behind: $(ls "$dir/out" | grep -v '\.[0-9][0-9][0-9]*$' | head)"
+  echo "ok: $name ($size bytes, $blocks blocks, $(grep -c '^@copy' "$dir/out/$stem.bat") copy lines)"
+done
