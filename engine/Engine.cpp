@@ -874,15 +874,20 @@ bool TTalvoSplit::readForeignSet(const std::string& path, std::string& error, TE
 
     if (!DOSCompatible) {
         // split -x numbers in hexadecimal: read in decimal, such a set would come back short or
-        // out of order.
+        // out of order. The message names the lowest such piece.
+        std::string hexPiece;
         for (const std::string& name : siblings) {
             const std::string ext = ExtractFileExt(name);
             if (ChangeExt(name, "") != stem || ext.size() != size_t(m_pieceWidth) + 1
                 || ext.find_first_not_of("0123456789abcdefABCDEF", 1) != std::string::npos
                 || ext.find_first_of("abcdefABCDEF") == std::string::npos)
                 continue;
+            if (hexPiece.empty() || lowerAscii(name) < lowerAscii(hexPiece))
+                hexPiece = name;
+        }
+        if (!hexPiece.empty()) {
             errorId = Id::PiecesNotDecimal;
-            error = "The pieces of '" + folder + stem + "' are numbered in hexadecimal ('" + name
+            error = "The pieces of '" + folder + stem + "' are numbered in hexadecimal ('" + hexPiece
                 + "'); Talvo split unites pieces numbered in decimal only. Join them in their order with cat.";
             return false;
         }
