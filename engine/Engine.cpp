@@ -1192,7 +1192,7 @@ bool TTalvoSplit::targetIsBlock(const std::string& firstBlock, bool winSplitSet,
     const std::string ext = ExtractFileExt(name);
     const int64_t number = lineNumber({ ext.size() > 1 ? ext.substr(1) : std::string("x") }, 0, -1);
     const int64_t first = firstBlockNumber(winSplitSet) + 1;
-    return number >= first && number < first + std::max<int64_t>(blockCount, 1)
+    return number >= first && number <= std::max<int64_t>(blockCount, 1) + 1
         && ExtractFileExt(nextBlockPath(firstBlock, number)) == ext;
 }
 

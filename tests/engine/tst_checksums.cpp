@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -495,4 +496,30 @@ TEST(ChecksumSets, DeletingBlocksAfterAVerifiedUniteTakesTheChecksumFilesToo)
         EXPECT_TRUE(engine.Completed) << c.label;
         EXPECT_EQ(TempDir::names(dir.path() / "set"), c.left) << c.label;
     }
+}
+
+TEST(ChecksumSets, AnEmptyStreamsChecksumFilesAreReadBack)
+{
+    TempDir dir;
+    WriteFile(dir / "empty", "");
+    const int fd = ::open((dir / "empty").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    TTalvoSplit engine;
+    engine.MessageSink = [](const TEngineMessage& m) { FAIL() << m.Text; };
+    engine.FileName = dir / "e.bin";
+    engine.SplitFileName = dir / "e.dos";
+    engine.SourceDescriptor = fd;
+    engine.DOSCompatible = true;
+    engine.WriteChecksums = true;
+    engine.Split();
+    ::close(fd);
+    std::string text;
+    std::string error;
+    std::vector<TSfvEntry> entries;
+    ASSERT_TRUE(ReadSmallFile(dir / "e.sfv", kSfvFileLimit, text));
+    EXPECT_TRUE(ParseSfvFile(text, entries, error)) << error << ": " << text;
+    EXPECT_TRUE(entries.empty());
+    TCrcFile crc;
+    ASSERT_TRUE(ReadCrcFile(dir / "e.crc", crc, error)) << error;
+    EXPECT_EQ(crc.Size, 0);
 }
