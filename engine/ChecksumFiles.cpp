@@ -47,7 +47,8 @@ bool parseSize(const std::string& text, int64_t& value)
     return true;
 }
 
-// Splits a text into lines at LF, dropping a CR before it.
+// Splits a text into lines at LF, dropping the CRs before it (editors and transfers in text
+// mode turn CR LF into CR CR LF).
 std::vector<std::string> lines(const std::string& text)
 {
     std::vector<std::string> result;
@@ -57,7 +58,7 @@ std::vector<std::string> lines(const std::string& text)
         if (end == std::string::npos)
             end = text.size();
         std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r')
+        while (!line.empty() && line.back() == '\r')
             line.pop_back();
         result.push_back(std::move(line));
         start = end + 1;
@@ -77,6 +78,21 @@ std::string trimmed(const std::string& text)
 }
 
 } // namespace
+
+std::string WithControlsEscaped(const std::string& text)
+{
+    std::string shown;
+    for (unsigned char ch : text) {
+        if (ch < 0x20 || ch == 0x7F) {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", ch);
+            shown += escaped;
+        } else {
+            shown += static_cast<char>(ch);
+        }
+    }
+    return shown;
+}
 
 std::string CrcHex(uint32_t crc)
 {
@@ -151,7 +167,7 @@ bool ParseCrcFile(const std::string& text, TCrcFile& file, std::string& error)
         return false;
     }
     if (!file.FileName.empty() && !IsPlainFileName(file.FileName)) {
-        error = "the name '" + file.FileName + "' is not a plain file name";
+        error = "the name '" + WithControlsEscaped(file.FileName) + "' is not a plain file name";
         return false;
     }
     return true;
@@ -170,6 +186,10 @@ std::string SfvFileText(const std::vector<TSfvEntry>& entries, const std::vector
 bool ParseSfvFile(const std::string& text, std::vector<TSfvEntry>& entries, std::string& error)
 {
     entries.clear();
+    if (text.empty()) {
+        error = "it is empty";
+        return false;
+    }
     for (const std::string& raw : lines(text)) {
         const std::string line = trimmed(raw);
         if (line.empty() || line[0] == ';')
@@ -177,20 +197,17 @@ bool ParseSfvFile(const std::string& text, std::vector<TSfvEntry>& entries, std:
         const auto space = line.find_last_of(" \t");
         TSfvEntry entry;
         if (space == std::string::npos || !parseHex(line.substr(space + 1), entry.Crc)) {
-            error = "the line '" + line.substr(0, 80) + "' is not a file name and a CRC-32";
+            error = "the line '" + WithControlsEscaped(line.substr(0, 80)) + "' is not a file name and a CRC-32";
             return false;
         }
         entry.Name = trimmed(line.substr(0, space));
         if (!IsPlainFileName(entry.Name)) {
-            error = "'" + entry.Name.substr(0, 80) + "' is not the name of a file beside it";
+            error = "'" + WithControlsEscaped(entry.Name.substr(0, 80)) + "' is not the name of a file beside it";
             return false;
         }
         entries.push_back(std::move(entry));
     }
-    if (entries.empty()) {
-        error = "it lists no file";
-        return false;
-    }
+    // The set of an empty original has no block to list: its .sfv holds only its comment.
     return true;
 }
 

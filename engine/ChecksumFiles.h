@@ -24,6 +24,10 @@ struct TSfvEntry {
 constexpr int64_t kCrcFileLimit = 64 * 1024;
 constexpr int64_t kSfvFileLimit = 64 * 1024 * 1024;
 
+// A text with each control character written as \xNN, so a name read from a file can be shown
+// in one line and is never cut at a NUL.
+std::string WithControlsEscaped(const std::string& text);
+
 // Eight upper-case hex digits.
 std::string CrcHex(uint32_t crc);
 
@@ -40,8 +44,9 @@ bool ParseCrcFile(const std::string& text, TCrcFile& file, std::string& error);
 
 // Comment lines first, then "name CRC" per entry; CR LF after each line.
 std::string SfvFileText(const std::vector<TSfvEntry>& entries, const std::vector<std::string>& comments);
-// Reads such a text (LF or CR LF, comment lines starting with ";"). False, with the reason in
-// error, for a malformed line or a name that would not stay in the folder.
+// Reads such a text (LF, CR LF or CR CR LF, comment lines starting with ";"). A text of comment
+// lines alone lists no file (the set of an empty original). False, with the reason in error,
+// for an empty file, a malformed line or a name that would not stay in the folder.
 bool ParseSfvFile(const std::string& text, std::vector<TSfvEntry>& entries, std::string& error);
 
 // The whole file when it is at most limit bytes; false when it is larger. File errors throw

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <set>
 #include <vector>
@@ -86,6 +87,9 @@ struct TTalvoSplit::TChecks {
     uint32_t dataCrc = 0;
     std::string damaged;              // the first block whose CRC did not match
     std::set<std::string> seen;       // names of the blocks read
+    std::vector<std::string> order;   // the same, in set order
+    FileIdentity crcId;
+    FileIdentity sfvId;
     std::string verdictText;          // what a damaged unite tells
     bool active() const { return hasCrc || hasSfv; }
 };
@@ -496,7 +500,129 @@ bool isInformationFile(const std::string& path)
 {
     return lowerAscii(ExtractFileExt(path)) == ".wsp";
 }
+
+// The number an extension of digits carries (".001" gives 1), or -1 for any other extension.
+int64_t extensionNumber(const std::string& ext)
+{
+    if (ext.size() < 2 || ext.size() > 19 || ext[0] != '.')
+        return -1;
+    int64_t value = 0;
+    for (size_t i = 1; i < ext.size(); ++i) {
+        if (ext[i] < '0' || ext[i] > '9')
+            return -1;
+        value = value * 10 + (ext[i] - '0');
+    }
+    return value;
+}
+
+// The first block of the DOS-compatible set path is part of: path itself when it is a ".dos"
+// file, the ".dos" beside a ".001"; empty for any other file.
+std::string dosFirstBlockOf(const std::string& path)
+{
+    if (lowerAscii(ExtractFileExt(path)) == ".dos")
+        return path;
+    const std::string dos = ChangeExt(path, ".dos");
+    if (ExtractFileExt(path) == ".001" && EntryExists(dos))
+        return dos;
+    return {};
+}
+
+bool isValidUtf8(const std::string& text)
+{
+    for (size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+        if (length == 0 || i + length > text.size())
+            return false;
+        for (size_t k = 1; k < length; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
+                return false;
+        i += length;
+    }
+    return true;
+}
+
+// The original's name as the batch file of a DOS-compatible set announces it ("Uniting file
+// NAME from blocks"), or empty. The file is anyone's text: only a plain file name in UTF-8 is
+// taken, from the head of the file.
+std::string batchFileOriginalName(const std::string& path)
+{
+    constexpr int64_t kHead = 64 * 1024;
+    std::string text(static_cast<size_t>(kHead), '\0');
+    try {
+        TFile file = TFile::OpenRead(path);
+        text.resize(static_cast<size_t>(file.read(text.data(), kHead)));
+    } catch (const EFileError&) {
+        return {};
+    }
+    const std::string intro = "@echo Uniting file ";
+    const std::string outro = " from blocks";
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        while (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.size() <= intro.size() + outro.size() || lowerAscii(line.substr(0, intro.size())) != lowerAscii(intro)
+            || line.compare(line.size() - outro.size(), outro.size(), outro) != 0)
+            continue;
+        // Echo text: a caret escapes the next character, "%%" stands for "%".
+        const std::string escaped = line.substr(intro.size(), line.size() - intro.size() - outro.size());
+        std::string name;
+        for (size_t i = 0; i < escaped.size(); ++i) {
+            if (escaped[i] == '^' && i + 1 < escaped.size())
+                ++i;
+            else if (escaped[i] == '%' && i + 1 < escaped.size() && escaped[i + 1] == '%')
+                ++i;
+            name += escaped[i];
+        }
+        return IsPlainFileName(name) && isValidUtf8(name) ? name : std::string();
+    }
+    return {};
+}
+
+// What a file that starts no set is, and what to select instead, in one sentence.
+std::string notFirstBlockText(const std::string& path)
+{
+    const std::string name = ExtractFileName(path);
+    const std::string ext = ExtractFileExt(path);
+    const std::string lower = lowerAscii(ext);
+    if (lower == ".tvo")
+        return "'" + name + "' has no Talvo split header: it is damaged, or it is not the first block of a set.";
+    if (lower == ".exe")
+        return "'" + name + "' is not a self-uniting first block: no Talvo split header follows its program.";
+    if (extensionNumber(ext) >= 0) {
+        // A later block or piece: the first file of its set stands beside it.
+        const std::string width = std::string(ext.size() - 1, '0');
+        const std::string candidates[] = { ChangeExt(path, ".tvo"), ChangeExt(path, ".exe"), ChangeExt(path, ".wsp"),
+                                           ChangeExt(path, ".dos"), ChangeExt(path, "." + width),
+                                           ChangeExt(path, "." + width.substr(1) + "1") };
+        for (size_t i = 0; i < std::size(candidates); ++i) {
+            const std::string& first = candidates[i];
+            if (first == path || !FileExists(first) || (i >= 4 && !TTalvoSplit::IsForeignFirstPiece(first)))
+                continue;
+            return "'" + name + "' is not the first block of a set; select '" + ExtractFileName(first) + "'.";
+        }
+        return "'" + name + "' is not the first block of any set Talvo split knows, and no first block of its set "
+            "is beside it.";
+    }
+    return "'" + name + "' is not the first block of any set Talvo split knows. Select a set's first block (.tvo, "
+        ".exe, .dos), its information file (.wsp) or the first piece of another program's set (.001).";
+}
 #endif
+
+// Why an entry that exists is no file a set can be read from, as the end of a sentence.
+std::string notAFileReason(const std::string& path)
+{
+    if (FolderExists(path))
+        return "it is a folder";
+    if (!IdentityOf(path).valid)
+        return "it is a link to nothing";
+    return "it is not a regular file (a pipe, socket or device)";
+}
 
 // A line of an information file as a number, or def when it is not one.
 int64_t lineNumber(const std::vector<std::string>& lines, size_t index, int64_t def)
@@ -549,11 +675,16 @@ void TTalvoSplit::clearResults()
     NativeSet = false;
     Version10 = false;
     OriginalName.clear();
+    NameGuessed = false;
     HeaderOffset = 0;
+    // Inspection tells whether a set is DOS-compatible; a split takes it as a setting again.
+    DOSCompatible = false;
 #ifndef TALVO_STUB_ENGINE
     WinSplit = false;
     ForeignSet = false;
     m_pieceWidth = 3;
+    m_firstNumber = 1;
+    m_rawFirst.clear();
 #endif
 }
 
@@ -653,9 +784,10 @@ void TTalvoSplit::ReadInfo(const std::string& path)
         OriginalName = ChangeExt(ExtractFileName(path), OriginalExt);
         return;
     }
-    if (IsForeignFirstPiece(path)) {
+    if (IsForeignFirstPiece(path) || !dosFirstBlockOf(path).empty()) {
         std::string error;
-        if (!readForeignSet(path, error))
+        TEngineMessage::Id id {};
+        if (!readForeignSet(path, error, id))
             clearResults();
         return;
     }
@@ -676,16 +808,15 @@ bool TTalvoSplit::IsForeignFirstPiece(const std::string& path)
     const std::string ext = ExtractFileExt(path);
     if (ext.size() < 4 || ext.size() > 10)
         return false;
-    for (size_t i = 1; i < ext.size(); ++i)
-        if (ext[i] < '0' || ext[i] > '9')
-            return false;
-    if (ext.find_first_not_of('0', 1) != ext.size() - 1 || ext.back() != '1')
+    // ".000" or ".001" (any width from three digits): GNU split numbers from 0 or from 1.
+    if (extensionNumber(ext) < 0 || extensionNumber(ext) > 1)
         return false;
     // A set of our own kinds keeps its own rules.
     for (const char* own : { ".tvo", ".exe", ".dos", ".wsp" })
         if (EntryExists(ChangeExt(path, own)))
             return false;
-    if (FileExists(ChangeExt(path, ".crc")))
+    // A ".crc" that is no file is still the set's: reading the set tells what is wrong with it.
+    if (EntryExists(ChangeExt(path, ".crc")))
         return true;
     // "name.ext.001": the pieces of name.ext. A lone "name.001" stays a file of its own.
     const std::string base = ChangeExt(ExtractFileName(path), "");
@@ -695,12 +826,20 @@ bool TTalvoSplit::IsForeignFirstPiece(const std::string& path)
 
 bool TTalvoSplit::IsSetToUnite(const std::string& path)
 {
-    const std::string ext = ExtractFileExt(path);
-    std::string lower = ext;
-    for (auto& ch : lower)
-        if (ch >= 'A' && ch <= 'Z')
-            ch = static_cast<char>(ch - 'A' + 'a');
-    return lower == ".tvo" || lower == ".wsp" || IsForeignFirstPiece(path);
+    if (!FileExists(path))
+        return false;
+    const std::string lower = lowerAscii(ExtractFileExt(path));
+    if (lower == ".tvo" || lower == ".wsp" || !dosFirstBlockOf(path).empty() || IsForeignFirstPiece(path))
+        return true;
+    // A first block under another name, a self-uniting one (Linux or Windows) above all: its
+    // header tells.
+    try {
+        TFile file = TFile::OpenRead(path);
+        TTalvoSplit probe;
+        return probe.readHeader(file) != THeaderKind::None;
+    } catch (const EFileError&) {
+        return false;
+    }
 }
 
 std::vector<std::string> TTalvoSplit::FilesASplitReplaces(int64_t blockCount) const
@@ -709,45 +848,110 @@ std::vector<std::string> TTalvoSplit::FilesASplitReplaces(int64_t blockCount) co
     return {};
 }
 
-bool TTalvoSplit::readForeignSet(const std::string& path, std::string& error)
+bool TTalvoSplit::readForeignSet(const std::string& path, std::string& error, TEngineMessage::Id& errorId)
 {
+    using Id = TEngineMessage::Id;
     ForeignSet = true;
     NativeSet = false;
-    m_pieceWidth = static_cast<int>(ExtractFileExt(path).size()) - 1;
-    std::string name = ChangeExt(ExtractFileName(path), "");
+    const std::string dosFirst = dosFirstBlockOf(path);
+    DOSCompatible = !dosFirst.empty();
+    std::string first = dosFirst;
+    if (DOSCompatible) {
+        // name.dos, name.001, ...: the order the batch file joins them in.
+        m_pieceWidth = 3;
+        m_firstNumber = 0;
+    } else {
+        // Selecting ".001" or ".000" unites the same set: from ".000" when there is one.
+        const std::string ext = ExtractFileExt(path);
+        m_pieceWidth = static_cast<int>(ext.size()) - 1;
+        const std::string zero = ChangeExt(path, "." + std::string(size_t(m_pieceWidth), '0'));
+        first = EntryExists(zero) ? zero : path;
+        m_firstNumber = extensionNumber(ExtractFileExt(first));
+    }
+    m_rawFirst = first;
+    const std::string stem = ChangeExt(ExtractFileName(first), "");
+    const std::string folder = ExtractFilePath(first);
+    const std::vector<std::string> siblings = FolderEntryNames(folder);
+
+    if (!DOSCompatible) {
+        // split -x numbers in hexadecimal: read in decimal, such a set would come back short or
+        // out of order. The message names the lowest such piece.
+        std::string hexPiece;
+        for (const std::string& name : siblings) {
+            const std::string ext = ExtractFileExt(name);
+            if (ChangeExt(name, "") != stem || ext.size() != size_t(m_pieceWidth) + 1
+                || ext.find_first_not_of("0123456789abcdefABCDEF", 1) != std::string::npos
+                || ext.find_first_of("abcdefABCDEF") == std::string::npos)
+                continue;
+            if (hexPiece.empty() || lowerAscii(name) < lowerAscii(hexPiece))
+                hexPiece = name;
+        }
+        if (!hexPiece.empty()) {
+            errorId = Id::PiecesNotDecimal;
+            error = "The pieces of '" + folder + stem + "' are numbered in hexadecimal ('" + hexPiece
+                + "'); Talvo split unites pieces numbered in decimal only. Join them in their order with cat.";
+            return false;
+        }
+    }
+
     int64_t total = 0;
     int64_t count = 0;
-    for (std::string piece = path; FileExists(piece); piece = nextBlockPath(piece, count + 1)) {
+    for (std::string piece = first;; piece = nextBlockPath(first, m_firstNumber + count)) {
+        if (!FileExists(piece)) {
+            if (EntryExists(piece)) {
+                errorId = Id::BlockNotAFile;
+                error = "The block '" + piece + "' cannot be read: " + notAFileReason(piece) + ".";
+                return false;
+            }
+            break;
+        }
         total += FileSizeOf(piece);
         ++count;
     }
     // A piece numbered past the first missing one means the set has a hole, not an end.
     m_foreignGap.clear();
-    const std::string stem = ChangeExt(ExtractFileName(path), "");
-    const std::string folder = ExtractFilePath(path);
-    for (const std::string& name : FolderEntryNames(folder)) {
+    const int64_t missing = m_firstNumber + count;
+    for (const std::string& name : siblings) {
         const std::string ext = ExtractFileExt(name);
-        if (ChangeExt(name, "") != stem || ext.size() != size_t(m_pieceWidth) + 1
-            || ext.find_first_not_of("0123456789", 1) != std::string::npos)
+        const int64_t number = extensionNumber(ext);
+        if (ChangeExt(name, "") != stem || number <= missing
+            || ExtractFileExt(nextBlockPath(first, number)) != ext)
             continue;
-        if (std::stoll(ext.substr(1)) > count + 1) {
-            m_foreignGap = nextBlockPath(path, count + 1);
-            break;
-        }
+        m_foreignGap = nextBlockPath(first, missing);
+        break;
     }
+
+    std::string name = stem;
+    bool named = false;
     int64_t size = total;
-    const std::string crcPath = ChangeExt(path, ".crc");
-    if (FileExists(crcPath)) {
+    const std::string crcPath = ChangeExt(first, ".crc");
+    if (EntryExists(crcPath)) {
+        errorId = Id::ChecksumFileBad;
         TCrcFile crc;
+        if (!FileExists(crcPath)) {
+            error = "The checksum file '" + crcPath + "' cannot be used: " + notAFileReason(crcPath) + ".";
+            return false;
+        }
         if (!ReadCrcFile(crcPath, crc, error)) {
             error = "The checksum file '" + crcPath + "' cannot be used: " + error + ".";
             return false;
         }
-        if (!crc.FileName.empty())
+        if (!crc.FileName.empty()) {
             name = crc.FileName;
+            named = true;
+        }
         if (crc.Size >= 0)
             size = crc.Size;
     }
+    if (!named && DOSCompatible) {
+        const std::string fromBatch = batchFileOriginalName(ChangeExt(first, ".bat"));
+        if (!fromBatch.empty()) {
+            name = fromBatch;
+            named = true;
+        }
+    }
+    // "name.ext.001" records its name in its own; "name.001" alone and a DOS-compatible set do not.
+    NameGuessed = !named && (DOSCompatible || ExtractFileExt(stem).size() < 2);
     OriginalName = name;
     OriginalExt = ExtractFileExt(name);
     OriginalSize = size;
@@ -769,12 +973,18 @@ bool TTalvoSplit::loadChecks(TChecks& checks, const std::string& setPath)
     };
     std::string text;
     std::string error;
+    // A checksum file that is a pipe or a folder is never taken for no checksum file at all.
+    for (const std::string& path : { checks.crcPath, checks.sfvPath })
+        if (EntryExists(path) && !FileExists(path))
+            return refuse(path, notAFileReason(path));
     if (FileExists(checks.crcPath)) {
         if (!ReadCrcFile(checks.crcPath, checks.crc, error))
             return refuse(checks.crcPath, error);
         checks.hasCrc = true;
+        checks.crcId = IdentityOf(checks.crcPath);
     }
     if (FileExists(checks.sfvPath)) {
+        checks.sfvId = IdentityOf(checks.sfvPath);
         std::vector<TSfvEntry> entries;
         if (!ReadSmallFile(checks.sfvPath, kSfvFileLimit, text))
             return refuse(checks.sfvPath, "it is too large to be one");
@@ -794,6 +1004,8 @@ void TTalvoSplit::Verify()
     ProgressBytes = 0;
     VerifyReport.clear();
     VerifiedBlocks = 0;
+    UncheckedBlocks = 0;
+    UncheckedNames.clear();
     ChecksumVerdict = TChecksumVerdict::NoChecksumFile;
     if (!FileExists(SplitFileName)) {
         showMessage(Id::InputFileMissing, "Error", "Input file '" + SplitFileName + "' does not exist.",
@@ -801,13 +1013,10 @@ void TTalvoSplit::Verify()
         return;
     }
     TFile first;
-    // A DOS-compatible set has no header and no count: its blocks run up to the first
-    // missing number, and its checksum files tell the rest.
-    const bool dosSet = lowerAscii(ExtractFileExt(SplitFileName)) == ".dos";
+    // A DOS-compatible set, like other programs' pieces, has no header and no count: its blocks
+    // run up to the first missing number, and its checksum files tell the rest.
     THeaderKind kind = THeaderKind::None;
-    if (dosSet)
-        clearResults();
-    else if (!openSet(first, kind, {}))
+    if (!openSet(first, kind, {}))
         return;
     const bool raw = kind == THeaderKind::None;
     if (ForeignSet && !m_foreignGap.empty())
@@ -828,9 +1037,10 @@ void TTalvoSplit::Verify()
     auto missingLine = [](const std::string& name) { return "Block '" + name + "' is missing."; };
     std::vector<char> buffer;
     const int64_t S = OriginalSize;
-    std::string path = raw && !ForeignSet && !dosSet ? ChangeExt(SplitFileName, ".001") : SplitFileName;
+    std::string path = ForeignSet ? m_rawFirst : raw ? ChangeExt(SplitFileName, ".001") : SplitFileName;
+    const int64_t firstNumber = firstBlockNumber(raw);
     // Blocks up to the first missing number: pieces of other programs and DOS-compatible sets.
-    const bool open = ForeignSet || dosSet;
+    const bool open = ForeignSet;
     int64_t written = 0;
     bool whole = false;
     for (int64_t k = 1;; ++k) {
@@ -848,6 +1058,12 @@ void TTalvoSplit::Verify()
         TFile opened;
         if (!headerBlock) {
             if (!FileExists(path)) {
+                if (EntryExists(path)) {
+                    checks.seen.insert(ExtractFileName(path));
+                    VerifyReport.push_back("Block '" + ExtractFileName(path) + "' cannot be read: "
+                                           + notAFileReason(path) + ".");
+                    break;
+                }
                 whole = open && k > 1;
                 if (!whole) {
                     checks.seen.insert(ExtractFileName(path));
@@ -889,13 +1105,14 @@ void TTalvoSplit::Verify()
         written += counted;
         const std::string name = ExtractFileName(path);
         checks.seen.insert(name);
+        checks.order.push_back(name);
         const auto listed = checks.sfv.find(name);
         if (got < data || (listed != checks.sfv.end() && listed->second != blockCrc))
             VerifyReport.push_back(damagedLine(name));
         if (OnProgress && data == 0)
             OnProgress(*this, 100);
         ++VerifiedBlocks;
-        path = nextBlockPath(path, raw && !dosSet ? k + 1 : k);
+        path = nextBlockPath(path, firstNumber + k);
     }
     // Files the .sfv lists that the walk did not reach.
     const std::string folder = ExtractFilePath(checks.sfvPath);
@@ -921,10 +1138,35 @@ void TTalvoSplit::Verify()
             VerifyReport.push_back("The file the blocks make is damaged: its checksum does not match '"
                                    + ExtractFileName(checks.crcPath) + "'.");
     }
-    ChecksumVerdict = VerifyReport.empty() && whole ? TChecksumVerdict::Verified : TChecksumVerdict::Damaged;
+    if (!VerifyReport.empty() || !whole)
+        ChecksumVerdict = TChecksumVerdict::Damaged;
+    else
+        ChecksumVerdict = noteUnchecked(checks) ? TChecksumVerdict::Verified : TChecksumVerdict::PartlyChecked;
+}
+
+bool TTalvoSplit::noteUnchecked(const TChecks& checks)
+{
+    UncheckedNames.clear();
+    // A CRC of the whole original checks every byte of data, whatever the .sfv lists.
+    if (!(checks.hasCrc && checks.crc.HasCrc))
+        for (const std::string& name : checks.order)
+            if (!checks.sfv.count(name))
+                UncheckedNames.push_back(name);
+    UncheckedBlocks = static_cast<int64_t>(UncheckedNames.size());
+    return UncheckedNames.empty();
 }
 
 #endif
+
+int64_t TTalvoSplit::firstBlockNumber(bool rawSet) const
+{
+#ifndef TALVO_STUB_ENGINE
+    if (ForeignSet)
+        return m_firstNumber;
+#endif
+    // A header's first block stands for 0 (the next is ".001"); a WinSplit set starts at ".001".
+    return rawSet ? 1 : 0;
+}
 
 std::string TTalvoSplit::nextBlockPath(const std::string& path, int64_t number) const
 {
@@ -950,8 +1192,9 @@ bool TTalvoSplit::targetIsBlock(const std::string& firstBlock, bool winSplitSet,
         return false;
     const std::string ext = ExtractFileExt(name);
     const int64_t number = lineNumber({ ext.size() > 1 ? ext.substr(1) : std::string("x") }, 0, -1);
-    const int64_t first = winSplitSet ? 2 : 1;
-    return number >= first && number <= std::max<int64_t>(blockCount, 1) + 1 && BlockExt(number) == ext;
+    const int64_t first = firstBlockNumber(winSplitSet) + 1;
+    return number >= first && number <= std::max<int64_t>(blockCount, 1) + 1
+        && ExtractFileExt(nextBlockPath(firstBlock, number)) == ext;
 }
 
 namespace {
@@ -989,12 +1232,13 @@ bool TTalvoSplit::openSet(TFile& first, THeaderKind& kind, const std::string& re
         readInformationFile(SplitFileName);
         return true;
     }
-    if (IsForeignFirstPiece(SplitFileName)) {
+    if (IsForeignFirstPiece(SplitFileName) || !dosFirstBlockOf(SplitFileName).empty()) {
         std::string error;
-        if (readForeignSet(SplitFileName, error))
+        Id id = Id::ChecksumFileBad;
+        if (readForeignSet(SplitFileName, error, id))
             return true;
-        showMessage(Id::ChecksumFileBad, "Error", error + refusalTail, TMessageIcon::Error,
-                    ChangeExt(SplitFileName, ".crc"));
+        showMessage(id, "Error", error + refusalTail, TMessageIcon::Error,
+                    id == Id::ChecksumFileBad ? ChangeExt(SplitFileName, ".crc") : SplitFileName);
         return false;
     }
 #endif
@@ -1003,8 +1247,12 @@ bool TTalvoSplit::openSet(TFile& first, THeaderKind& kind, const std::string& re
     kind = readHeader(first);
     if (kind != THeaderKind::None)
         return true;
+#ifndef TALVO_STUB_ENGINE
+    showMessage(Id::UnknownSignature, "Error", notFirstBlockText(SplitFileName), TMessageIcon::Error, SplitFileName);
+#else
     showMessage(Id::UnknownSignature, "Error", "This edition of Talvo split can support only 1.0 and 1.1 signatures.",
                 TMessageIcon::Error);
+#endif
     return false;
 }
 
@@ -1016,6 +1264,10 @@ void TTalvoSplit::Unite()
     UnitedBlocks = 0;
     MissingBlock.clear();
     Completed = false;
+#ifndef TALVO_STUB_ENGINE
+    UncheckedBlocks = 0;
+    UncheckedNames.clear();
+#endif
     if (!FileExists(SplitFileName)) {
         showMessage(Id::InputFileMissing, "Error", "Input file '" + SplitFileName + "' does not exist.",
                     TMessageIcon::Error, SplitFileName);
@@ -1092,7 +1344,7 @@ void TTalvoSplit::Unite()
     }
     const std::string targetName = ExtractFileName(FileName);
 #ifndef TALVO_STUB_ENGINE
-    const std::string firstPath = winSplitSet && !ForeignSet ? ChangeExt(SplitFileName, ".001") : SplitFileName;
+    const std::string firstPath = ForeignSet ? m_rawFirst : winSplitSet ? ChangeExt(SplitFileName, ".001") : SplitFileName;
 #else
     const std::string firstPath = SplitFileName;
 #endif
@@ -1104,17 +1356,17 @@ void TTalvoSplit::Unite()
         FileName = target.path();
         // A block given as the output would be overwritten while it is still to be read.
         const FileIdentity targetId = target.identity();
-        std::string block = firstPath;
-        for (int64_t k = 1; k <= countBound + 1; ++k) {
-            if (IdentityOf(block) == targetId || IdentityOf(SplitFileName) == targetId) {
+        // The blocks there are, up to the first missing one: a count the set records is no
+        // reason to look for more (an information file may claim any number).
+        std::string block = SplitFileName;
+        for (int64_t k = 0; k <= countBound + 1 && EntryExists(block); ++k) {
+            if (IdentityOf(block) == targetId) {
                 showMessage(Id::TargetIsBlock, "Error",
-                            "The output, " + FileName + ", is the file '"
-                                + (IdentityOf(block) == targetId ? block : SplitFileName)
-                                + "' of the set being united; nothing was united.",
-                            TMessageIcon::Error, FileName);
+                            "The output, " + FileName + ", is the file '" + block + "' of the set being united; "
+                            "nothing was united.", TMessageIcon::Error, FileName);
                 return;
             }
-            block = nextBlockPath(block, winSplitSet ? k + 1 : k);
+            block = k == 0 ? firstPath : nextBlockPath(block, firstBlockNumber(winSplitSet) + k);
         }
         // What reaches the output cannot be taken back: a block missing or of the wrong size is
         // found before the first byte is written.
@@ -1221,10 +1473,20 @@ void TTalvoSplit::Unite()
     Completed = true;
 
     if (DelAfterUnite) {
-        for (const auto& block : read) {
-            if (IdentityOf(block.first) == block.second) {
+        std::vector<std::pair<std::string, FileIdentity>> remove = read;
+#ifndef TALVO_STUB_ENGINE
+        // Checksum files that verified the whole set are the set's and go with it.
+        if (checks && ChecksumVerdict == TChecksumVerdict::Verified) {
+            if (checks->hasCrc)
+                remove.emplace_back(checks->crcPath, checks->crcId);
+            if (checks->hasSfv)
+                remove.emplace_back(checks->sfvPath, checks->sfvId);
+        }
+#endif
+        for (const auto& file : remove) {
+            if (IdentityOf(file.first) == file.second) {
                 try {
-                    EraseFile(block.first);
+                    EraseFile(file.first);
                 } catch (const EFileError&) {
                 }
             }
@@ -1252,7 +1514,7 @@ bool TTalvoSplit::checkResult(TChecks& checks, bool existed)
         }
     }
     if (what.empty()) {
-        ChecksumVerdict = TChecksumVerdict::Verified;
+        ChecksumVerdict = noteUnchecked(checks) ? TChecksumVerdict::Verified : TChecksumVerdict::PartlyChecked;
         return true;
     }
     ChecksumVerdict = TChecksumVerdict::Damaged;
@@ -1325,6 +1587,17 @@ bool TTalvoSplit::uniteInto(TFile& target, TFile* first, const std::string& firs
             block = first;
         } else {
             if (!FileExists(path)) {
+                if (EntryExists(path)) {
+                    std::string tail = "; nothing was united.";
+#ifndef TALVO_STUB_ENGINE
+                    if (TargetDescriptor >= 0 && written > 0 && !sizesOnly)
+                        tail = "; what was written to " + FileName + " stops short of the original.";
+#endif
+                    showMessage(Id::BlockNotAFile, "Error",
+                                "The block '" + path + "' cannot be read: " + notAFileReason(path) + tail,
+                                TMessageIcon::Error, path);
+                    return false;
+                }
                 MissingBlock = path;
                 return false;
             }
@@ -1391,6 +1664,7 @@ bool TTalvoSplit::uniteInto(TFile& target, TFile* first, const std::string& firs
             checks->dataCrc = Crc32Combine(checks->dataCrc, blockDataCrc, uint64_t(copied));
             const std::string name = ExtractFileName(path);
             checks->seen.insert(name);
+            checks->order.push_back(name);
             const auto listed = checks->sfv.find(name);
             if (listed != checks->sfv.end() && listed->second != blockCrc && checks->damaged.empty() && copied == data)
                 checks->damaged = path;
@@ -1400,6 +1674,6 @@ bool TTalvoSplit::uniteInto(TFile& target, TFile* first, const std::string& firs
         if (headerBlock)
             numOfDisks = static_cast<TDiskNumber>(recordedCount);
         ++k;
-        path = nextBlockPath(path, winSplitSet ? k : k - 1);
+        path = nextBlockPath(path, firstBlockNumber(winSplitSet) + k - 1);
     }
 }

@@ -53,6 +53,8 @@ struct TEngineMessage {
         TargetChanged,      // another program put a file under the target's name meanwhile
         BlockShort,         // a block holds less than the set records
         BlockLong,          // a block holds more than the set records
+        BlockNotAFile,      // a folder, pipe, socket or broken link stands at a block's name
+        PiecesNotDecimal,   // another program's pieces numbered in hexadecimal
         SetDamaged,         // the header records figures no set can have
         ChecksumFileBad,    // a .crc or .sfv beside the set cannot be used
         ChecksumMismatch,   // the united file or a block is not what the checksums say
@@ -153,16 +155,23 @@ public:
     bool NameGuessed = false;
 
 #ifndef TALVO_STUB_ENGINE
-    // A set of pieces written by another program: "name.ext.001", "name.ext.002", ..., or
-    // "name.001", ... with "name.crc" beside it (inspection, unite, verify).
+    // A set without a header that runs from piece to piece (inspection, unite, verify): pieces
+    // written by another program, "name.ext.001", "name.ext.002", ... (or from ".000"), or
+    // "name.001", ... with "name.crc" beside it; and a DOS-compatible set, "name.dos",
+    // "name.001", ..., for which DOSCompatible is set too. OriginalName is the name a .crc
+    // beside the set records, else (DOS-compatible) the name its batch file writes, else the
+    // pieces' base name (then NameGuessed). A caller that unites under a name of the user's
+    // own leaves TargetFolder empty and sets FileName.
     bool ForeignSet = false;
     // What the checksum files beside a set said of the last unite or verify.
     // PartlyChecked: every checksum there is matches, but UncheckedBlocks blocks have none, so
     // the set is not called verified.
     enum class TChecksumVerdict { NoChecksumFile, Verified, Damaged, PartlyChecked };
     TChecksumVerdict ChecksumVerdict = TChecksumVerdict::NoChecksumFile;
-    // Unite and verify: the blocks read that no checksum file lists.
+    // Unite and verify: the blocks read that no checksum file lists, and their names in set
+    // order.
     int64_t UncheckedBlocks = 0;
+    std::vector<std::string> UncheckedNames;
     // Split: when a split stops or fails, the files it had written and removed again, and the
     // ones it could not reach to remove (blocks on a disk that was swapped away).
     std::vector<std::string> RemovedFiles;
@@ -223,6 +232,8 @@ private:
                    std::vector<std::pair<std::string, FileIdentity>>& read, TChecks* checks,
                    bool sizesOnly = false);
     std::string nextBlockPath(const std::string& path, int64_t number) const;
+    // The number the name of a set's first block would carry: later blocks count on from it.
+    int64_t firstBlockNumber(bool rawSet) const;
     // Reads what decides a unite or verify of SplitFileName, once: a WinSplit information file,
     // the pieces of another program's set, or the header of the first block, which then stays
     // open in first (kind tells which header). Shows the refusal, with refusalTail after a
@@ -232,11 +243,19 @@ private:
                      TMessageIcon icon, const std::string& argument = {});
 #ifndef TALVO_STUB_ENGINE
     void readInformationFile(const std::string& path);
-    bool readForeignSet(const std::string& path, std::string& error);
+    // Reads a set without a header that runs from piece to piece: another program's pieces, or
+    // a DOS-compatible set (DOSCompatible set too). False with the message's text and id when
+    // the set cannot be united as it stands.
+    bool readForeignSet(const std::string& path, std::string& error, TEngineMessage::Id& errorId);
     bool loadChecks(TChecks& checks, const std::string& setPath);
     bool checkResult(TChecks& checks, bool existed);
     void reportDamage(const TChecks& checks);
+    // Fills UncheckedBlocks and UncheckedNames from what a unite or verify read; true when
+    // every block read was checked.
+    bool noteUnchecked(const TChecks& checks);
     int m_pieceWidth = 3;
+    int64_t m_firstNumber = 1;  // the number of a foreign set's first piece (0 for ".000" and ".dos")
+    std::string m_rawFirst;     // the first piece or block of a foreign or DOS-compatible set
     int64_t m_foreignTotal = 0;
     std::string m_foreignGap;   // the first missing piece of a foreign set with pieces after it
     enum class TSetKind { Default, Version10, SelfUniting, DOS, WinSplit };

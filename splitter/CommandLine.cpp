@@ -527,6 +527,22 @@ void readFigures(TTalvoSplit& engine, const std::string& first)
     }
 }
 
+// What a unite or verify that found blocks without a checksum says of them, in one line.
+std::string uncheckedText(const TTalvoSplit& engine, const std::string& first)
+{
+    const std::string sfv = ChangeExt(first, ".sfv");
+    const std::string where = ExtractFileName(FileExists(sfv) ? sfv : ChangeExt(first, ".crc"));
+    const bool one = engine.UncheckedBlocks == 1;
+    std::string names;
+    constexpr size_t kNamed = 10;
+    for (size_t i = 0; i < engine.UncheckedNames.size() && i < kNamed; ++i)
+        names += (i ? ", '" : "'") + engine.UncheckedNames[i] + "'";
+    if (engine.UncheckedNames.size() > kNamed)
+        names += " and " + std::to_string(engine.UncheckedNames.size() - kNamed) + " more";
+    return std::to_string(engine.UncheckedBlocks) + (one ? " block has" : " blocks have") + " no checksum in '"
+        + where + "': " + names + (one ? " is" : " are") + " unchecked.";
+}
+
 int uniteCommand(const std::vector<std::string>& args)
 {
     TSwitches sw;
@@ -582,6 +598,10 @@ int uniteCommand(const std::vector<std::string>& args)
         return kFailed;
     }
     progress.finish();
+    // The file is whole by its size, but not every block of it was checked: said, never
+    // called verified. The exit status stays 0, as for a set with no checksum file at all.
+    if (engine.ChecksumVerdict == TTalvoSplit::TChecksumVerdict::PartlyChecked)
+        fail(uncheckedText(engine, first) + " The united file is complete, but it is not verified.");
     if (!toStdout) {
         if (before.valid && engine.FileName == expected)
             fail("the existing file '" + engine.FileName + "' was replaced by the united original.");
@@ -615,6 +635,13 @@ int verifyCommand(const std::vector<std::string>& args)
         progress.finish();
     for (const std::string& line : engine.VerifyReport)
         fail(line);
+    if (engine.ChecksumVerdict == TTalvoSplit::TChecksumVerdict::PartlyChecked) {
+        fail(uncheckedText(engine, first));
+        std::printf("%s: every checksum there is matches, but %lld of %lld block%s unchecked; the set is not "
+                    "verified.\n", first.c_str(), static_cast<long long>(engine.UncheckedBlocks),
+                    static_cast<long long>(engine.VerifiedBlocks), engine.VerifiedBlocks == 1 ? " is" : "s are");
+        return kFailed;
+    }
     if (engine.ChecksumVerdict != TTalvoSplit::TChecksumVerdict::Verified) {
         std::printf("%s: %zu problem%s found; the set is not whole.\n", first.c_str(), engine.VerifyReport.size(),
                     engine.VerifyReport.size() == 1 ? "" : "s");

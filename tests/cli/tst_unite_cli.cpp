@@ -49,15 +49,123 @@ TEST_F(UniteCommand, RebuildsDefaultVersion10AndWinSplitSets)
     }
 }
 
-TEST_F(UniteCommand, SetsWithoutAHeaderAtTheStartAreRefused)
+TEST_F(UniteCommand, FilesThatStartNoSetAreRefusedSayingWhatToSelect)
 {
-    // A self-uniting set is read from offset 0 here: the stub comes first, not a header.
-    for (SetKind kind : { SetKind::SelfUniting, SetKind::DOS }) {
-        const RunResult r = runTalvosplit({ "/unite", set(kind), dir / "united" }, scratch);
+    // A stub that is no program: nothing tells where a header would follow it.
+    const std::string exe = set(SetKind::SelfUniting);
+    set(SetKind::Default);
+    struct Case { std::string file; std::string says; };
+    const Case cases[] = {
+        { exe, "'movie.exe' is not a self-uniting first block: no Talvo split header follows its program." },
+        { dir / "blocks/movie.002", "'movie.002' is not the first block of a set; select 'movie.tvo'." },
+        { dir / "movie.avi", "'movie.avi' is not the first block of any set Talvo split knows. Select a set's first "
+                             "block (.tvo, .exe, .dos), its information file (.wsp) or the first piece of another "
+                             "program's set (.001)." },
+    };
+    for (const auto& c : cases) {
+        const RunResult r = runTalvosplit({ "/unite", c.file, dir / "united" }, scratch);
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, "talvosplit: This edition of Talvo split can support only 1.0 and 1.1 signatures.\n");
+        EXPECT_EQ(r.err, "talvosplit: " + c.says + "\n");
         EXPECT_TRUE(united().empty());
     }
+}
+
+TEST_F(UniteCommand, DosCompatibleSetsComeBackAsCatJoinsThem)
+{
+    const RunResult split = runTalvosplit({ "/split", dir / "movie.avi", dir / "blocks", "3000", "/dos", "/bat", "/crc" },
+                                          scratch);
+    ASSERT_EQ(split.status, 0) << split.err;
+    ASSERT_EQ(runTool({ "sh", "-c", "cat \"$0\"/movie.dos \"$0\"/movie.0*", dir / "blocks" }, scratch, dir / "cat.out").status, 0);
+    EXPECT_TRUE(SameBytes(ReadFile(dir / "cat.out"), data));
+    // Named by the .crc, then by the batch file, then only by the blocks' base name.
+    struct Case { const char* removed; const char* name; };
+    const Case cases[] = { { nullptr, "movie.avi" }, { "movie.crc", "movie.avi" }, { "movie.bat", "movie" } };
+    for (const auto& c : cases) {
+        if (c.removed)
+            std::filesystem::remove(dir / ("blocks/" + std::string(c.removed)));
+        for (const char* first : { "movie.dos", "movie.001" }) {
+            std::filesystem::remove_all(dir / "united");
+            ForceDirs(dir / "united");
+            const RunResult r = runTalvosplit({ "/unite", dir / ("blocks/" + std::string(first)), dir / "united" }, scratch);
+            EXPECT_EQ(r.status, 0) << first << ": " << r.err;
+            EXPECT_EQ(united(), (std::vector<std::string> { c.name })) << first;
+            EXPECT_TRUE(SameBytes(ReadFile(dir / ("united/" + std::string(c.name))), data)) << first;
+        }
+    }
+    EXPECT_EQ(runTalvosplit({ "/verify", dir / "blocks/movie.001" }, scratch).status, 0);
+}
+
+TEST_F(UniteCommand, PiecesOfGnuSplitFromZeroAndInHexadecimal)
+{
+    ASSERT_EQ(runTool({ "split", "-d", "-a", "3", "-b", "3000", dir / "movie.avi", dir / "blocks/movie.avi." }, scratch).status, 0);
+    for (const char* first : { "movie.avi.000", "movie.avi.001" }) {
+        std::filesystem::remove_all(dir / "united/movie.avi");
+        const RunResult r = runTalvosplit({ "/unite", dir / ("blocks/" + std::string(first)), dir / "united" }, scratch);
+        EXPECT_EQ(r.status, 0) << first << ": " << r.err;
+        EXPECT_TRUE(SameBytes(ReadFile(dir / "united/movie.avi"), data)) << first;
+    }
+    std::filesystem::remove_all(dir / "united/movie.avi");
+
+    // Twenty pieces of split -x: ".00a" comes after ".009".
+    TempDir hex;
+    ASSERT_EQ(runTool({ "split", "-x", "-a", "3", "-b", "500", dir / "movie.avi", hex / "movie.avi." }, scratch).status, 0);
+    ASSERT_TRUE(FileExists(hex / "movie.avi.00a"));
+    for (const char* first : { "movie.avi.000", "movie.avi.001" }) {
+        const RunResult r = runTalvosplit({ "/unite", hex / first, dir / "united" }, scratch);
+        EXPECT_EQ(r.status, 1) << first;
+        EXPECT_EQ(r.err, "talvosplit: The pieces of '" + hex / "movie.avi" + "' are numbered in hexadecimal "
+                  "('movie.avi.00a'); Talvo split unites pieces numbered in decimal only. Join them in their order "
+                  "with cat. Nothing was united.\n");
+        EXPECT_TRUE(united().empty());
+    }
+}
+
+TEST_F(UniteCommand, BlocksNoChecksumCoversAreNeverCalledVerified)
+{
+    ASSERT_EQ(runTalvosplit({ "/split", dir / "movie.avi", dir / "blocks", "3000", "/crc" }, scratch).status, 0);
+    std::filesystem::remove(dir / "blocks/movie.crc");
+    // The .sfv lists the first two blocks only, and the unlisted third one is damaged.
+    std::string sfv = ReadFile(dir / "blocks/movie.sfv");
+    sfv = sfv.substr(0, sfv.find("movie.002"));
+    WriteFile(dir / "blocks/movie.sfv", sfv);
+    std::string bytes = ReadFile(dir / "blocks/movie.002");
+    bytes[3] ^= 1;
+    WriteFile(dir / "blocks/movie.002", bytes);
+
+    const std::string unchecked = "talvosplit: 2 blocks have no checksum in 'movie.sfv': 'movie.002', 'movie.003' are "
+                                  "unchecked.";
+    const RunResult verify = runTalvosplit({ "/verify", dir / "blocks/movie.tvo" }, scratch, RunIo { {}, dir / "verify.out", {} });
+    EXPECT_EQ(verify.status, 1);
+    EXPECT_EQ(verify.err, unchecked + "\n");
+    EXPECT_EQ(ReadFile(dir / "verify.out"), dir / "blocks/movie.tvo" + ": every checksum there is matches, but 2 of 4 "
+              "blocks are unchecked; the set is not verified.\n");
+
+    // The file is whole by its size and is delivered; the warning keeps it from passing for verified.
+    const RunResult unite = runTalvosplit({ "/unite", dir / "blocks/movie.tvo", dir / "united" }, scratch);
+    EXPECT_EQ(unite.status, 0);
+    EXPECT_EQ(unite.err, unchecked + " The united file is complete, but it is not verified.\n");
+    EXPECT_EQ(united(), (std::vector<std::string> { "movie.avi" }));
+}
+
+TEST_F(UniteCommand, AFolderAtABlocksNameIsNamedNotTakenForTheEnd)
+{
+    const std::string first = set(SetKind::Default);
+    std::filesystem::remove(dir / "blocks/movie.002");
+    ForceDirs(dir / "blocks/movie.002");
+    const RunResult r = runTalvosplit({ "/unite", first, dir / "united" }, scratch);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "talvosplit: The block '" + dir / "blocks/movie.002" + "' cannot be read: it is a folder; nothing "
+              "was united.\n");
+    EXPECT_TRUE(united().empty());
+}
+
+TEST_F(UniteCommand, ToStandardOutputOnlyTheBlocksThereAreAreLookedAt)
+{
+    const std::string wsp = set(SetKind::WinSplit);
+    WriteFile(wsp, "avi\r\n999999999999999\r\n10000\r\n");
+    const RunResult r = runTalvosplit({ "/unite", wsp, "-" }, scratch, RunIo { {}, dir / "out.bin", {} });
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(ReadFile(dir / "out.bin"), "");
 }
 
 TEST_F(UniteCommand, ShortResultIsAnErrorNamingTheBlockAndLeavesNothing)

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +22,43 @@ TEST(Crc32, KnownValuesAndAnyChunking)
     for (size_t cut : { size_t(1), size_t(7), size_t(4096), size_t(65537), data.size() - 1 }) {
         const uint32_t parts = Crc32Update(Crc32Update(0, data.data(), cut), data.data() + cut, data.size() - cut);
         EXPECT_EQ(parts, whole) << cut;
+    }
+}
+
+TEST(ChecksumFiles, LineEndsOfEditorsAndTransfersAreRead)
+{
+    std::vector<TSfvEntry> entries;
+    TCrcFile crc;
+    std::string error;
+    // CR CR LF: a CR LF file that went through a text-mode transfer once more.
+    for (const char* end : { "\n", "\r\n", "\r\r\n" }) {
+        const std::string e = end;
+        ASSERT_TRUE(ParseSfvFile("; c" + e + "a.001 ABCDEF01" + e + "a.002 00000002" + e, entries, error)) << error;
+        ASSERT_EQ(entries.size(), 2u);
+        EXPECT_EQ(entries[1].Name, "a.002");
+        ASSERT_TRUE(ParseCrcFile("filename=a.bin" + e + "size=7" + e + "crc32=0000000A" + e, crc, error)) << error;
+        EXPECT_EQ(crc.FileName, "a.bin");
+        EXPECT_EQ(crc.Size, 7);
+    }
+}
+
+TEST(ChecksumFiles, RefusalsShowControlCharactersEscaped)
+{
+    TCrcFile crc;
+    std::vector<TSfvEntry> entries;
+    std::string error;
+    struct Case { const char* label; bool crcFile; std::string text; const char* shown; };
+    const Case cases[] = {
+        { "NUL in filename=", true, std::string("filename=ev") + '\0' + "il.txt\r\nsize=1\r\n", "ev\\x00il.txt" },
+        { "escape in filename=", true, "filename=\x1B[2Jx\r\n", "\\x1B[2Jx" },
+        { "NUL in an sfv name", false, std::string("a") + '\0' + "b.001 ABCDEF01\r\n", "a\\x00b.001" },
+    };
+    for (const auto& c : cases) {
+        const bool parsed = c.crcFile ? ParseCrcFile(c.text, crc, error) : ParseSfvFile(c.text, entries, error);
+        EXPECT_FALSE(parsed) << c.label;
+        EXPECT_EQ(error.find('\0'), std::string::npos) << c.label;
+        EXPECT_EQ(error.find('\x1B'), std::string::npos) << c.label;
+        EXPECT_NE(error.find(c.shown), std::string::npos) << c.label << ": " << error;
     }
 }
 
@@ -68,9 +106,13 @@ TEST(ChecksumFiles, SfvFileRoundTripAndRefusals)
     ASSERT_TRUE(ParseSfvFile("a.001 abcdef01\n\n;x\n", entries, error));
     EXPECT_EQ(entries[0].Crc, 0xABCDEF01u);
 
-    for (const char* badText : { "", "; only a comment\r\n", "a.001\r\n", "a.001 1234\r\n", "../a.001 ABCDEF01\r\n",
+    for (const char* badText : { "", "a.001\r\n", "a.001 1234\r\n", "../a.001 ABCDEF01\r\n",
                                  "dir/a.001 ABCDEF01\r\n", ".. ABCDEF01\r\n" })
         EXPECT_FALSE(ParseSfvFile(badText, entries, error)) << badText;
+
+    // The set of an empty original lists no block: what the writer makes of it, the reader takes.
+    ASSERT_TRUE(ParseSfvFile(SfvFileText({}, { "the blocks of 'empty', 0 bytes" }), entries, error)) << error;
+    EXPECT_TRUE(entries.empty());
 
     TempDir dir;
     WriteFile(dir / "big.sfv", std::string(kCrcFileLimit + 1, 'x'));
@@ -81,6 +123,21 @@ TEST(ChecksumFiles, SfvFileRoundTripAndRefusals)
 }
 
 namespace {
+
+// The lines of a CR LF text file.
+std::vector<std::string> ReadLines(const std::string& path)
+{
+    std::vector<std::string> lines;
+    const std::string text = ReadFile(path);
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find("\r\n", start);
+        if (end == std::string::npos)
+            end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 2;
+    }
+    return lines;
+}
 
 enum class Damage { None, FlipByte, Truncate, Missing, WrongCrcSize };
 
@@ -160,7 +217,7 @@ TEST_P(ChecksumSets, UniteAndVerifyTellDamage)
     } else {
         ASSERT_EQ(messages.size(), c.damage == Damage::Missing ? 0u : 1u);
     }
-    if (c.damage == Damage::FlipByte && c.kind != SetKind::DOS) {
+    if (c.damage == Damage::FlipByte) {
         EXPECT_EQ(messages[0].id, TEngineMessage::Id::ChecksumMismatch);
         EXPECT_EQ(messages[0].Text.find("Block '" + std::string(c.block) + "' is damaged"), 0u) << messages[0].Text;
         EXPECT_TRUE(keptWhenTold) << "the message says the file was kept: it stands there by then";
@@ -177,9 +234,8 @@ INSTANTIATE_TEST_SUITE_P(
         SetCase { "WinSplitWhole", SetKind::WinSplit, Damage::None, nullptr, true, true, "" },
         SetCase { "SelfUnitingWhole", SetKind::SelfUniting, Damage::None, nullptr, true, true, "" },
         SetCase { "Version10Whole", SetKind::Version10, Damage::None, nullptr, true, true, "" },
-        // A DOS-compatible set is verified, and united only by its batch file.
-        SetCase { "DosWhole", SetKind::DOS, Damage::None, nullptr, false, false, "" },
-        SetCase { "DosFlippedFirst", SetKind::DOS, Damage::FlipByte, "m.dos", false, false,
+        SetCase { "DosWhole", SetKind::DOS, Damage::None, nullptr, true, true, "" },
+        SetCase { "DosFlippedFirst", SetKind::DOS, Damage::FlipByte, "m.dos", false, true,
                   "Block 'm.dos' is damaged: its checksum does not match." },
         SetCase { "DefaultFlippedMiddle", SetKind::Default, Damage::FlipByte, "m.002", false, true,
                   "Block 'm.002' is damaged: its checksum does not match." },
@@ -300,4 +356,170 @@ TEST(Crc32, CombinedCrcsEqualTheCrcOfTheWhole)
         const uint32_t b = Crc32Update(0, data.data() + cut, data.size() - cut);
         EXPECT_EQ(Crc32Combine(a, b, data.size() - cut), whole) << cut;
     }
+}
+
+// Blocks that no checksum covers: every checksum there is may match, yet such a set is never
+// called verified, on unite as on verify.
+TEST(ChecksumSets, BlocksWithoutAChecksumAreUnchecked)
+{
+    using Verdict = TTalvoSplit::TChecksumVerdict;
+    struct Case {
+        const char* label;
+        const char* crc;                       // the .crc's text, or null for none
+        std::vector<const char*> sfvDropped;   // blocks left out of the .sfv ("*": no .sfv)
+        bool damageM003;
+        Verdict verifyVerdict;
+        std::vector<std::string> unchecked;
+        bool unites;
+    };
+    const Case cases[] = {
+        { "sfv lists every block", nullptr, {}, false, Verdict::Verified, {}, true },
+        { "sfv leaves out one block", nullptr, { "m.003" }, false, Verdict::PartlyChecked, { "m.003" }, true },
+        { "damage in the unlisted block", nullptr, { "m.003" }, true, Verdict::PartlyChecked, { "m.003" }, true },
+        { "sfv leaves out two", nullptr, { "m.tvo", "m.003" }, false, Verdict::PartlyChecked, { "m.tvo", "m.003" }, true },
+        { "crc32 of the whole covers what the sfv leaves out", "crc", { "m.003" }, false, Verdict::Verified, {}, true },
+        { "and finds damage there", "crc", { "m.003" }, true, Verdict::Damaged, {}, false },
+        { "a size alone checks no block", "size", { "*" }, false, Verdict::PartlyChecked,
+          { "m.tvo", "m.001", "m.002", "m.003" }, true },
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const std::string data = PatternBytes(10000, 4);
+        WriteFile(dir / "m.avi", data);
+        ForceDirs(dir / "out");
+        ForceDirs(dir / "set");
+        const std::string first = MakeSet(SetKind::Default, dir / "m.avi", dir / "set", 3000, {}, {}, true);
+        std::string sfv;
+        for (const auto& line : ReadLines(dir / "set/m.sfv")) {
+            bool dropped = false;
+            for (const char* name : c.sfvDropped)
+                dropped = dropped || line.rfind(std::string(name) + " ", 0) == 0;
+            if (!dropped)
+                sfv += line + "\r\n";
+        }
+        if (!c.sfvDropped.empty() && std::string(c.sfvDropped[0]) == "*")
+            std::filesystem::remove(dir / "set/m.sfv");
+        else
+            WriteFile(dir / "set/m.sfv", sfv);
+        if (!c.crc)
+            std::filesystem::remove(dir / "set/m.crc");
+        else if (std::string(c.crc) == "size")
+            WriteFile(dir / "set/m.crc", "filename=m.avi\r\nsize=10000\r\n");
+        if (c.damageM003) {
+            std::string bytes = ReadFile(dir / "set/m.003");
+            bytes[5] ^= 1;
+            WriteFile(dir / "set/m.003", bytes);
+        }
+
+        std::vector<TEngineMessage> messages;
+        TTalvoSplit engine;
+        engine.MessageSink = [&](const TEngineMessage& m) { messages.push_back(m); };
+        engine.SplitFileName = first;
+        engine.Verify();
+        EXPECT_EQ(engine.ChecksumVerdict, c.verifyVerdict) << c.label;
+        EXPECT_EQ(engine.UncheckedNames, c.unchecked) << c.label;
+        EXPECT_EQ(engine.UncheckedBlocks, int64_t(c.unchecked.size())) << c.label;
+
+        engine.TargetFolder = dir / "out";
+        engine.Unite();
+        EXPECT_EQ(engine.Completed, c.unites) << c.label;
+        if (c.unites) {
+            EXPECT_EQ(engine.ChecksumVerdict, c.verifyVerdict) << c.label;
+            EXPECT_EQ(engine.UncheckedNames, c.unchecked) << c.label;
+            EXPECT_EQ(ReadFile(dir / "out/m.avi").size(), data.size()) << c.label;
+        }
+        EXPECT_EQ(messages.size(), c.unites ? 0u : 1u) << c.label;
+    }
+}
+
+TEST(ChecksumSets, ChecksumFilesThatAreNoFilesAreRefused)
+{
+    struct Case { const char* label; const char* entry; bool fifo; const char* says; };
+    const Case cases[] = {
+        { "crc is a pipe", "m.crc", true, "it is not a regular file" },
+        { "sfv is a pipe", "m.sfv", true, "it is not a regular file" },
+        { "sfv is a folder", "m.sfv", false, "it is a folder" },
+    };
+    for (SetKind kind : { SetKind::Default, SetKind::DOS }) {
+        for (const auto& c : cases) {
+            TempDir dir;
+            WriteFile(dir / "m.avi", PatternBytes(5000, 1));
+            ForceDirs(dir / "set");
+            const std::string first = MakeSet(kind, dir / "m.avi", dir / "set", 3000);
+            const std::string entry = dir / ("set/" + std::string(c.entry));
+            ASSERT_EQ(c.fifo ? ::mkfifo(entry.c_str(), 0600) : ::mkdir(entry.c_str(), 0700), 0);
+            std::vector<TEngineMessage> messages;
+            TTalvoSplit engine;
+            engine.MessageSink = [&](const TEngineMessage& m) { messages.push_back(m); };
+            engine.SplitFileName = first;
+            engine.Verify();
+            ForceDirs(dir / "out");
+            engine.TargetFolder = dir / "out";
+            engine.Unite();
+            EXPECT_FALSE(engine.Completed) << c.label;
+            EXPECT_TRUE(TempDir::names(dir.path() / "out").empty()) << c.label;
+            ASSERT_EQ(messages.size(), 2u) << c.label;
+            for (const auto& m : messages) {
+                EXPECT_EQ(m.id, TEngineMessage::Id::ChecksumFileBad) << c.label;
+                EXPECT_NE(m.Text.find(c.entry), std::string::npos) << c.label << ": " << m.Text;
+                EXPECT_NE(m.Text.find(c.says), std::string::npos) << c.label << ": " << m.Text;
+            }
+        }
+    }
+}
+
+TEST(ChecksumSets, DeletingBlocksAfterAVerifiedUniteTakesTheChecksumFilesToo)
+{
+    struct Case { const char* label; SetKind kind; bool dropFromSfv; std::vector<std::string> left; };
+    const Case cases[] = {
+        { "verified set", SetKind::Default, false, {} },
+        { "verified DOS-compatible set", SetKind::DOS, false, {} },
+        // Not every block was checked: the checksum files stay for another look.
+        { "partly checked set", SetKind::Default, true, { "m.sfv" } },
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        WriteFile(dir / "m.avi", PatternBytes(7000, 6));
+        ForceDirs(dir / "set");
+        const std::string first = MakeSet(c.kind, dir / "m.avi", dir / "set", 3000, {}, {}, true);
+        if (c.dropFromSfv) {
+            std::filesystem::remove(dir / "set/m.crc");
+            const auto lines = ReadLines(dir / "set/m.sfv");
+            WriteFile(dir / "set/m.sfv", lines[0] + "\r\n" + lines[1] + "\r\n");
+        }
+        TTalvoSplit engine;
+        engine.MessageSink = [](const TEngineMessage&) {};
+        engine.SplitFileName = first;
+        engine.TargetFolder = dir.path().string();
+        engine.DelAfterUnite = true;
+        engine.Unite();
+        EXPECT_TRUE(engine.Completed) << c.label;
+        EXPECT_EQ(TempDir::names(dir.path() / "set"), c.left) << c.label;
+    }
+}
+
+TEST(ChecksumSets, AnEmptyStreamsChecksumFilesAreReadBack)
+{
+    TempDir dir;
+    WriteFile(dir / "empty", "");
+    const int fd = ::open((dir / "empty").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    TTalvoSplit engine;
+    engine.MessageSink = [](const TEngineMessage& m) { FAIL() << m.Text; };
+    engine.FileName = dir / "e.bin";
+    engine.SplitFileName = dir / "e.dos";
+    engine.SourceDescriptor = fd;
+    engine.DOSCompatible = true;
+    engine.WriteChecksums = true;
+    engine.Split();
+    ::close(fd);
+    std::string text;
+    std::string error;
+    std::vector<TSfvEntry> entries;
+    ASSERT_TRUE(ReadSmallFile(dir / "e.sfv", kSfvFileLimit, text));
+    EXPECT_TRUE(ParseSfvFile(text, entries, error)) << error << ": " << text;
+    EXPECT_TRUE(entries.empty());
+    TCrcFile crc;
+    ASSERT_TRUE(ReadCrcFile(dir / "e.crc", crc, error)) << error;
+    EXPECT_EQ(crc.Size, 0);
 }

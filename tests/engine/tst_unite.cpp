@@ -507,8 +507,9 @@ TEST_F(UniteTest, RefusalsLeaveEveryFileAsItWas)
         const THeaderBytes b = Encode(h);
         return std::string(b.begin(), b.end()) + "/../x.avi" + "abc";
     }());
-    // A DOS first block: raw data, no header.
-    const std::string dos = MakeSet(SetKind::DOS, dir / "m.avi", dir / "blocks", 3000);
+    // A first block's name on raw data, no header.
+    const std::string dos = dir / "raw.tvo";
+    WriteFile(dos, PatternBytes(3000, 2));
 
     struct Case { const char* label; std::string first; std::string target; TEngineMessage::Id says; };
     const Case cases[] = {
@@ -578,4 +579,287 @@ TEST_F(UniteTest, MalformedFirstBlocksNeverCrash)
     engine.SplitFileName = dir / "odd.tvo";
     engine.Unite();
     EXPECT_TRUE(SameBytes(ReadFile(dir / "out.bin"), std::string(100, 'x')));
+}
+
+namespace {
+
+// data cut into as many equal pieces (the last shorter) as there are extensions, written as
+// base + each extension.
+void writePieces(const TempDir& dir, const std::string& base, const std::string& data,
+                 const std::vector<std::string>& extensions)
+{
+    const size_t piece = (data.size() + extensions.size() - 1) / extensions.size();
+    for (size_t i = 0; i < extensions.size(); ++i)
+        WriteFile(dir / (base + extensions[i]), data.substr(std::min(data.size(), i * piece), piece));
+}
+
+std::vector<std::string> numbered(int from, int count, bool hex = false)
+{
+    std::vector<std::string> extensions;
+    for (int n = from; n < from + count; ++n) {
+        char text[16];
+        std::snprintf(text, sizeof text, hex ? ".%03x" : ".%03d", n);
+        extensions.push_back(text);
+    }
+    return extensions;
+}
+
+} // namespace
+
+TEST_F(UniteTest, DosCompatibleSetsAreUnitedFromEitherFirstName)
+{
+    struct Case { const char* label; bool crc; std::string bat; const char* name; bool guessed; };
+    const std::vector<std::string> blocks { "m.dos", "m.001", "m.002", "m.003" };
+    const Case cases[] = {
+        { "the .crc names it", true, {}, "m.avi", false },
+        { "the batch file names it", false, JoinCrLf(BatLines("my & 100% (best).avi", blocks, 4, 10000, 0x20, "x")),
+          "my & 100% (best).avi", false },
+        { "nothing names it", false, {}, "m", true },
+        { "a batch file that names a path", false, "@echo Uniting file ..\\..\\evil.avi from blocks\r\n", "m", true },
+        { "a batch file that names no UTF-8", false, "@echo Uniting file caf\xE9.avi from blocks\r\n", "m", true },
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(dir / "blocks");
+        std::filesystem::remove_all(dir / "united");
+        const std::string dos = makeSet(SetKind::DOS, "m.avi", 10000, 3000);
+        if (c.crc)
+            WriteFile(dir / "blocks/m.crc", "filename=m.avi\r\nsize=10000\r\n");
+        if (!c.bat.empty())
+            WriteFile(dir / "blocks/m.bat", c.bat);
+        for (const std::string& selected : { dos, dir / "blocks/m.001" }) {
+            engine.ReadInfo(selected);
+            EXPECT_TRUE(engine.ForeignSet && engine.DOSCompatible) << c.label;
+            EXPECT_EQ(engine.OriginalName, c.name) << c.label;
+            EXPECT_EQ(engine.NameGuessed, c.guessed) << c.label;
+            EXPECT_EQ(engine.OriginalSize, 10000) << c.label;
+            EXPECT_EQ(engine.BlockCount, 4) << c.label;
+
+            messages.clear();
+            std::filesystem::remove_all(dir / "united");
+            ForceDirs(dir / "united");
+            engine.SplitFileName = selected;
+            engine.TargetFolder = dir / "united";
+            engine.Unite();
+            EXPECT_TRUE(engine.Completed) << c.label << " " << selected;
+            EXPECT_TRUE(SameBytes(ReadFile(dir / ("united/" + std::string(c.name))), data)) << c.label;
+            EXPECT_TRUE(messages.empty()) << c.label << ": " << messages.at(0).Text;
+        }
+    }
+
+    // Under a name of the user's own, as the window offers for a guessed name.
+    engine.TargetFolder.clear();
+    engine.FileName = dir / "united/chosen.bin";
+    engine.SplitFileName = dir / "blocks/m.001";
+    engine.Unite();
+    EXPECT_TRUE(engine.Completed);
+    EXPECT_TRUE(SameBytes(ReadFile(dir / "united/chosen.bin"), data));
+    // Inspecting another set afterwards leaves nothing of the DOS-compatible one behind.
+    engine.ReadInfo(makeSet(SetKind::Default, "t.avi", 100, 3000));
+    EXPECT_FALSE(engine.DOSCompatible || engine.ForeignSet || engine.NameGuessed);
+}
+
+TEST_F(UniteTest, FilesThatStartNoSetSayWhatToSelect)
+{
+    makeSet(SetKind::Default, "m.avi", 10000, 3000);
+    makeSet(SetKind::WinSplit, "w.avi", 10000, 3000);
+    makeSet(SetKind::DOS, "d.avi", 10000, 3000);
+    writePieces(dir, "blocks/a.mkv", PatternBytes(900), numbered(1, 3));
+    WriteFile(dir / "blocks/notes.txt", "text");
+    WriteFile(dir / "blocks/lone.002", "text");
+    WriteFile(dir / "blocks/raw.tvo", std::string(100, 'x'));
+    WriteFile(dir / "blocks/tool.exe", std::string(100, 'x'));
+    struct Case { const char* file; const char* says; };
+    const Case cases[] = {
+        { "m.002", "'m.002' is not the first block of a set; select 'm.tvo'." },
+        { "m.001", "'m.001' is not the first block of a set; select 'm.tvo'." },
+        { "w.002", "'w.002' is not the first block of a set; select 'w.wsp'." },
+        { "d.002", "'d.002' is not the first block of a set; select 'd.dos'." },
+        { "a.mkv.002", "'a.mkv.002' is not the first block of a set; select 'a.mkv.001'." },
+        { "lone.002", "'lone.002' is not the first block of any set Talvo split knows, and no first block of its "
+                      "set is beside it." },
+        { "notes.txt", "'notes.txt' is not the first block of any set Talvo split knows. Select a set's first block "
+                       "(.tvo, .exe, .dos), its information file (.wsp) or the first piece of another program's set "
+                       "(.001)." },
+        { "raw.tvo", "'raw.tvo' has no Talvo split header: it is damaged, or it is not the first block of a set." },
+        { "tool.exe", "'tool.exe' is not a self-uniting first block: no Talvo split header follows its program." },
+    };
+    for (const auto& c : cases) {
+        messages.clear();
+        engine.SplitFileName = dir / ("blocks/" + std::string(c.file));
+        engine.TargetFolder.clear();
+        engine.FileName = dir / "united/out";
+        engine.Unite();
+        ASSERT_EQ(messages.size(), 1u) << c.file;
+        EXPECT_EQ(messages[0].id, TEngineMessage::Id::UnknownSignature) << c.file;
+        EXPECT_EQ(messages[0].Text, c.says);
+        EXPECT_TRUE(TempDir::names(dir.path() / "united").empty()) << c.file;
+    }
+}
+
+TEST_F(UniteTest, PiecesNumberedFromZeroAreOneSetWhicheverIsSelected)
+{
+    const std::string whole = PatternBytes(3000, 7);
+    ForceDirs(dir / "united");
+    // GNU split -d -a 3: x.bin.000, x.bin.001, ...
+    writePieces(dir, "x.bin", whole, numbered(0, 3));
+    for (const char* selected : { "x.bin.000", "x.bin.001" }) {
+        EXPECT_TRUE(TTalvoSplit::IsForeignFirstPiece(dir / selected)) << selected;
+        engine.ReadInfo(dir / selected);
+        EXPECT_EQ(engine.BlockCount, 3) << selected;
+        EXPECT_EQ(engine.OriginalSize, 3000) << selected;
+        std::filesystem::remove_all(dir / "united/x.bin");
+        engine.SplitFileName = dir / selected;
+        engine.TargetFolder = dir / "united";
+        engine.Unite();
+        EXPECT_TRUE(engine.Completed) << selected;
+        EXPECT_TRUE(SameBytes(ReadFile(dir / "united/x.bin"), whole)) << selected;
+    }
+    // A hole after ".000" is a hole, not the end.
+    std::filesystem::remove(dir / "x.bin.001");
+    std::filesystem::remove_all(dir / "united/x.bin");
+    engine.SplitFileName = dir / "x.bin.000";
+    engine.Unite();
+    EXPECT_FALSE(engine.Completed);
+    EXPECT_EQ(engine.MissingBlock, dir / "x.bin.001");
+}
+
+TEST_F(UniteTest, PiecesNumberedInHexadecimalAreRefused)
+{
+    ForceDirs(dir / "united");
+    const std::string whole = PatternBytes(1200, 3);
+    struct Case { const char* label; int count; bool unites; };
+    // split -x: .000 to .009 read alike in both bases; from the eleventh piece on they differ.
+    const Case cases[] = { { "ten pieces", 10, true }, { "eleven pieces", 11, false }, { "twelve", 12, false } };
+    for (const auto& c : cases) {
+        for (const auto& name : TempDir::names(dir.path()))
+            if (name != "united")
+                std::filesystem::remove(dir / name);
+        std::filesystem::remove_all(dir / "united/h.bin");
+        writePieces(dir, "h.bin", whole, numbered(0, c.count, true));
+        for (const char* selected : { "h.bin.000", "h.bin.001" }) {
+            messages.clear();
+            engine.SplitFileName = dir / selected;
+            engine.TargetFolder = dir / "united";
+            engine.Unite();
+            EXPECT_EQ(engine.Completed, c.unites) << c.label;
+            if (c.unites) {
+                EXPECT_TRUE(SameBytes(ReadFile(dir / "united/h.bin"), whole)) << c.label;
+                std::filesystem::remove(dir / "united/h.bin");
+                continue;
+            }
+            ASSERT_EQ(messages.size(), 1u) << c.label;
+            EXPECT_EQ(messages[0].id, TEngineMessage::Id::PiecesNotDecimal);
+            EXPECT_EQ(messages[0].Text, "The pieces of '" + dir / "h.bin" + "' are numbered in hexadecimal ('h.bin.00a'); "
+                      "Talvo split unites pieces numbered in decimal only. Join them in their order with cat. "
+                      "Nothing was united.");
+            EXPECT_TRUE(TempDir::names(dir.path() / "united").empty()) << c.label;
+        }
+    }
+}
+
+TEST_F(UniteTest, AnythingButAFileAtABlocksNameIsAnErrorNamingIt)
+{
+    struct Entry { const char* label; std::function<void(const std::string&)> make; const char* reason; };
+    const Entry entries[] = {
+        { "folder", [](const std::string& p) { ::mkdir(p.c_str(), 0700); }, "it is a folder" },
+        { "pipe", [](const std::string& p) { ::mkfifo(p.c_str(), 0600); }, "it is not a regular file" },
+        { "dangling link", [](const std::string& p) { ::symlink("nowhere", p.c_str()); }, "it is a link to nothing" },
+    };
+    struct Set { SetKind kind; const char* replaced; bool throughReport; };
+    // Sets that know their count tell it in Verify's report; sets that run up to the first
+    // missing piece cannot be read at all.
+    const Set sets[] = {
+        { SetKind::Default, "m.002", true },
+        { SetKind::WinSplit, "m.002", true },
+        { SetKind::DOS, "m.001", false },
+        { SetKind::DOS, "m.003", false },
+    };
+    for (const auto& e : entries) {
+        for (const auto& s : sets) {
+            const std::string label = std::string(e.label) + " at " + s.replaced + " of " + FirstBlockExt(s.kind);
+            std::filesystem::remove_all(dir / "blocks");
+            std::filesystem::remove_all(dir / "united");
+            ForceDirs(dir / "blocks");
+            WriteFile(dir / "m.avi", PatternBytes(10000, 11));
+            const std::string first = MakeSet(s.kind, dir / "m.avi", dir / "blocks", 3000, {}, {}, true);
+            ForceDirs(dir / "united");
+            const std::string block = dir / ("blocks/" + std::string(s.replaced));
+            std::filesystem::remove(block);
+            e.make(block);
+            const std::string said = "cannot be read: " + std::string(e.reason);
+
+            messages.clear();
+            engine.SplitFileName = first;
+            engine.TargetFolder = dir / "united";
+            engine.Unite();
+            EXPECT_FALSE(engine.Completed) << label;
+            EXPECT_TRUE(engine.MissingBlock.empty()) << label;
+            ASSERT_EQ(messages.size(), 1u) << label;
+            EXPECT_EQ(messages[0].id, TEngineMessage::Id::BlockNotAFile) << label;
+            EXPECT_NE(messages[0].Text.find("'" + block + "' " + said), std::string::npos) << label << ": " << messages[0].Text;
+            EXPECT_TRUE(TempDir::names(dir.path() / "united").empty()) << label;
+
+            messages.clear();
+            engine.Verify();
+            EXPECT_NE(engine.ChecksumVerdict, TTalvoSplit::TChecksumVerdict::Verified) << label;
+            if (s.throughReport) {
+                ASSERT_FALSE(engine.VerifyReport.empty()) << label;
+                EXPECT_EQ(engine.VerifyReport.back().rfind("Block '" + std::string(s.replaced) + "' " + said, 0), 0u)
+                    << label << ": " << engine.VerifyReport.back();
+            } else {
+                ASSERT_EQ(messages.size(), 1u) << label;
+                EXPECT_EQ(messages[0].id, TEngineMessage::Id::BlockNotAFile) << label;
+            }
+        }
+    }
+}
+
+TEST_F(UniteTest, UniteToADescriptorLooksOnlyAtTheBlocksThereAre)
+{
+    // An information file may claim any count; the blocks on disk are what is looked at.
+    const std::string wsp = makeSet(SetKind::WinSplit, "w.avi", 10000, 3000);
+    WriteFile(wsp, "avi\r\n999999999999999\r\n10000\r\n");
+    const std::string out = dir / "out.bin";
+    const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    engine.SplitFileName = wsp;
+    engine.TargetDescriptor = fd;
+    engine.Unite();
+    ::close(fd);
+    EXPECT_FALSE(engine.Completed);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(ReadFile(out), "");
+
+    // Told the count it has, the same set comes out whole.
+    WriteFile(wsp, "avi\r\n4\r\n10000\r\n");
+    const int again = ::open(out.c_str(), O_WRONLY | O_TRUNC);
+    engine.TargetDescriptor = again;
+    engine.Unite();
+    ::close(again);
+    EXPECT_TRUE(engine.Completed);
+    EXPECT_TRUE(SameBytes(ReadFile(out), data));
+}
+
+TEST_F(UniteTest, WhichFilesAUniteStartsFrom)
+{
+    makeSet(SetKind::Default, "m.avi", 10000, 3000);
+    makeSet(SetKind::WinSplit, "w.avi", 10000, 3000);
+    makeSet(SetKind::DOS, "d.avi", 10000, 3000);
+    writePieces(dir, "blocks/a.mkv", PatternBytes(900), numbered(0, 3));
+    WriteFile(dir / "blocks/lone.001", "x");
+    WriteFile(dir / "blocks/notes.txt", "x");
+    WriteFile(dir / "stub.elf", ReadFile("/proc/self/exe"));
+    WriteFile(dir / "s.avi", PatternBytes(500, 4));
+    const std::string linuxSet = MakeSet(SetKind::SelfUniting, dir / "s.avi", dir / "blocks", 1 << 20, {}, dir / "stub.elf");
+    std::filesystem::rename(linuxSet, dir / "blocks/renamed.bin");
+    ForceDirs(dir / "blocks/folder.tvo");
+    struct Case { const char* file; bool starts; };
+    const Case cases[] = {
+        { "m.tvo", true }, { "w.wsp", true }, { "d.dos", true }, { "d.001", true }, { "a.mkv.000", true },
+        { "a.mkv.001", true }, { "renamed.bin", true },
+        { "m.001", false }, { "w.001", false }, { "d.002", false }, { "a.mkv.002", false }, { "lone.001", false },
+        { "notes.txt", false }, { "folder.tvo", false }, { "none.tvo", false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TTalvoSplit::IsSetToUnite(dir / ("blocks/" + std::string(c.file))), c.starts) << c.file;
 }
