@@ -103,6 +103,12 @@ public:
     // Split: also write "name.crc" (the original's name, size and CRC-32) and "name.sfv" (each
     // block's name and CRC-32) beside the first block.
     bool WriteChecksums = false;
+    // Split: each block, and each checksum, information and batch file, is forced to the disk
+    // before the next one is asked for and before Split returns, so that a medium taken out at
+    // the next-disk request holds its blocks whole and a write error the device reports late
+    // fails the split, naming the file. Only a caller that needs none of this (a test that
+    // makes sets of thousands of tiny blocks, say) turns it off.
+    bool FlushBlocks = true;
 #endif
     bool Version10 = false;
     bool NativeSet = true;
@@ -241,8 +247,33 @@ private:
     std::string m_foreignGap;   // the first missing piece of a foreign set with pieces after it
     enum class TSetKind { Default, Version10, SelfUniting, DOS, WinSplit };
     TSetKind splitKind() const;
+    // Writes a checksum, information or batch file of the running split, replacing what is
+    // there unless it is the source or the stub, flushed to the disk.
     void writeTextFile(const std::string& path, const std::string& text);
-    void splitStream(TSetKind kind);
+    // The files the running split created, for a split that stops or fails to take back.
+    struct TWrittenFile {
+        std::string path;
+        FileIdentity identity;
+        int64_t size = -1;   // -1 for a block cut short
+    };
+    std::vector<TWrittenFile> m_written;
+    FileIdentity m_sourceId;
+    FileIdentity m_stubId;
+    // Removes the files in m_written that are still the very files written, into RemovedFiles;
+    // the others go into LeftFiles.
+    void takeBackWritten();
+    // Throws the refusal when path is the source or the stub (or a file this split wrote,
+    // for the set files), and otherwise erases what is there.
+    void clearPlaceFor(const std::string& path, bool setFile);
+    // Whether the folder of first holds a block of a set under first's name, before a split.
+    bool oldSetAt(const std::string& first) const;
+    // What FilesASplitReplaces tells for a first block at first; with staleOnly only the files
+    // of an older set the split would not write itself.
+    std::vector<std::string> replacedFiles(const std::string& first, int64_t blockCount, bool staleOnly,
+                                           bool oldSet) const;
+    void removeStaleFiles(const std::vector<std::string>& stale);
+    // Gives whether the split was done (not stopped or refused).
+    bool splitStream(TSetKind kind);
     // After the blocks of a whole split: the information file, the checksum files and the
     // batch file. path is the name the engine formed after the last block.
     void writeSetFiles(TSetKind kind, int64_t N, int64_t S, uint32_t attributes, std::string path,

@@ -79,8 +79,6 @@ std::vector<std::string> expectedBlocks(const std::string& prefix, const std::st
     }
     for (; at < stream.size(); at += static_cast<size_t>(B))
         blocks.push_back(stream.substr(at, static_cast<size_t>(B)));
-    while (static_cast<int64_t>(blocks.size()) < N)
-        blocks.emplace_back();
     return blocks;
 }
 
@@ -179,7 +177,8 @@ INSTANTIATE_TEST_SUITE_P(
         SetCase { "NoExtension", Kind::Default, "movie", 1000, 500, "", 0, 3 },
         SetCase { "ExactMultiple", Kind::Default, "movie.bin", 962, 500, "", 0, 2 },
         SetCase { "EmptyOriginal", Kind::Default, "empty.bin", 0, 500, "", 0, 1 },
-        SetCase { "HeaderLargerThanBlock", Kind::Default, "movie.bin", 100, 20, "hello", 0, 8 },
+        // The header alone in the first block, then the data in full blocks: no empty block.
+        SetCase { "HeaderLargerThanBlock", Kind::Default, "movie.bin", 100, 20, "hello", 0, 6 },
         SetCase { "OneBlock", Kind::Default, "small.txt", 10, 500, "", 0, 1 },
         SetCase { "Version10", Kind::Version10, "movie.bin", 1000, 300, "ignored", 0, 4 },
         SetCase { "Version10LongExt", Kind::Version10, "m.abcdefghijklmnopqrstuvwxyz", 1000, 300, "", 0, 4 },
@@ -188,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
         SetCase { "WinSplit", Kind::WinSplit, "movie.bin", 1000, 300, "", 0, 4 },
         SetCase { "WinSplitEmpty", Kind::WinSplit, "empty.bin", 0, 300, "", 0, 0 },
         SetCase { "SelfUniting", Kind::SelfUniting, "movie.bin", 1000, 1024, "hi", 700, 2 },
-        SetCase { "SelfUnitingStubOverBlock", Kind::SelfUniting, "movie.bin", 1000, 512, "hi", 700, 4 }),
+        SetCase { "SelfUnitingStubOverBlock", Kind::SelfUniting, "movie.bin", 1000, 512, "hi", 700, 3 }),
     [](const testing::TestParamInfo<SetCase>& info) { return std::string(info.param.label); });
 
 TEST_F(SplitTest, ThousandthBlockNumbersAreWrittenInFull)
@@ -237,8 +236,10 @@ TEST_F(SplitTest, RefusedBlockEndsTheSetWithoutInformationFiles)
     engine.MakeBAT = true;
     engine.OnNeedDisk = [](TTalvoSplit&, int32_t disk, int32_t, std::string&, bool& cont) { cont = disk != 3; };
     engine.Split();
-    EXPECT_EQ(TempDir::names(dir.path() / "out"), (std::vector<std::string> { "m.001", "m.002" }));
-    EXPECT_TRUE(SameBytes(ReadFile(out("m.002")), data.substr(300, 300)));
+    // The two blocks written are no usable set: they are taken back.
+    EXPECT_TRUE(TempDir::names(dir.path() / "out").empty());
+    EXPECT_EQ(engine.RemovedFiles, (std::vector<std::string> { out("m.001"), out("m.002") }));
+    EXPECT_TRUE(engine.LeftFiles.empty());
 }
 
 TEST_F(SplitTest, MovedBlockCarriesItsSuccessors)
@@ -291,8 +292,8 @@ TEST_F(SplitTest, StopEndsAtTheNextRequest)
     engine.BufferSize = 200;
     engine.OnProgress = [](TTalvoSplit& sender, uint16_t) { sender.Stop = true; };
     engine.Split();
-    EXPECT_EQ(FileSizeOf(out("m.tvo")), 238);
-    EXPECT_FALSE(EntryExists(out("m.001")));
+    EXPECT_TRUE(TempDir::names(dir.path() / "out").empty());
+    EXPECT_EQ(engine.RemovedFiles, (std::vector<std::string> { out("m.tvo") }));
     ASSERT_EQ(calls.size(), 2u) << "the request for block 2 still comes";
     EXPECT_EQ(calls[1].disk, 2);
 }
