@@ -236,7 +236,8 @@ std::vector<std::string> TTalvoSplit::replacedFiles(const std::string& first, in
     const FileIdentity stub = kind == TSetKind::SelfUniting ? IdentityOf(StubFileName) : FileIdentity {};
 
     std::vector<std::string> files;
-    std::map<int64_t, std::string> later;   // numbered blocks past the new set's last one
+    std::map<int64_t, std::string> numbered;   // blocks the new set writes again
+    std::map<int64_t, std::string> later;      // numbered blocks past the new set's last one
     for (const std::string& name : FolderEntryNames(folder)) {
         if (ChangeExt(name, "") != base)
             continue;
@@ -256,7 +257,9 @@ std::vector<std::string> TTalvoSplit::replacedFiles(const std::string& first, in
                     later[number] = path;
                 continue;
             }
-            written = number >= 1 + offset;
+            if (number >= 1 + offset && !staleOnly)
+                numbered[number] = path;
+            continue;
         } else if (ext == ".wsp" || ext == ".crc" || ext == ".sfv" || ext == ".bat") {
             written = ext == ".wsp" ? kind == TSetKind::WinSplit : ext == ".bat" ? MakeBAT : WriteChecksums;
             stale = !written && oldSet && isPlainFile(path) && isSetTextFile(path, ext);
@@ -266,11 +269,17 @@ std::vector<std::string> TTalvoSplit::replacedFiles(const std::string& first, in
         if ((written && !staleOnly) || stale)
             files.push_back(path);
     }
-    // Only the blocks that carry on the new set's numbering without a gap: a unite would take
-    // them for its blocks.
+    // In the order of the set: the numbered blocks, then the others by name. Of the blocks
+    // past the new set's end only those that carry on its numbering without a gap: a unite
+    // would take them for its blocks.
+    std::sort(files.begin(), files.end());
+    std::vector<std::string> ordered;
+    for (const auto& [number, path] : numbered)
+        ordered.push_back(path);
     for (int64_t n = lastNumber + 1; later.count(n); ++n)
-        files.push_back(later[n]);
-    return files;
+        ordered.push_back(later[n]);
+    ordered.insert(ordered.end(), files.begin(), files.end());
+    return ordered;
 }
 
 std::vector<std::string> TTalvoSplit::FilesASplitReplaces(int64_t blockCount) const
