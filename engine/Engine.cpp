@@ -315,6 +315,29 @@ void TTalvoSplit::takeBackWritten()
     m_written.clear();
 }
 
+void TTalvoSplit::finishWrite(TFile& file, int64_t writtenBack, int64_t size)
+{
+    if (FlushBlocks == TFlushBlocks::EachBlock)
+        file.flushData();
+    else if (FlushBlocks == TFlushBlocks::AtEnd && size > writtenBack)
+        file.startWriteBack(writtenBack, size - writtenBack);
+}
+
+void TTalvoSplit::flushWritten()
+{
+    if (FlushBlocks != TFlushBlocks::AtEnd)
+        return;
+    // The first flush commits what the file system holds of all of them; the others then
+    // report only their own late write errors.
+    for (const TWrittenFile& written : m_written) {
+        TFile file = TFile::OpenRead(written.path);
+        if (!(file.identity() == written.identity))
+            throw EFileError(EFileError::Kind::Write, written.path, "Another file took its place while it was written.");
+        file.flushData();
+        file.close();
+    }
+}
+
 void TTalvoSplit::clearPlaceFor(const std::string& path, bool setFile)
 {
     if (!EntryExists(path))
@@ -338,8 +361,7 @@ void TTalvoSplit::writeTextFile(const std::string& path, const std::string& text
     TFile file = TFile::CreateNew(path);
     m_written.push_back({ path, file.identity(), -1 });
     file.writeAll(text.data(), static_cast<int64_t>(text.size()));
-    if (FlushBlocks)
-        file.flushData();
+    finishWrite(file, 0, static_cast<int64_t>(text.size()));
     file.close();
     m_written.back().size = static_cast<int64_t>(text.size());
 }
@@ -563,7 +585,7 @@ void TTalvoSplit::Split()
                 throw EFileError(EFileError::Kind::Read, FileName,
                                  "The file became shorter while it was split: " + std::to_string(consumed)
                                      + " of " + std::to_string(S) + " bytes could be read.");
-            if (FlushBlocks && used - writtenBack >= kWriteBackStep) {
+            if (FlushBlocks != TFlushBlocks::Never && used - writtenBack >= kWriteBackStep) {
                 block.startWriteBack(writtenBack, used - writtenBack);
                 writtenBack = used;
             }
@@ -573,8 +595,8 @@ void TTalvoSplit::Split()
         }
         // The block is on the disk before the next one is asked for, or the medium may go. A
         // stopped split ends at that request and is taken back whole.
-        if (FlushBlocks && !Stop)
-            block.flushData();
+        if (!Stop)
+            finishWrite(block, writtenBack, used);
         block.close();
         m_written.back().size = used;
         if (k == 1)
@@ -599,6 +621,7 @@ void TTalvoSplit::Split()
     writeSetFiles(kind, N, S, FileAttributesOf(FileName), path, firstWritten, checksums, dataCrc, blockCrcs);
     if (Stop)
         return;
+    flushWritten();
     takeBack.done();
     m_written.clear();
 }
@@ -669,7 +692,7 @@ bool TTalvoSplit::splitStream(TSetKind kind)
             held -= part;
             used += part;
             consumed += part;
-            if (FlushBlocks && used - writtenBack >= kWriteBackStep) {
+            if (FlushBlocks != TFlushBlocks::Never && used - writtenBack >= kWriteBackStep) {
                 block.startWriteBack(writtenBack, used - writtenBack);
                 writtenBack = used;
             }
@@ -679,8 +702,7 @@ bool TTalvoSplit::splitStream(TSetKind kind)
             if (Stop)
                 return false;
         }
-        if (FlushBlocks)
-            block.flushData();
+        finishWrite(block, writtenBack, used);
         block.close();
         m_written.back().size = used;
         if (k == 1)
@@ -696,7 +718,10 @@ bool TTalvoSplit::splitStream(TSetKind kind)
         removeStaleFiles(replacedFiles(firstWritten, k, true, oldSet));
     // Nothing is known of a stream's attributes: the batch file sets none.
     writeSetFiles(kind, k, consumed, 0, path, firstWritten, checksums, dataCrc, blockCrcs);
-    return !Stop;
+    if (Stop)
+        return false;
+    flushWritten();
+    return true;
 }
 
 void TTalvoSplit::writeSetFiles(TSetKind kind, int64_t N, int64_t S, uint32_t attributes, std::string path,

@@ -103,12 +103,14 @@ public:
     // Split: also write "name.crc" (the original's name, size and CRC-32) and "name.sfv" (each
     // block's name and CRC-32) beside the first block.
     bool WriteChecksums = false;
-    // Split: each block, and each checksum, information and batch file, is forced to the disk
-    // before the next one is asked for and before Split returns, so that a medium taken out at
-    // the next-disk request holds its blocks whole and a write error the device reports late
-    // fails the split, naming the file. Only a caller that needs none of this (a test that
-    // makes sets of thousands of tiny blocks, say) turns it off.
-    bool FlushBlocks = true;
+    // Split: when the blocks and the checksum, information and batch files are forced to the
+    // disk, so that a write error the device reports late fails the split, naming the file.
+    // EachBlock: each one before the next is asked for, so a medium taken out at a next-disk
+    // request holds its blocks whole. AtEnd: all of them before Split returns, for a caller
+    // whose next-disk handler never changes the medium (the command line); it saves a disk
+    // commit per block. Never: for tests that make sets of thousands of tiny blocks.
+    enum class TFlushBlocks { EachBlock, AtEnd, Never };
+    TFlushBlocks FlushBlocks = TFlushBlocks::EachBlock;
 #endif
     bool Version10 = false;
     bool NativeSet = true;
@@ -262,6 +264,10 @@ private:
     // Removes the files in m_written that are still the very files written, into RemovedFiles;
     // the others go into LeftFiles.
     void takeBackWritten();
+    // With FlushBlocks AtEnd: forces every file in m_written to the disk.
+    void flushWritten();
+    // At the end of a block or set file: flushes it, or starts its write-back, as FlushBlocks says.
+    void finishWrite(TFile& file, int64_t writtenBack, int64_t size);
     // Throws the refusal when path is the source or the stub (or a file this split wrote,
     // for the set files), and otherwise erases what is there.
     void clearPlaceFor(const std::string& path, bool setFile);

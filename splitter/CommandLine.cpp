@@ -396,6 +396,9 @@ int splitCommand(const std::vector<std::string>& args)
     engine.BufferSize = 2048;
     engine.Size = blockSize;
     engine.WriteChecksums = sw.crc;
+    // The command line never changes the medium between blocks: the whole set is flushed once
+    // it is written, before the split is reported done.
+    engine.FlushBlocks = TTalvoSplit::TFlushBlocks::AtEnd;
     // The batch file is written where the engine names it, as every block is.
     engine.OnNeedDisk = [](TTalvoSplit&, TDiskNumber, TDiskNumber, std::string&, bool& Continue) {
         Continue = true;

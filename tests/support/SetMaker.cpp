@@ -28,7 +28,7 @@ std::string MakeSet(SetKind kind, const std::string& source, const std::string& 
     engine.Comment = comment;
     engine.WriteChecksums = checksums;
     // Sets of tens of thousands of tiny blocks are made here; nothing needs them on the disk.
-    engine.FlushBlocks = false;
+    engine.FlushBlocks = TTalvoSplit::TFlushBlocks::Never;
     if (kind == SetKind::SelfUniting) {
         engine.StubFileName = stub;
         engine.StubSize = FileSizeOf(stub);
