@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <functional>
 #include <map>
 #include <set>
 #include <vector>
@@ -118,20 +119,293 @@ TTalvoSplit::TSetKind TTalvoSplit::splitKind() const
     return TSetKind::Default;
 }
 
+namespace {
+
+// A regular file under its own name, not a link to one.
+bool isPlainFile(const std::string& path)
+{
+    return FileExists(path) && EntryIdentityOf(path) == IdentityOf(path);
+}
+
+// The number of a block extension in the set's numbering (".001" ... ".999", ".1000" ...),
+// or -1 for any other extension.
+int64_t blockNumberOf(const std::string& ext)
+{
+    if (ext.size() < 2 || ext.size() > 19 || ext.find_first_not_of("0123456789", 1) != std::string::npos)
+        return -1;
+    const int64_t number = std::stoll(ext.substr(1));
+    return number >= 1 && BlockExt(number) == ext ? number : -1;
+}
+
+// Whether path starts with a block header: at its start, or with behindStub behind the stub
+// program that heads a self-uniting first block.
+bool holdsSetHeader(const std::string& path, bool behindStub)
+{
+    try {
+        TFile file = TFile::OpenRead(path);
+        uint8_t bytes[kSignatureSize] {};
+        if (behindStub) {
+            if (file.read(bytes, 4) < 4)
+                return false;
+            const bool elf = std::memcmp(bytes, "\x7f" "ELF", 4) == 0;
+            const bool pe = std::memcmp(bytes, "MZ", 2) == 0;
+            const int32_t image = elf ? ElfImageSizeOfOpenFile(file) : pe ? PeImageSizeOfFile(file) : 0;
+            if (image <= 0)
+                return false;
+            file.seek(image);
+        }
+        if (file.read(bytes, kSignatureSize) < kSignatureSize)
+            return false;
+        return std::equal(kSignatureV11.begin(), kSignatureV11.end(), bytes)
+            || (!behindStub && std::equal(kSignatureV10.begin(), kSignatureV10.end(), bytes));
+    } catch (const EFileError&) {
+        return false;
+    }
+}
+
+// Whether path reads as the checksum, information or batch file of a set.
+bool isSetTextFile(const std::string& path, const std::string& ext)
+{
+    try {
+        std::string text;
+        std::string error;
+        if (ext == ".crc") {
+            TCrcFile crc;
+            return ReadCrcFile(path, crc, error);
+        }
+        if (ext == ".sfv") {
+            std::vector<TSfvEntry> entries;
+            return ReadSmallFile(path, kSfvFileLimit, text) && ParseSfvFile(text, entries, error) && !entries.empty();
+        }
+        if (ext == ".wsp") {
+            // Three short lines: the extension, the block count and the size.
+            if (!ReadSmallFile(path, 64 * 1024, text))
+                return false;
+            std::vector<std::string> lines;
+            size_t at = 0;
+            while (at < text.size() && lines.size() < 3) {
+                const size_t end = std::min(text.find('\n', at), text.size());
+                lines.push_back(TrimText(text.substr(at, end - at)));
+                at = end + 1;
+            }
+            auto number = [](const std::string& line) {
+                return !line.empty() && line.size() <= 18 && line.find_first_not_of("0123456789") == std::string::npos;
+            };
+            return lines.size() == 3 && number(lines[1]) && number(lines[2]);
+        }
+        if (ext == ".bat") {
+            if (!ReadSmallFile(path, 16 * 1024 * 1024, text))
+                return false;
+            std::string lower = text;
+            for (auto& ch : lower)
+                if (ch >= 'A' && ch <= 'Z')
+                    ch = static_cast<char>(ch - 'A' + 'a');
+            return lower.find("copy /b") != std::string::npos;
+        }
+    } catch (const EFileError&) {
+    }
+    return false;
+}
+
+} // namespace
+
+bool TTalvoSplit::oldSetAt(const std::string& first) const
+{
+    const std::string folder = ExtractFilePath(first);
+    const std::string firstName = ExtractFileName(first);
+    const std::string base = ChangeExt(firstName, "");
+    for (const std::string& name : FolderEntryNames(folder)) {
+        if (ChangeExt(name, "") != base)
+            continue;
+        const std::string path = folder + name;
+        const std::string ext = ExtractFileExt(name);
+        if ((name == firstName || blockNumberOf(ext) >= 1) && EntryExists(path))
+            return true;
+        if ((ext == ".tvo" || ext == ".exe") && isPlainFile(path) && holdsSetHeader(path, ext == ".exe"))
+            return true;
+    }
+    return false;
+}
+
+std::vector<std::string> TTalvoSplit::replacedFiles(const std::string& first, int64_t blockCount, bool staleOnly,
+                                                    bool oldSet) const
+{
+    const TSetKind kind = splitKind();
+    const std::string folder = ExtractFilePath(first);
+    const std::string firstName = ExtractFileName(first);
+    const std::string base = ChangeExt(firstName, "");
+    const int64_t offset = kind == TSetKind::WinSplit ? 1 : 0;
+    const int64_t lastNumber = std::max<int64_t>(blockCount - 1 + offset, 0);
+    const FileIdentity source = SourceDescriptor >= 0 ? FileIdentity {} : IdentityOf(FileName);
+    const FileIdentity stub = kind == TSetKind::SelfUniting ? IdentityOf(StubFileName) : FileIdentity {};
+
+    std::vector<std::string> files;
+    std::map<int64_t, std::string> numbered;   // blocks the new set writes again
+    std::map<int64_t, std::string> later;      // numbered blocks past the new set's last one
+    for (const std::string& name : FolderEntryNames(folder)) {
+        if (ChangeExt(name, "") != base)
+            continue;
+        const std::string path = folder + name;
+        const FileIdentity id = EntryIdentityOf(path);
+        if (!id.valid || id == source || id == stub)
+            continue;
+        const std::string ext = ExtractFileExt(name);
+        const int64_t number = name == firstName ? -1 : blockNumberOf(ext);
+        bool written = false;
+        bool stale = false;
+        if (name == firstName) {
+            written = true;
+        } else if (number >= 1) {
+            if (number > lastNumber) {
+                if (isPlainFile(path))
+                    later[number] = path;
+                continue;
+            }
+            if (number >= 1 + offset && !staleOnly)
+                numbered[number] = path;
+            continue;
+        } else if (ext == ".wsp" || ext == ".crc" || ext == ".sfv" || ext == ".bat") {
+            written = ext == ".wsp" ? kind == TSetKind::WinSplit : ext == ".bat" ? MakeBAT : WriteChecksums;
+            stale = !written && oldSet && isPlainFile(path) && isSetTextFile(path, ext);
+        } else if (ext == ".tvo" || ext == ".exe") {
+            stale = isPlainFile(path) && holdsSetHeader(path, ext == ".exe");
+        }
+        if ((written && !staleOnly) || stale)
+            files.push_back(path);
+    }
+    // In the order of the set: the numbered blocks, then the others by name. Of the blocks
+    // past the new set's end only those that carry on its numbering without a gap: a unite
+    // would take them for its blocks.
+    std::sort(files.begin(), files.end());
+    std::vector<std::string> ordered;
+    for (const auto& [number, path] : numbered)
+        ordered.push_back(path);
+    for (int64_t n = lastNumber + 1; later.count(n); ++n)
+        ordered.push_back(later[n]);
+    ordered.insert(ordered.end(), files.begin(), files.end());
+    return ordered;
+}
+
+std::vector<std::string> TTalvoSplit::FilesASplitReplaces(int64_t blockCount) const
+{
+    return replacedFiles(SplitFileName, blockCount, false, oldSetAt(SplitFileName));
+}
+
+void TTalvoSplit::removeStaleFiles(const std::vector<std::string>& stale)
+{
+    for (const std::string& path : stale) {
+        EraseFile(path);
+        RemovedStaleFiles.push_back(path);
+    }
+}
+
+void TTalvoSplit::takeBackWritten()
+{
+    for (const TWrittenFile& file : m_written) {
+        int64_t size = 0;
+        // A name that no longer leads to the file written (a disk swapped for another, a folder
+        // moved) is left alone.
+        if (EntryIdentityOf(file.path) == file.identity
+            && (file.size < 0 || (StatSize(file.path, size) && size == file.size))) {
+            try {
+                EraseFile(file.path);
+                RemovedFiles.push_back(file.path);
+                continue;
+            } catch (const EFileError&) {
+            }
+        }
+        LeftFiles.push_back(file.path);
+    }
+    m_written.clear();
+}
+
+void TTalvoSplit::finishWrite(TFile& file, int64_t writtenBack, int64_t size)
+{
+    if (FlushBlocks == TFlushBlocks::EachBlock)
+        file.flushData();
+    else if (FlushBlocks == TFlushBlocks::AtEnd && size > writtenBack)
+        file.startWriteBack(writtenBack, size - writtenBack);
+}
+
+void TTalvoSplit::flushWritten()
+{
+    if (FlushBlocks != TFlushBlocks::AtEnd)
+        return;
+    // The first flush commits what the file system holds of all of them; the others then
+    // report only their own late write errors.
+    for (const TWrittenFile& written : m_written) {
+        TFile file = TFile::OpenRead(written.path);
+        if (!(file.identity() == written.identity))
+            throw EFileError(EFileError::Kind::Write, written.path, "Another file took its place while it was written.");
+        file.flushData();
+        file.close();
+    }
+}
+
+void TTalvoSplit::clearPlaceFor(const std::string& path, bool setFile)
+{
+    if (!EntryExists(path))
+        return;
+    const FileIdentity existing = EntryIdentityOf(path);
+    if (existing == m_sourceId || existing == m_stubId)
+        throw EFileError(EFileError::Kind::Refused, path,
+                         setFile ? "It is the file being split; choose another folder for the set."
+                                 : "It is the file being split; choose another folder for the blocks.");
+    if (setFile) {
+        for (const TWrittenFile& file : m_written)
+            if (existing == file.identity)
+                throw EFileError(EFileError::Kind::Refused, path, "It is a block of the set being written.");
+    }
+    EraseFile(path);
+}
+
 void TTalvoSplit::writeTextFile(const std::string& path, const std::string& text)
 {
-    if (EntryExists(path))
-        EraseFile(path);
+    clearPlaceFor(path, true);
     TFile file = TFile::CreateNew(path);
+    m_written.push_back({ path, file.identity(), -1 });
     file.writeAll(text.data(), static_cast<int64_t>(text.size()));
+    finishWrite(file, 0, static_cast<int64_t>(text.size()));
     file.close();
+    m_written.back().size = static_cast<int64_t>(text.size());
 }
+
+namespace {
+
+// Takes back what a split wrote unless the split was done, however it ends.
+class TTakeBack {
+public:
+    explicit TTakeBack(std::function<void()> takeBack) : m_takeBack(std::move(takeBack)) {}
+    ~TTakeBack()
+    {
+        if (m_takeBack)
+            m_takeBack();
+    }
+    TTakeBack(const TTakeBack&) = delete;
+    TTakeBack& operator=(const TTakeBack&) = delete;
+    void done() { m_takeBack = nullptr; }
+
+private:
+    std::function<void()> m_takeBack;
+};
+
+// The write-back of a block is started every this many bytes, so the disk writes while the
+// copy goes on and the flush at the block's end finds little left.
+constexpr int64_t kWriteBackStep = 8 << 20;
+
+} // namespace
 
 void TTalvoSplit::Split()
 {
     using Id = TEngineMessage::Id;
     Stop = false;
     ProgressBytes = 0;
+    RemovedFiles.clear();
+    LeftFiles.clear();
+    RemovedStaleFiles.clear();
+    m_written.clear();
+    m_sourceId = {};
+    m_stubId = {};
     if (SourceDescriptor >= 0) {
         const TSetKind kind = splitKind();
         if (kind != TSetKind::DOS && kind != TSetKind::WinSplit) {
@@ -147,7 +421,11 @@ void TTalvoSplit::Split()
                         TMessageIcon::Error);
             return;
         }
-        splitStream(kind);
+        TTakeBack takeBack([this] { takeBackWritten(); });
+        if (splitStream(kind)) {
+            takeBack.done();
+            m_written.clear();
+        }
         return;
     }
     if (!FileExists(FileName)) {
@@ -171,8 +449,8 @@ void TTalvoSplit::Split()
     const bool hasV11 = kind == TSetKind::Default || kind == TSetKind::SelfUniting;
 
     TFile source = TFile::OpenRead(FileName);
-    const FileIdentity sourceId = source.identity();
-    const FileIdentity stubId = kind == TSetKind::SelfUniting ? IdentityOf(StubFileName) : FileIdentity {};
+    m_sourceId = source.identity();
+    m_stubId = kind == TSetKind::SelfUniting ? IdentityOf(StubFileName) : FileIdentity {};
     const int64_t S = source.size();
     const int64_t e = static_cast<int64_t>(OriginalExt.size());
     const int64_t c = static_cast<int64_t>(Comment.size());
@@ -210,6 +488,18 @@ void TTalvoSplit::Split()
         return;
     }
 
+    const bool checksums = WriteChecksums;
+    // The set files go beside the blocks: one that would replace the source or the stub is
+    // refused before any block is written.
+    for (const char* ext : { ".wsp", ".crc", ".sfv", ".bat" }) {
+        const bool written = ext[1] == 'w' ? kind == TSetKind::WinSplit : ext[1] == 'b' ? MakeBAT : checksums;
+        const std::string path = ChangeExt(SplitFileName, ext);
+        const FileIdentity existing = EntryIdentityOf(path);
+        if (written && (existing == m_sourceId || existing == m_stubId))
+            throw EFileError(EFileError::Kind::Refused, path,
+                             "It is the file being split; choose another folder for the set.");
+    }
+
     if (kind == TSetKind::Version10) {
         m_headerV10.Size = static_cast<int32_t>(S);
         m_headerV10.setExtension(OriginalExt);
@@ -224,15 +514,15 @@ void TTalvoSplit::Split()
     m_headerV11.CommentLength = static_cast<uint16_t>(c);
 
     // Without a progress handler nobody can look between buffers, so each block moves in
-    // one kernel copy; the working buffer is only needed where the kernel cannot copy.
+    // few kernel copies; the working buffer is only needed where the kernel cannot copy.
     std::vector<char> buffer;
     const int32_t numOfDisks = static_cast<int32_t>(N & 0xFFFF);
     const int64_t nextNumberOffset = kind == TSetKind::WinSplit ? 1 : 0;
 
+    TTakeBack takeBack([this] { takeBackWritten(); });
     std::string path = SplitFileName;
     std::string firstWritten = SplitFileName;
     int64_t consumed = 0;
-    const bool checksums = WriteChecksums;
     uint32_t dataCrc = 0;
     std::vector<TSfvEntry> blockCrcs;
     bool Continue = true;
@@ -242,15 +532,15 @@ void TTalvoSplit::Split()
         if (Stop || !Continue)
             return;
 
-        if (EntryExists(path)) {
-            const FileIdentity existing = EntryIdentityOf(path);
-            if (existing == sourceId || existing == stubId)
-                throw EFileError(EFileError::Kind::Refused, path,
-                                 "It is the file being split; choose another folder for the blocks.");
-            EraseFile(path);
-        }
+        std::vector<std::string> stale;
+        if (k == 1)
+            stale = replacedFiles(path, N, true, oldSetAt(path));
+        clearPlaceFor(path, false);
         const bool firstWithStub = k == 1 && kind == TSetKind::SelfUniting;
         TFile block = TFile::CreateNew(path, firstWithStub);
+        m_written.push_back({ path, block.identity(), -1 });
+        // The older set's files go once the new set has begun to take their place.
+        removeStaleFiles(stale);
         uint32_t blockCrc = 0;
         auto put = [&](const void* bytes, int64_t count) {
             block.writeAll(bytes, count);
@@ -283,10 +573,11 @@ void TTalvoSplit::Split()
         // Each byte passes the CRC code once; the block's and the file's CRCs are combined.
         uint32_t blockDataCrc = 0;
         int64_t blockData = 0;
-        while (used < Size) {
+        int64_t writtenBack = 0;
+        while (used < Size && consumed < S) {
             if (Stop)
                 break;
-            int64_t want = std::min(Size - used, S - consumed);
+            int64_t want = std::min({ Size - used, S - consumed, kWriteBackStep });
             if (OnProgress)
                 want = std::min<int64_t>(want, BufferSize);
             const int64_t got = checksums ? copyWithCrc(source, &block, want, buffer, blockDataCrc)
@@ -298,13 +589,20 @@ void TTalvoSplit::Split()
                 throw EFileError(EFileError::Kind::Read, FileName,
                                  "The file became shorter while it was split: " + std::to_string(consumed)
                                      + " of " + std::to_string(S) + " bytes could be read.");
+            if (FlushBlocks != TFlushBlocks::Never && used - writtenBack >= kWriteBackStep) {
+                block.startWriteBack(writtenBack, used - writtenBack);
+                writtenBack = used;
+            }
             ProgressBytes = consumed;
             if (OnProgress)
                 OnProgress(*this, static_cast<uint16_t>(used * 100 / blockSize));
-            if (consumed >= S)
-                break;
         }
+        // The block is on the disk before the next one is asked for, or the medium may go. A
+        // stopped split ends at that request and is taken back whole.
+        if (!Stop)
+            finishWrite(block, writtenBack, used);
         block.close();
+        m_written.back().size = used;
         if (k == 1)
             firstWritten = path;
         if (checksums) {
@@ -314,28 +612,32 @@ void TTalvoSplit::Split()
         path = ChangeExt(path, BlockExt(k + nextNumberOffset));
     }
 
-    if (consumed == S && !Stop) {
-        // A file that grew, or one whose size the system does not know (such as those under
-        // /proc, which report 0), would leave a set without its tail.
-        char probe = 0;
-        if (source.read(&probe, 1) != 0)
-            throw EFileError(EFileError::Kind::Read, FileName,
-                             "The file grew while it was split, or its size (" + std::to_string(S)
-                                 + " bytes) is not what it holds; the set is incomplete.");
-    }
+    if (Stop)
+        return;
+    // A file that grew, or one whose size the system does not know (such as those under
+    // /proc, which report 0), would leave a set without its tail.
+    char probe = 0;
+    if (source.read(&probe, 1) != 0)
+        throw EFileError(EFileError::Kind::Read, FileName,
+                         "The file grew while it was split, or its size (" + std::to_string(S)
+                             + " bytes) is not what it holds; the set is incomplete.");
 
-    writeSetFiles(kind, N, S, FileAttributesOf(FileName), path, firstWritten, checksums && consumed == S && !Stop,
-                  dataCrc, blockCrcs);
+    writeSetFiles(kind, N, S, FileAttributesOf(FileName), path, firstWritten, checksums, dataCrc, blockCrcs);
+    if (Stop)
+        return;
+    flushWritten();
+    takeBack.done();
+    m_written.clear();
 }
 
-void TTalvoSplit::splitStream(TSetKind kind)
+bool TTalvoSplit::splitStream(TSetKind kind)
 {
     using Id = TEngineMessage::Id;
     OriginalExt = ExtractFileExt(FileName);
     TFile source = TFile::Duplicate(SourceDescriptor, SourceDescriptor == 0
                                         ? std::string("standard input")
                                         : "descriptor " + std::to_string(SourceDescriptor));
-    const FileIdentity sourceId = source.identity();
+    m_sourceId = source.identity();
     // The data is read ahead in chunks: a block is created only once a byte for it arrived,
     // so the set never ends in an empty block.
     constexpr int64_t kChunk = 1 << 20;
@@ -355,6 +657,7 @@ void TTalvoSplit::splitStream(TSetKind kind)
     const int64_t nextNumberOffset = kind == TSetKind::WinSplit ? 1 : 0;
     std::string path = SplitFileName;
     std::string firstWritten = SplitFileName;
+    bool oldSet = false;
     int64_t consumed = 0;
     int64_t k = 0;
     bool Continue = true;
@@ -366,21 +669,20 @@ void TTalvoSplit::splitStream(TSetKind kind)
         if (++k >= 2147483647) {
             showMessage(Id::TooManyBlocks, "Error", "The block size is too small: the set would have "
                         "more than 2,147,483,646 blocks.", TMessageIcon::Error);
-            return;
+            return false;
         }
         if (OnNeedDisk)
             OnNeedDisk(*this, static_cast<int32_t>(k), 0, path, Continue);
         if (Stop || !Continue)
-            return;
-        if (EntryExists(path)) {
-            if (EntryIdentityOf(path) == sourceId)
-                throw EFileError(EFileError::Kind::Refused, path,
-                                 "It is the file being split; choose another folder for the blocks.");
-            EraseFile(path);
-        }
+            return false;
+        if (k == 1)
+            oldSet = oldSetAt(path);
+        clearPlaceFor(path, false);
         TFile block = TFile::CreateNew(path);
+        m_written.push_back({ path, block.identity(), -1 });
         uint32_t blockCrc = 0;
         int64_t used = 0;
+        int64_t writtenBack = 0;
         while (used < Size) {
             if (held == 0)
                 fill();
@@ -394,13 +696,19 @@ void TTalvoSplit::splitStream(TSetKind kind)
             held -= part;
             used += part;
             consumed += part;
+            if (FlushBlocks != TFlushBlocks::Never && used - writtenBack >= kWriteBackStep) {
+                block.startWriteBack(writtenBack, used - writtenBack);
+                writtenBack = used;
+            }
             ProgressBytes = consumed;
             if (OnProgress)
                 OnProgress(*this, static_cast<uint16_t>(used * 100 / Size));
             if (Stop)
-                break;
+                return false;
         }
+        finishWrite(block, writtenBack, used);
         block.close();
+        m_written.back().size = used;
         if (k == 1)
             firstWritten = path;
         if (checksums) {
@@ -408,12 +716,16 @@ void TTalvoSplit::splitStream(TSetKind kind)
             dataCrc = Crc32Combine(dataCrc, blockCrc, uint64_t(used));
         }
         path = ChangeExt(path, BlockExt(k + nextNumberOffset));
-        // The stream's end is not known, so a stop leaves a set without its tail: no set files.
-        if (Stop)
-            return;
     }
+    // Only now is the set's length known, and with it which blocks of an older set are past it.
+    if (k > 0)
+        removeStaleFiles(replacedFiles(firstWritten, k, true, oldSet));
     // Nothing is known of a stream's attributes: the batch file sets none.
     writeSetFiles(kind, k, consumed, 0, path, firstWritten, checksums, dataCrc, blockCrcs);
+    if (Stop)
+        return false;
+    flushWritten();
+    return true;
 }
 
 void TTalvoSplit::writeSetFiles(TSetKind kind, int64_t N, int64_t S, uint32_t attributes, std::string path,
@@ -429,6 +741,8 @@ void TTalvoSplit::writeSetFiles(TSetKind kind, int64_t N, int64_t S, uint32_t at
         path = ChangeExt(path, ".wsp");
         if (OnNeedDisk)
             OnNeedDisk(*this, 0, 4, path, Continue);
+        if (Stop)
+            return;
         if (Continue)
             writeTextFile(path, text);
         informationPath = path;
@@ -447,6 +761,8 @@ void TTalvoSplit::writeSetFiles(TSetKind kind, int64_t N, int64_t S, uint32_t at
             Continue = true;
             if (OnNeedDisk)
                 OnNeedDisk(*this, 0, 4, at, Continue);
+            if (Stop)
+                return;
             if (Continue)
                 writeTextFile(at, text);
         }
@@ -470,6 +786,8 @@ void TTalvoSplit::writeSetFiles(TSetKind kind, int64_t N, int64_t S, uint32_t at
         path = ChangeExt(path, ".bat");
         if (OnNeedDisk)
             OnNeedDisk(*this, 2147483647, 4, path, Continue);
+        if (Stop)
+            return;
         if (Continue) {
             if (lines.empty())
                 showMessage(Id::UnsafeBatchName, "Error",
@@ -840,12 +1158,6 @@ bool TTalvoSplit::IsSetToUnite(const std::string& path)
     } catch (const EFileError&) {
         return false;
     }
-}
-
-std::vector<std::string> TTalvoSplit::FilesASplitReplaces(int64_t blockCount) const
-{
-    (void)blockCount;
-    return {};
 }
 
 bool TTalvoSplit::readForeignSet(const std::string& path, std::string& error, TEngineMessage::Id& errorId)
@@ -1624,8 +1936,12 @@ bool TTalvoSplit::uniteInto(TFile& target, TFile* first, const std::string& firs
             // it gives must be the recorded one (16 bits of it in a header).
             blockSize = fileSize;
             const int64_t count = BlockCountFor(S, winSplitSet ? 0 : H, blockSize);
+            // Earlier editions counted empty blocks behind a stub larger than the block; the
+            // unite ends with the data and never reads them.
+            const int64_t earlierCount = (S + H) / blockSize + ((S + H) % blockSize != 0 ? 1 : 0);
             const bool countMatches = winSplitSet ? count == recordedCount
-                                                  : (count & 0xFFFF) == (recordedCount & 0xFFFF);
+                                                  : (count & 0xFFFF) == (recordedCount & 0xFFFF)
+                    || (H > blockSize && (earlierCount & 0xFFFF) == (recordedCount & 0xFFFF));
             if (!countMatches)
                 return blame(count > recordedCount ? Id::BlockShort : Id::BlockLong, path);
             if (k > 1 && !winSplitSet && firstData != std::min(std::max<int64_t>(blockSize - H, 0), S))

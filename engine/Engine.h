@@ -105,6 +105,14 @@ public:
     // Split: also write "name.crc" (the original's name, size and CRC-32) and "name.sfv" (each
     // block's name and CRC-32) beside the first block.
     bool WriteChecksums = false;
+    // Split: when the blocks and the checksum, information and batch files are forced to the
+    // disk, so that a write error the device reports late fails the split, naming the file.
+    // EachBlock: each one before the next is asked for, so a medium taken out at a next-disk
+    // request holds its blocks whole. AtEnd: all of them before Split returns, for a caller
+    // whose next-disk handler never changes the medium (the command line); it saves a disk
+    // commit per block. Never: for tests that make sets of thousands of tiny blocks.
+    enum class TFlushBlocks { EachBlock, AtEnd, Never };
+    TFlushBlocks FlushBlocks = TFlushBlocks::EachBlock;
 #endif
     bool Version10 = false;
     bool NativeSet = true;
@@ -260,8 +268,37 @@ private:
     std::string m_foreignGap;   // the first missing piece of a foreign set with pieces after it
     enum class TSetKind { Default, Version10, SelfUniting, DOS, WinSplit };
     TSetKind splitKind() const;
+    // Writes a checksum, information or batch file of the running split, replacing what is
+    // there unless it is the source or the stub, flushed to the disk.
     void writeTextFile(const std::string& path, const std::string& text);
-    void splitStream(TSetKind kind);
+    // The files the running split created, for a split that stops or fails to take back.
+    struct TWrittenFile {
+        std::string path;
+        FileIdentity identity;
+        int64_t size = -1;   // -1 for a block cut short
+    };
+    std::vector<TWrittenFile> m_written;
+    FileIdentity m_sourceId;
+    FileIdentity m_stubId;
+    // Removes the files in m_written that are still the very files written, into RemovedFiles;
+    // the others go into LeftFiles.
+    void takeBackWritten();
+    // With FlushBlocks AtEnd: forces every file in m_written to the disk.
+    void flushWritten();
+    // At the end of a block or set file: flushes it, or starts its write-back, as FlushBlocks says.
+    void finishWrite(TFile& file, int64_t writtenBack, int64_t size);
+    // Throws the refusal when path is the source or the stub (or a file this split wrote,
+    // for the set files), and otherwise erases what is there.
+    void clearPlaceFor(const std::string& path, bool setFile);
+    // Whether the folder of first holds a block of a set under first's name, before a split.
+    bool oldSetAt(const std::string& first) const;
+    // What FilesASplitReplaces tells for a first block at first; with staleOnly only the files
+    // of an older set the split would not write itself.
+    std::vector<std::string> replacedFiles(const std::string& first, int64_t blockCount, bool staleOnly,
+                                           bool oldSet) const;
+    void removeStaleFiles(const std::vector<std::string>& stale);
+    // Gives whether the split was done (not stopped or refused).
+    bool splitStream(TSetKind kind);
     // After the blocks of a whole split: the information file, the checksum files and the
     // batch file. path is the name the engine formed after the last block.
     void writeSetFiles(TSetKind kind, int64_t N, int64_t S, uint32_t attributes, std::string path,

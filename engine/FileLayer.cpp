@@ -219,6 +219,11 @@ void TFile::flushData()
         throw EFileError(EFileError::Kind::Write, m_path, errno);
 }
 
+void TFile::startWriteBack(int64_t offset, int64_t count)
+{
+    ::sync_file_range(m_fd, offset, count, SYNC_FILE_RANGE_WRITE);
+}
+
 void TFile::close()
 {
     if (m_fd < 0)

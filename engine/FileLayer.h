@@ -104,6 +104,10 @@ public:
     void writeAll(const void* buffer, int64_t count);
     // Forces written data to the disk.
     void flushData();
+    // Starts writing count bytes from offset to the disk and returns without waiting, so that
+    // the disk works while more is written and a later flushData finds little left to do.
+    // Does nothing where the system has no such request; errors come with flushData.
+    void startWriteBack(int64_t offset, int64_t count);
     // Closes and reports a failure of the close itself (late write errors on some file systems).
     void close();
 

@@ -273,6 +273,11 @@ void TFile::flushData()
         throw lastError(EFileError::Kind::Write, m_path);
 }
 
+void TFile::startWriteBack(int64_t, int64_t)
+{
+    // Windows writes back by itself; FlushFileBuffers in flushData waits for the rest.
+}
+
 void TFile::close()
 {
     if (!isOpen())

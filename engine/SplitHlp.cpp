@@ -147,12 +147,20 @@ std::string AttrText(uint32_t attributes)
 
 int64_t BlockCountFor(int64_t S, int64_t H, int64_t B)
 {
+    if (H >= B && H > 0)
+        return 1 + S / B + (S % B != 0 ? 1 : 0);
     const int64_t total = S + H;
     return total / B + (total % B != 0 ? 1 : 0);
 }
 
 int64_t LastBlockSizeFor(int64_t S, int64_t H, int64_t B)
 {
+    if (H >= B && H > 0) {
+        if (S == 0)
+            return H;
+        const int64_t rest = S % B;
+        return rest == 0 ? B : rest;
+    }
     const int64_t rest = (S + H) % B;
     return rest == 0 ? B : rest;
 }
@@ -161,9 +169,9 @@ namespace {
 constexpr int64_t kV11Record = 34;
 }
 
-int64_t BlocksV11(int64_t S, int64_t B, int64_t e, int64_t c)
+int64_t BlocksV11(int64_t S, int64_t B, int64_t e, int64_t c, int64_t stub)
 {
-    return S <= 0 || B <= 0 ? 0 : BlockCountFor(S, kV11Record + e + c, B);
+    return S <= 0 || B <= 0 ? 0 : BlockCountFor(S, stub + kV11Record + e + c, B);
 }
 
 int64_t BlocksV10(int64_t S, int64_t B)
@@ -176,9 +184,9 @@ int64_t BlocksRaw(int64_t S, int64_t B)
     return S <= 0 || B <= 0 ? 0 : BlockCountFor(S, 0, B);
 }
 
-int64_t LastBlockV11(int64_t S, int64_t B, int64_t e, int64_t c)
+int64_t LastBlockV11(int64_t S, int64_t B, int64_t e, int64_t c, int64_t stub)
 {
-    return S <= 0 || B <= 0 ? 0 : LastBlockSizeFor(S, kV11Record + e + c, B);
+    return S <= 0 || B <= 0 ? 0 : LastBlockSizeFor(S, stub + kV11Record + e + c, B);
 }
 
 int64_t LastBlockV10(int64_t S, int64_t B)

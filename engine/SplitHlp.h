@@ -28,15 +28,20 @@ std::string CleanNumber(const std::string& text);
 std::string AttrText(uint32_t attributes);
 
 // Block arithmetic: S is the original's size, B the block size, H the bytes ahead of the data
-// in the first block. Each routine gives 0 when S or B is 0 or less.
-int64_t BlocksV11(int64_t S, int64_t B, int64_t e, int64_t c);
+// in the first block (stub program, header record, extension e and comment c). Each routine
+// gives 0 when S or B is 0 or less.
+int64_t BlocksV11(int64_t S, int64_t B, int64_t e, int64_t c, int64_t stub = 0);
 int64_t BlocksV10(int64_t S, int64_t B);
 int64_t BlocksRaw(int64_t S, int64_t B);
-int64_t LastBlockV11(int64_t S, int64_t B, int64_t e, int64_t c);
+int64_t LastBlockV11(int64_t S, int64_t B, int64_t e, int64_t c, int64_t stub = 0);
 int64_t LastBlockV10(int64_t S, int64_t B);
 int64_t LastBlockRaw(int64_t S, int64_t B);
 
-// The rule behind them, without the guard: N for S + H bytes in blocks of B (B > 0).
+// The rule behind them, without the guard, which every writer and reader of a set follows:
+// N blocks of B bytes (B > 0) for H + S bytes, the last one holding the rest. A stub and
+// header of B bytes or more (a self-uniting set in e-mail sized blocks) make a first block of
+// their own, H bytes long with no data; the data then fills the blocks after it, so no block
+// is ever empty.
 int64_t BlockCountFor(int64_t S, int64_t H, int64_t B);
 int64_t LastBlockSizeFor(int64_t S, int64_t H, int64_t B);
 

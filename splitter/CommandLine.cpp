@@ -394,6 +394,36 @@ bool findStub(bool windows, std::string& path, int64_t& size)
     return true;
 }
 
+// The paths quoted, joined by commas and a last "and"; past ten of them, how many more there are.
+std::string namedFiles(const std::vector<std::string>& paths)
+{
+    constexpr size_t kNamed = 10;
+    const size_t named = std::min(paths.size(), kNamed);
+    std::string text;
+    for (size_t i = 0; i < named; ++i) {
+        if (i > 0)
+            text += i + 1 == named && paths.size() <= kNamed ? " and " : ", ";
+        text += "'" + paths[i] + "'";
+    }
+    if (paths.size() > kNamed)
+        text += " and " + std::to_string(paths.size() - kNamed) + " more";
+    return text;
+}
+
+// What a split removed besides writing its set, and what it wrote but could not take back.
+void reportSplitCleanup(const TTalvoSplit& engine)
+{
+    if (!engine.RemovedStaleFiles.empty())
+        fail("removed what an older set under the same name left beside the new one: "
+             + namedFiles(engine.RemovedStaleFiles) + ".");
+    if (!engine.RemovedFiles.empty())
+        fail("the split was not completed; the files it had written were removed: " + namedFiles(engine.RemovedFiles)
+             + ".");
+    if (!engine.LeftFiles.empty())
+        fail("the split was not completed; files it had written could not be reached to remove them: "
+             + namedFiles(engine.LeftFiles) + ".");
+}
+
 int splitCommand(const std::vector<std::string>& args)
 {
     TSwitches sw;
@@ -488,6 +518,9 @@ int splitCommand(const std::vector<std::string>& args)
     engine.BufferSize = 2048;
     engine.Size = blockSize;
     engine.WriteChecksums = sw.crc;
+    // The command line never changes the medium between blocks: the whole set is flushed once
+    // it is written, before the split is reported done.
+    engine.FlushBlocks = TTalvoSplit::TFlushBlocks::AtEnd;
     // The batch file is written where the engine names it, as every block is.
     engine.OnNeedDisk = [](TTalvoSplit&, TDiskNumber, TDiskNumber, std::string&, bool& Continue) {
         Continue = true;
@@ -512,6 +545,7 @@ int splitCommand(const std::vector<std::string>& args)
     }
     if (status == kDone)
         progress.finish();
+    reportSplitCleanup(engine);
     return status;
 }
 

@@ -70,8 +70,8 @@ SplitFigures PlanSplit(SplitMode mode, int64_t fileSize, int64_t blockSize, int6
     case SplitMode::SelfUniting:
     case SplitMode::SelfUnitingWindows: {
         const int64_t stub = IsSelfUniting(mode) ? stubSize : 0;
-        return { BlocksV11(fileSize + stub, blockSize, extensionBytes, commentBytes),
-                 LastBlockV11(fileSize + stub, blockSize, extensionBytes, commentBytes) };
+        return { BlocksV11(fileSize, blockSize, extensionBytes, commentBytes, stub),
+                 LastBlockV11(fileSize, blockSize, extensionBytes, commentBytes, stub) };
     }
     case SplitMode::Version10:
         return { BlocksV10(fileSize, blockSize), LastBlockV10(fileSize, blockSize) };

@@ -89,6 +89,9 @@ TEST_F(CommandIo, ProgressLineOnATerminalOnly)
 {
     ASSERT_EQ(runTalvosplit({ "/split", dir / "movie.avi", dir / "set", "1M", "/crc" }, scratch).status, 0);
     const std::string first = dir / "set/movie.tvo";
+    // A folder of its own for the DOS set, which would replace the default set in "out" and
+    // remove its first block.
+    ForceDirs(dir / "dosout");
     struct Case {
         std::vector<std::string> args;
         const char* last;     // how the progress line ends
@@ -97,7 +100,7 @@ TEST_F(CommandIo, ProgressLineOnATerminalOnly)
     const std::string written = "talvosplit: united into '" + dir / "out/movie.avi" + "'.\r\n";
     const Case cases[] = {
         { { "/split", dir / "movie.avi", dir / "out", "1M" }, "block 3 of 3", "" },
-        { { "/split", dir / "movie.avi", dir / "out", "1M", "/dos" }, "block 3 of 3", "" },
+        { { "/split", dir / "movie.avi", dir / "dosout", "1M", "/dos" }, "block 3 of 3", "" },
         { { "/unite", first, dir / "out" }, "block 3 of 3", written },
         { { "/verify", first }, "block 3 of 3", "" },
     };

@@ -110,5 +110,37 @@ TEST_F(SplitCommand, ShortWriteIsReportedNamingTheBlock)
     const RunResult r = runTalvosplit({ "/split", source / "movie.avi", blocks(), "200000", "/dos" }, scratch, 150000);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find(blocks() + "/movie.dos"), std::string::npos) << r.err;
-    EXPECT_EQ(written(), (std::vector<std::string> { "movie.dos" }));
+    // The block cut short is no set: it is taken back, and the message says so.
+    EXPECT_TRUE(written().empty());
+    EXPECT_NE(r.err.find("\ntalvosplit: the split was not completed; the files it had written were removed: '"
+                         + blocks() + "/movie.dos'.\n"),
+              std::string::npos)
+        << r.err;
+}
+
+// A split over an older, longer set of the same name removes that set's higher blocks and its
+// checksum files, and says so; a set file that would replace the source is refused before any
+// block is written.
+TEST_F(SplitCommand, ReplacesAnOlderSetWholeAndNeverTheSource)
+{
+    WriteFile(source / "movie.avi", PatternBytes(9000, 1));
+    RunResult r = runTalvosplit({ "/split", source / "movie.avi", blocks(), "2000", "/dos", "/crc" }, scratch);
+    ASSERT_EQ(r.status, 0) << r.err;
+    WriteFile(source / "movie.avi", data);
+    r = runTalvosplit({ "/split", source / "movie.avi", blocks(), "2000", "/dos" }, scratch);
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string b = blocks() + "/movie.";
+    EXPECT_EQ(r.err, "talvosplit: removed what an older set under the same name left beside the new one: '" + b
+                         + "003', '" + b + "004', '" + b + "crc' and '" + b + "sfv'.\n");
+    EXPECT_EQ(written(), (std::vector<std::string> { "movie.001", "movie.002", "movie.dos" }));
+
+    for (const char* name : { "x.crc", "x.sfv" }) {
+        WriteFile(target / name, data);
+        r = runTalvosplit({ "/split", target / name, target.path().string(), "2000", "/crc" }, scratch);
+        EXPECT_EQ(r.status, 1) << name;
+        EXPECT_NE(r.err.find("It is the file being split"), std::string::npos) << r.err;
+        EXPECT_TRUE(SameBytes(ReadFile(target / name), data)) << name;
+        EXPECT_EQ(target.names(), (std::vector<std::string> { "blocks", name })) << name;
+        RemoveEntry(target / name);
+    }
 }

@@ -1,3 +1,4 @@
+#include "ChecksumFiles.h"
 #include "Engine.h"
 #include "SplitHlp.h"
 #include "TestFiles.h"
@@ -6,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -79,8 +81,6 @@ std::vector<std::string> expectedBlocks(const std::string& prefix, const std::st
     }
     for (; at < stream.size(); at += static_cast<size_t>(B))
         blocks.push_back(stream.substr(at, static_cast<size_t>(B)));
-    while (static_cast<int64_t>(blocks.size()) < N)
-        blocks.emplace_back();
     return blocks;
 }
 
@@ -179,7 +179,8 @@ INSTANTIATE_TEST_SUITE_P(
         SetCase { "NoExtension", Kind::Default, "movie", 1000, 500, "", 0, 3 },
         SetCase { "ExactMultiple", Kind::Default, "movie.bin", 962, 500, "", 0, 2 },
         SetCase { "EmptyOriginal", Kind::Default, "empty.bin", 0, 500, "", 0, 1 },
-        SetCase { "HeaderLargerThanBlock", Kind::Default, "movie.bin", 100, 20, "hello", 0, 8 },
+        // The header alone in the first block, then the data in full blocks: no empty block.
+        SetCase { "HeaderLargerThanBlock", Kind::Default, "movie.bin", 100, 20, "hello", 0, 6 },
         SetCase { "OneBlock", Kind::Default, "small.txt", 10, 500, "", 0, 1 },
         SetCase { "Version10", Kind::Version10, "movie.bin", 1000, 300, "ignored", 0, 4 },
         SetCase { "Version10LongExt", Kind::Version10, "m.abcdefghijklmnopqrstuvwxyz", 1000, 300, "", 0, 4 },
@@ -188,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
         SetCase { "WinSplit", Kind::WinSplit, "movie.bin", 1000, 300, "", 0, 4 },
         SetCase { "WinSplitEmpty", Kind::WinSplit, "empty.bin", 0, 300, "", 0, 0 },
         SetCase { "SelfUniting", Kind::SelfUniting, "movie.bin", 1000, 1024, "hi", 700, 2 },
-        SetCase { "SelfUnitingStubOverBlock", Kind::SelfUniting, "movie.bin", 1000, 512, "hi", 700, 4 }),
+        SetCase { "SelfUnitingStubOverBlock", Kind::SelfUniting, "movie.bin", 1000, 512, "hi", 700, 3 }),
     [](const testing::TestParamInfo<SetCase>& info) { return std::string(info.param.label); });
 
 TEST_F(SplitTest, ThousandthBlockNumbersAreWrittenInFull)
@@ -237,8 +238,10 @@ TEST_F(SplitTest, RefusedBlockEndsTheSetWithoutInformationFiles)
     engine.MakeBAT = true;
     engine.OnNeedDisk = [](TTalvoSplit&, int32_t disk, int32_t, std::string&, bool& cont) { cont = disk != 3; };
     engine.Split();
-    EXPECT_EQ(TempDir::names(dir.path() / "out"), (std::vector<std::string> { "m.001", "m.002" }));
-    EXPECT_TRUE(SameBytes(ReadFile(out("m.002")), data.substr(300, 300)));
+    // The two blocks written are no usable set: they are taken back.
+    EXPECT_TRUE(TempDir::names(dir.path() / "out").empty());
+    EXPECT_EQ(engine.RemovedFiles, (std::vector<std::string> { out("m.001"), out("m.002") }));
+    EXPECT_TRUE(engine.LeftFiles.empty());
 }
 
 TEST_F(SplitTest, MovedBlockCarriesItsSuccessors)
@@ -291,8 +294,8 @@ TEST_F(SplitTest, StopEndsAtTheNextRequest)
     engine.BufferSize = 200;
     engine.OnProgress = [](TTalvoSplit& sender, uint16_t) { sender.Stop = true; };
     engine.Split();
-    EXPECT_EQ(FileSizeOf(out("m.tvo")), 238);
-    EXPECT_FALSE(EntryExists(out("m.001")));
+    EXPECT_TRUE(TempDir::names(dir.path() / "out").empty());
+    EXPECT_EQ(engine.RemovedFiles, (std::vector<std::string> { out("m.tvo") }));
     ASSERT_EQ(calls.size(), 2u) << "the request for block 2 still comes";
     EXPECT_EQ(calls[1].disk, 2);
 }
@@ -317,6 +320,201 @@ TEST_F(SplitTest, SourceIsNeverOverwrittenByItsOwnBlocks)
     engine.SplitFileName = dir / "x.tvo";
     EXPECT_THROW(engine.Split(), EFileError);
     EXPECT_TRUE(SameBytes(ReadFile(dir / "x.tvo"), data));
+}
+
+// The checksum, information and batch files get the same check as the blocks: splitting
+// x.crc with checksums into its own folder would replace the source with its checksum.
+TEST_F(SplitTest, SetFilesNeverReplaceTheSource)
+{
+    struct Case { const char* source; Kind kind; bool checksums; bool batch; };
+    const Case cases[] = {
+        { "x.crc", Kind::Default, true, false },
+        { "y.sfv", Kind::DOS, true, false },
+        { "z.bat", Kind::DOS, false, true },
+        { "w.wsp", Kind::WinSplit, false, false },
+    };
+    const std::string data = PatternBytes(1000, 5);
+    for (const auto& c : cases) {
+        WriteFile(dir / c.source, data);
+        configure(c.kind, c.source, 300);
+        engine.SplitFileName = ChangeExt(dir / c.source, firstExt(c.kind));
+        engine.WriteChecksums = c.checksums;
+        engine.MakeBAT = c.batch;
+        try {
+            engine.Split();
+            ADD_FAILURE() << c.source << ": no error";
+        } catch (const EFileError& error) {
+            EXPECT_EQ(error.kind(), EFileError::Kind::Refused) << c.source;
+            EXPECT_EQ(error.path(), dir / c.source) << c.source;
+        }
+        EXPECT_TRUE(SameBytes(ReadFile(dir / c.source), data)) << c.source;
+        EXPECT_EQ(TempDir::names(dir.path()), (std::vector<std::string> { "out", c.source })) << c.source;
+        RemoveEntry(dir / c.source);
+    }
+
+    // A handler that sends the checksum file onto the source: refused when it is written, and
+    // the blocks already written are taken back.
+    WriteFile(dir / "m.bin", data);
+    configure(Kind::Default, "m.bin", 300);
+    engine.WriteChecksums = true;
+    engine.OnNeedDisk = [this](TTalvoSplit&, int32_t disk, int32_t, std::string& path, bool& cont) {
+        if (disk == 0 && ExtractFileExt(path) == ".crc")
+            path = dir / "m.bin";
+        cont = true;
+    };
+    EXPECT_THROW(engine.Split(), EFileError);
+    EXPECT_TRUE(SameBytes(ReadFile(dir / "m.bin"), data));
+    EXPECT_TRUE(TempDir::names(dir.path() / "out").empty());
+    EXPECT_EQ(engine.RemovedFiles.size(), 4u);
+}
+
+// A split into a folder that holds an older, longer set of the same name removes what the old
+// set would leave beside the new one, and only that.
+TEST_F(SplitTest, OlderLongerSetIsReplacedWhole)
+{
+    const std::string oldData = PatternBytes(3000, 1);
+    WriteFile(dir / "m.bin", oldData);
+    configure(Kind::Default, "m.bin", 300);
+    engine.WriteChecksums = true;
+    engine.Split();
+    ASSERT_TRUE(FileExists(out("m.010")));
+    ASSERT_FALSE(FileExists(out("m.011")));
+    // Not part of the old set: another extension, a number out of the set's numbering or
+    // past a gap, another name.
+    for (const char* name : { "m.txt", "m.000", "m.0012", "m.013", "n.011" })
+        WriteFile(out(name), "keep");
+
+    const std::string data = PatternBytes(1000, 2);
+    WriteFile(dir / "m.bin", data);
+    configure(Kind::DOS, "m.bin", 300);
+    engine.WriteChecksums = false;
+    std::vector<std::string> expected { out("m.001"), out("m.002"), out("m.003"), out("m.004"), out("m.005"),
+                                        out("m.006"), out("m.007"), out("m.008"), out("m.009"), out("m.010"),
+                                        out("m.crc"), out("m.sfv"), out("m.tvo") };
+    std::vector<std::string> replaced = engine.FilesASplitReplaces(4);
+    std::sort(replaced.begin(), replaced.end());
+    EXPECT_EQ(replaced, expected);
+    engine.Split();
+    std::vector<std::string> stale = engine.RemovedStaleFiles;
+    std::sort(stale.begin(), stale.end());
+    EXPECT_EQ(stale, (std::vector<std::string> { out("m.004"), out("m.005"), out("m.006"), out("m.007"),
+                                                 out("m.008"), out("m.009"), out("m.010"), out("m.crc"),
+                                                 out("m.sfv"), out("m.tvo") }));
+    EXPECT_EQ(TempDir::names(dir.path() / "out"),
+              (std::vector<std::string> { "m.000", "m.001", "m.0012", "m.002", "m.003", "m.013", "m.dos", "m.txt",
+                                          "n.011" }));
+    EXPECT_TRUE(SameBytes(ReadFile(out("m.dos")) + ReadFile(out("m.001")) + ReadFile(out("m.002"))
+                              + ReadFile(out("m.003")), data));
+}
+
+// Checksum and batch files, and programs, beside the source are the user's own unless a set of
+// that name is there: a downloaded m.crc stays when m.bin is split into its folder.
+TEST_F(SplitTest, FilesOfNoSetAreKept)
+{
+    WriteFile(dir / "m.bin", PatternBytes(1000, 2));
+    WriteFile(dir / "m.crc", CrcFileText("m.bin", 1000, 0x12345678));
+    WriteFile(dir / "m.bat", "@copy /b a+b m.bin\r\n");
+    WriteFile(dir / "m.exe", ReadFile("/proc/self/exe").substr(0, 4096));
+    configure(Kind::Default, "m.bin", 300);
+    engine.SplitFileName = dir / "m.tvo";
+    EXPECT_EQ(engine.FilesASplitReplaces(4), std::vector<std::string> {});
+    engine.Split();
+    EXPECT_TRUE(engine.RemovedStaleFiles.empty());
+    EXPECT_EQ(TempDir::names(dir.path()), (std::vector<std::string> { "m.001", "m.002", "m.003", "m.bat", "m.bin",
+                                                                      "m.crc", "m.exe", "m.tvo", "out" }));
+}
+
+// A split that fails part way takes back the files it wrote and can still reach; a block on a
+// disk that was swapped for another is named and left alone.
+TEST_F(SplitTest, BrokenOffSplitTakesBackWhatItWrote)
+{
+    WriteFile(dir / "m.avi", PatternBytes(1000));
+    // Block 3's place is taken by a folder that cannot be removed: the split fails there.
+    configure(Kind::DOS, "m.avi", 300);
+    engine.WriteChecksums = true;
+    ForceDirs(out("m.002"));
+    WriteFile(out("m.002/inside"), "x");
+    EXPECT_THROW(engine.Split(), EFileError);
+    EXPECT_EQ(engine.RemovedFiles, (std::vector<std::string> { out("m.dos"), out("m.001") }));
+    EXPECT_EQ(TempDir::names(dir.path() / "out"), (std::vector<std::string> { "m.002" }));
+    std::filesystem::remove_all(out("m.002"));
+
+    // Block 2 goes to disk2, which is swapped for another disk holding a file of that name
+    // before block 3 is refused.
+    ForceDirs(dir / "disk2");
+    configure(Kind::DOS, "m.avi", 300);
+    engine.OnNeedDisk = [this](TTalvoSplit&, int32_t disk, int32_t, std::string& path, bool& cont) {
+        if (disk == 2)
+            path = dir / "disk2/m.001";
+        if (disk == 3) {
+            std::filesystem::rename(dir / "disk2", dir / "away");
+            ForceDirs(dir / "disk2");
+            WriteFile(dir / "disk2/m.001", PatternBytes(300));
+            cont = false;
+        }
+    };
+    engine.Split();
+    EXPECT_EQ(engine.RemovedFiles, (std::vector<std::string> { out("m.dos") }));
+    EXPECT_EQ(engine.LeftFiles, (std::vector<std::string> { dir / "disk2/m.001" }));
+    EXPECT_TRUE(FileExists(dir / "disk2/m.001"));
+    EXPECT_TRUE(FileExists(dir / "away/m.001"));
+    EXPECT_TRUE(TempDir::names(dir.path() / "out").empty());
+}
+
+// A stub longer than the block: the first block holds the stub and header alone, the data
+// follows in full blocks, the figures of the block arithmetic are those of the files, and the
+// engine verifies and unites the set. A set of an earlier edition, which counted empty blocks
+// behind the data, still unites.
+TEST_F(SplitTest, StubLargerThanTheBlockMakesAWholeSet)
+{
+    const std::string data = PatternBytes(300000, 4);
+    WriteFile(dir / "m.bin", data);
+    const std::string stub = ReadFile("/proc/self/exe");
+    ASSERT_GT(stub.size(), 102400u);
+    WriteFile(dir / "stub.exe", stub);
+    configure(Kind::SelfUniting, "m.bin", 102400);
+    engine.StubFileName = dir / "stub.exe";
+    engine.StubSize = static_cast<int64_t>(stub.size());
+    engine.WriteChecksums = true;
+    engine.Split();
+    ASSERT_TRUE(messages.empty());
+    const int64_t blocks = BlocksV11(300000, 102400, 4, 0, engine.StubSize);
+    EXPECT_EQ(blocks, 4);
+    EXPECT_EQ(FileSizeOf(out("m.exe")), engine.StubSize + 38);
+    EXPECT_EQ(FileSizeOf(out("m.001")), 102400);
+    EXPECT_EQ(FileSizeOf(out("m.003")), LastBlockV11(300000, 102400, 4, 0, engine.StubSize));
+    EXPECT_EQ(TempDir::names(dir.path() / "out"),
+              (std::vector<std::string> { "m.001", "m.002", "m.003", "m.crc", "m.exe", "m.sfv" }));
+
+    TTalvoSplit reader;
+    std::vector<TEngineMessage> said;
+    reader.MessageSink = [&](const TEngineMessage& m) { said.push_back(m); };
+    reader.SplitFileName = out("m.exe");
+    reader.Verify();
+    EXPECT_EQ(reader.ChecksumVerdict, TTalvoSplit::TChecksumVerdict::Verified);
+    reader.ReadInfo(out("m.exe"));
+    EXPECT_EQ(reader.BlockCount, blocks);
+    ForceDirs(dir / "united");
+    reader.FileName = dir / "united/m.bin";
+    reader.Unite();
+    EXPECT_TRUE(reader.Completed);
+    EXPECT_TRUE(said.empty()) << said[0].Text;
+    EXPECT_TRUE(SameBytes(ReadFile(dir / "united/m.bin"), data));
+
+    // The earlier layout: the header counting (stub + header + data) / block, empty blocks after.
+    RemoveEntry(out("m.crc"));
+    RemoveEntry(out("m.sfv"));
+    RemoveEntry(dir / "united/m.bin");
+    const int64_t earlier = (engine.StubSize + 38 + 300000 + 102399) / 102400;
+    for (int64_t n = blocks; n < earlier; ++n)
+        WriteFile(out("m" + BlockExt(n)), "");
+    std::string first = ReadFile(out("m.exe"));
+    first[static_cast<size_t>(engine.StubSize) + 30] = static_cast<char>(earlier & 0xFF);
+    first[static_cast<size_t>(engine.StubSize) + 31] = static_cast<char>((earlier >> 8) & 0xFF);
+    WriteFile(out("m.exe"), first);
+    reader.Unite();
+    EXPECT_TRUE(reader.Completed);
+    EXPECT_TRUE(SameBytes(ReadFile(dir / "united/m.bin"), data));
 }
 
 TEST_F(SplitTest, RefusalsWriteNothing)
@@ -375,6 +573,9 @@ TEST_F(SplitTest, SourceThatChangesSizeIsAnError)
         } catch (const EFileError& error) {
             EXPECT_EQ(error.path(), dir / "movie.avi") << c.label;
         }
+        // What the failed split wrote is taken back.
+        EXPECT_TRUE(TempDir::names(dir.path() / "out").empty()) << c.label;
+        EXPECT_FALSE(engine.RemovedFiles.empty()) << c.label;
     }
 
     // A file whose size the system reports as 0 though it has content.

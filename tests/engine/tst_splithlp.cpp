@@ -169,3 +169,30 @@ TEST(Arithmetic, BlocksAndLastBlock)
         EXPECT_EQ(LastBlockRaw(c.S, c.B), c.lastRaw);
     }
 }
+
+// A stub and header as long as a block or longer make a first block of their own; the data
+// fills whole blocks behind it and no block is left empty (the e-mail case: a 402,432-byte
+// Windows stub in 102,400-byte blocks).
+TEST(Arithmetic, StubLargerThanTheBlock)
+{
+    struct Case { int64_t S, B, stub, e, blocks, last; };
+    const Case cases[] = {
+        { 300000, 102400, 402432, 4, 4, 95200 },
+        { 307200, 102400, 402432, 4, 4, 102400 },   // data in exact blocks
+        { 1, 102400, 402432, 4, 2, 1 },
+        // Stub and header exactly one block: the first block is full, the data follows.
+        { 1000, 500, 462, 4, 3, 500 },
+        { 1001, 500, 462, 4, 4, 1 },
+        // One byte less: the first block still takes one byte of data.
+        { 1000, 500, 461, 4, 3, 499 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "S=" << c.S << " B=" << c.B << " stub=" << c.stub);
+        EXPECT_EQ(BlocksV11(c.S, c.B, c.e, 0, c.stub), c.blocks);
+        EXPECT_EQ(LastBlockV11(c.S, c.B, c.e, 0, c.stub), c.last);
+        EXPECT_EQ(BlockCountFor(c.S, c.stub + 34 + c.e, c.B), c.blocks);
+    }
+    // An empty original: the first block alone, holding its stub and header.
+    EXPECT_EQ(BlockCountFor(0, 402470, 102400), 1);
+    EXPECT_EQ(LastBlockSizeFor(0, 402470, 102400), 402470);
+}

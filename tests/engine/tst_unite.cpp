@@ -362,16 +362,16 @@ TEST_F(UniteTest, StrayFileAfterTheLastBlockIsNotPartOfTheSet)
     EXPECT_EQ(TempDir::names(dir.path() / "blocks"), (std::vector<std::string> { "m.004" }));
 }
 
-// 70,039 one-byte blocks: the header keeps 70,039 mod 65,536 = 4,503 of the count, and the
-// block d.5000 lies past that.
+// The header alone, then 70,000 one-byte blocks: the header keeps 70,001 mod 65,536 = 4,465 of
+// the count, and the block d.5000 lies past that.
 TEST_F(UniteTest, TargetThatIsABlockPastTheSixteenBitCountIsRefused)
 {
     WriteFile(dir / "d.5000", PatternBytes(70000, 3));
     ForceDirs(dir / "blocks");
     ForceDirs(dir / "united");
     const std::string first = MakeSet(SetKind::Default, dir / "d.5000", dir / "blocks", 1);
-    ASSERT_TRUE(FileExists(dir / "blocks/d.70038"));
-    ASSERT_FALSE(FileExists(dir / "blocks/d.70039"));
+    ASSERT_TRUE(FileExists(dir / "blocks/d.70000"));
+    ASSERT_FALSE(FileExists(dir / "blocks/d.70001"));
     const std::string block5000 = ReadFile(dir / "blocks/d.5000");
     engine.SplitFileName = first;
     engine.TargetFolder = dir / "blocks";

@@ -333,10 +333,11 @@ TEST(StubUnite, FiveBlocksIntoANewNestedFolderPastAStrayBlock)
 
 TEST(StubUnite, ThousandBlocksKeepTheBarInRange)
 {
-    // Blocks smaller than the stub: the first block holds the stub and header only.
+    // Blocks smaller than the stub: the first block holds the stub and header only, and 999
+    // full blocks of data follow it.
     TempDir dir;
     const int64_t blockSize = 4096;
-    const std::string original = PatternBytes(1000 * blockSize - headerLength(".bin", {}), 5);
+    const std::string original = PatternBytes(999 * blockSize, 5);
     WriteFile(dir / "many.bin", original);
     const std::string first = makeSet(dir / "many.bin", dir / "set", blockSize);
 
@@ -354,6 +355,27 @@ TEST(StubUnite, ThousandBlocksKeepTheBarInRange)
     EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
     EXPECT_LE(positions.back(), maximum);
     EXPECT_GT(positions.back(), maximum / 2);
+}
+
+// E-mail sized blocks, far smaller than the stub: the set has no empty block, the stub shows
+// the count of the files written and its bar ends full.
+TEST(StubUnite, BlocksSmallerThanTheStubMakeAWholeSet)
+{
+    TempDir dir;
+    ASSERT_GT(stubLength(), 102400);
+    const std::string original = PatternBytes(300000, 6);
+    WriteFile(dir / "mail.bin", original);
+    const std::string first = makeSet(dir / "mail.bin", dir / "set", 102400);
+    EXPECT_EQ(TempDir::names(dir.path() / "set"),
+              (std::vector<std::string> { "mail.001", "mail.002", "mail.003", "mail.exe" }));
+    EXPECT_EQ(fs::file_size(dir / "set/mail.003"), 300000u - 2 * 102400u);
+
+    Stub stub(first);
+    EXPECT_EQ(stub.core->view().Total, "4");
+    EXPECT_EQ(stub.core->unite(dir / "out"), TStubVerdict::Completed);
+    EXPECT_TRUE(SameBytes(ReadFile(dir / "out/mail.bin"), original));
+    ASSERT_GE(stub.ui.positions.size(), 2u);
+    EXPECT_EQ(stub.ui.positions.end()[-2], stub.core->view().BarMaximum);
 }
 
 TEST(StubUnite, MissingBlockIsAskedFor)

@@ -27,6 +27,8 @@ std::string MakeSet(SetKind kind, const std::string& source, const std::string& 
     engine.MakeSUB = kind == SetKind::SelfUniting;
     engine.Comment = comment;
     engine.WriteChecksums = checksums;
+    // Sets of tens of thousands of tiny blocks are made here; nothing needs them on the disk.
+    engine.FlushBlocks = TTalvoSplit::TFlushBlocks::Never;
     if (kind == SetKind::SelfUniting) {
         engine.StubFileName = stub;
         engine.StubSize = FileSizeOf(stub);
