@@ -499,6 +499,7 @@ void TMainFormTalvoSplit::createInfoPanel(QWidget* parent)
     laGoReason->hide();
     // Where Go's files go, in the reason's place: a Go that shows has no reason to give.
     laInto = makeLabel("laInto");
+    laInto->setWordWrap(true);
     laInto->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     laInto->move(7, 6 + 16 * 6);
     laInto->hide();
@@ -1253,12 +1254,22 @@ void TMainFormTalvoSplit::ShowModel()
 
 void TMainFormTalvoSplit::ShowInto()
 {
-    // One line, cut in the middle where the panel is too narrow; the whole path in the tooltip.
+    // Up to two lines, broken after the path's separators; a path longer still loses its
+    // middle. The whole path is in the tooltip.
     const QString line = m_model ? m_model->targetLine() : QString();
-    const int room = pnl_Info->width() - 2 * laInto->x();
-    laInto->setText(laInto->fontMetrics().elidedText(line, Qt::ElideMiddle, std::max(room, 40)));
-    laInto->setToolTip(line.isEmpty() ? QString() : m_model->target());
-    laInto->adjustSize();
+    const QString folder = line.isEmpty() ? QString() : m_model->target();
+    const int room = std::max(pnl_Info->width() - 2 * laInto->x(), 40);
+    const QFontMetrics metrics = laInto->fontMetrics();
+    QString shown = line;
+    if (!line.isEmpty() && metrics.horizontalAdvance(line) > 2 * room - metrics.averageCharWidth() * 4) {
+        const QString prefix = line.left(line.size() - folder.size());
+        shown = prefix + metrics.elidedText(folder, Qt::ElideMiddle,
+                                            2 * room - metrics.horizontalAdvance(prefix) - metrics.averageCharWidth() * 6);
+    }
+    shown.replace(QLatin1Char('/'), QStringLiteral("/\u200b"));
+    laInto->setText(shown);
+    laInto->setToolTip(folder);
+    laInto->resize(room, 2 * metrics.lineSpacing());
     laInto->setVisible(!line.isEmpty() && laGoReason->isHidden());
 }
 

@@ -67,6 +67,9 @@ QString MainModel::goCaption() const
 
 void MainModel::setSource(const QString& path)
 {
+    // The trees report the same selection again when its folder is sorted anew: a name the
+    // user typed for this set stays while the set still guesses the same one.
+    m_typedName = path == m_source && m_nameEditable ? m_nameToCreate : QString();
     m_source = path;
     const QFileInfo info(path);
     if (path.isEmpty() || !info.isFile()) {
@@ -208,10 +211,14 @@ void MainModel::enterUnite()
     m_splitRefusal.clear();
     m_setRefusal.clear();
     m_setComment = fromEngineText(set.Comment);
+    const QString guessed = m_nameEditable ? m_guessedName : QString();
     m_nameEditable = set.ForeignSet && set.NameGuessed;
     m_nameToCreate = set.OriginalName.empty()
         ? fromEnginePath(ChangeExt(ExtractFileName(toEnginePath(m_source)), set.OriginalExt))
         : fromEnginePath(set.OriginalName);
+    m_guessedName = m_nameToCreate;
+    if (m_nameEditable && !m_typedName.isNull() && guessed == m_nameToCreate)
+        m_nameToCreate = m_typedName;
     m_blocks = set.BlockCount;
     m_figuresUnknown = false;
     m_rows = {};

@@ -135,6 +135,8 @@ private:
     bool m_figuresUnknown = false;
     QString m_setComment;
     QString m_nameToCreate;
+    QString m_guessedName;    // the set's own guess of m_nameToCreate
+    QString m_typedName;      // kept over a selection of the same set again
     bool m_nameEditable = false;
     QString m_targetLine;
     QString m_splitRefusal;   // why the selected file cannot be split in the chosen mode

@@ -470,7 +470,10 @@ void TestMainModel::filesAUniteStartsFrom()
     QCOMPARE(model.nameToCreateEditable(), editable);
     if (state == MainModel::State::Unite) {
         QVERIFY2(model.goShown(), qPrintable(model.goReason()));
-        QCOMPARE(model.blockCount(), 3);
+        // Every block on the disk counts: a self-uniting first block carries its stub too.
+        QStringList blocks = QDir(folder).entryList(QDir::Files);
+        blocks.removeIf([](const QString& name) { return name.endsWith(QLatin1String(".crc")) || name.endsWith(QLatin1String(".sfv")); });
+        QCOMPARE(model.blockCount(), blocks.size());
         QCOMPARE(model.row(1).value, QStringLiteral("30,000 bytes"));
     }
 }
@@ -509,12 +512,17 @@ void TestMainModel::guessedNameIsTheUsersToChange()
     QCOMPARE(model.row(2).value, typed);
     QCOMPARE(model.goShown(), reason.isEmpty());
     QCOMPARE(model.goReason(), reason);
-    // While a unite runs the name stands; another selection starts from the set's own again.
+    // While a unite runs the name stands, and the same set selected again keeps it; another
+    // selection starts from the set's own again.
     model.setNameToCreate(QStringLiteral("other.jpg"));
     model.setFrozen(true);
     model.setNameToCreate(QStringLiteral("during.jpg"));
     QCOMPARE(model.nameToCreate(), QStringLiteral("other.jpg"));
     model.setFrozen(false);
+    model.setSource(first);
+    QCOMPARE(model.nameToCreate(), QStringLiteral("other.jpg"));
+    QCOMPARE(model.row(2).value, QStringLiteral("other.jpg"));
+    model.setSource(source);
     model.setSource(first);
     QCOMPARE(model.nameToCreate(), QStringLiteral("photo"));
 }

@@ -1194,6 +1194,7 @@ void TestSplitUnite::panelNamesTheFolderWrittenInto()
     QVERIFY(into->isVisibleTo(m_window.get()));
     QCOMPARE(into->toolTip(), path(QStringLiteral("out")));
     QVERIFY2(into->text().startsWith(QLatin1String("Into: ")), qPrintable(into->text()));
+    QVERIFY2(into->text().remove(QChar(0x200B)).endsWith(QLatin1String("/out")), qPrintable(into->text()));
     // A unite names the folder it creates the file in, before anything is written.
     QVERIFY(QDir().mkpath(path(QStringLiteral("set"))));
     const QString first = QString::fromStdString(
