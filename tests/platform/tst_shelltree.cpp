@@ -2,6 +2,7 @@
 // the four sorts both ways, folders only, and the drives folder.
 #include "ShellTree.h"
 
+#include <QCursor>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -317,9 +318,9 @@ private slots:
         QVERIFY(tree.visualRect(node).width() >= tree.sizeHintForIndex(node).width());
     }
 
-    // Rows come and go in a shown folder while the user looks at another part of the tree:
-    // whatever row lies at a place of the pane stays there, in every frame drawn, so that a
-    // click lands where the user aimed. The selection is out of view (the user scrolled away).
+    // Rows come and go in a shown folder while the pointer rests on a row, in another part of
+    // the tree than the selection (the user scrolled away): the row under the pointer stays
+    // there, in every frame drawn, so that a click lands where the user aimed.
     void rowsStayPutWhileTheFolderChanges_data()
     {
         QTest::addColumn<QStringList>("created");
@@ -328,6 +329,7 @@ private slots:
         QTest::newRow("folders leave above") << QStringList() << names("k", 12);
         QTest::newRow("arrive and leave at once") << names("a", 5) << names("k", 12).mid(0, 6);
         QTest::newRow("folders arrive below") << names("z", 10) << QStringList();
+        QTest::newRow("folders arrive between the top row and the pointer") << names("m12-", 8) << QStringList();
     }
 
     void rowsStayPutWhileTheFolderChanges()
@@ -345,11 +347,16 @@ private slots:
         QVERIFY(tree.setPath(folder + "/m39"));
         expectChildren(tree, folder, initial);
         QTest::qWait(100);   // the new selection's own scroll into view is over
-        // The user scrolls up to m10, far from the selection, and rests the pointer on it.
-        const QModelIndex aimed = tree.indexOfPath(folder + "/m10");
-        tree.scrollTo(aimed, QAbstractItemView::PositionAtTop);
+        // The user scrolls up to m10, far from the selection, and rests the pointer on m15.
+        tree.scrollTo(tree.indexOfPath(folder + "/m10"), QAbstractItemView::PositionAtTop);
         QVERIFY(!tree.viewport()->rect().intersects(tree.visualRect(tree.currentIndex())));
-        const QPoint pointer = tree.visualRect(aimed).center();
+        const QModelIndex aimed = tree.indexOfPath(folder + "/m15");
+        // On its name, which a wide column may leave far left of the row's middle.
+        const QRect row = tree.visualRect(aimed);
+        const QPoint pointer(std::clamp(row.left() + 30, 1, tree.viewport()->width() - 2), row.center().y());
+        QVERIFY(tree.viewport()->rect().contains(pointer));
+        QCursor::setPos(tree.viewport()->mapToGlobal(pointer));
+        QTRY_VERIFY(tree.viewport()->underMouse());
         const QPersistentModelIndex aimedNode(aimed);
         QList<QPersistentModelIndex> drawn;
         EventRecorder recorder(tree.viewport(), QEvent::Paint, [&] { drawn << tree.indexAt(pointer); });
