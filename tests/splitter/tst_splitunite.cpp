@@ -562,11 +562,12 @@ void TestSplitUnite::confirmationNamesFilesToReplace_data()
     QTest::addColumn<QStringList>("existing");
     QTest::addColumn<QStringList>("replaced");
     // 250,000 bytes in blocks of 102,400 are three blocks in every mode.
+    // A numbered block past the new set's last is an older set's leftover, replaced too.
     QTest::newRow("default") << 0 << false
                              << QStringList { "movie.tvo", "movie.002", "movie.003", "movie.txt", "other.001" }
-                             << QStringList { "movie.002", "movie.tvo" };
+                             << QStringList { "movie.002", "movie.003", "movie.tvo" };
     QTest::newRow("WinSplit") << 3 << false << QStringList { "movie.003", "movie.004", "movie.wsp", "movie.tvo" }
-                              << QStringList { "movie.003", "movie.wsp" };
+                              << QStringList { "movie.003", "movie.004", "movie.wsp" };
     QTest::newRow("DOS with batch") << 1 << true << QStringList { "movie.bat", "movie.dos", "movie.wsp" }
                                     << QStringList { "movie.bat", "movie.dos" };
     QTest::newRow("checksum files") << 0 << false << QStringList { "movie.crc", "movie.sfv", "movie.md5" }
@@ -582,8 +583,7 @@ void TestSplitUnite::confirmationNamesFilesToReplace_data()
     QTest::newRow("older, longer DOS set") << 1 << false
                                            << QStringList { "movie.dos", "movie.001", "movie.002", "movie.003",
                                                             "movie.bat" }
-                                           << QStringList { "movie.001", "movie.002", "movie.003", "movie.bat",
-                                                            "movie.dos" };
+                                           << QStringList { "movie.001", "movie.002", "movie.003", "movie.dos" };
 }
 
 void TestSplitUnite::confirmationNamesFilesToReplace()
