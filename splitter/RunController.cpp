@@ -196,6 +196,8 @@ void RunController::onFinished()
         result.removedFiles << fromEnginePath(file);
     for (const std::string& file : engine.LeftFiles)
         result.leftFiles << fromEnginePath(file);
+    for (const std::string& file : engine.RemovedStaleFiles)
+        result.removedStaleFiles << fromEnginePath(file);
     for (const std::string& line : engine.VerifyReport)
         result.verifyReport << fromEngineText(line);
     m_thread->deleteLater();

@@ -64,6 +64,8 @@ struct RunResult {
     // disks it could no longer reach.
     QStringList removedFiles;
     QStringList leftFiles;
+    // Split: the files of an older, longer set of the same name that it removed.
+    QStringList removedStaleFiles;
     QStringList verifyReport;    // verify: one line per damaged or missing block
 };
 

@@ -139,8 +139,12 @@ void TMainFormTalvoSplit::TheSplit()
                 text += QLatin1Char('\n') + note;
             m_options.dialogs->showMessage(this, QMessageBox::Warning, LoadStr(Str::SplitAbortedCaption), text);
         } else if (result.verdict == RunResult::Verdict::Completed) {
-            m_options.dialogs->showMessage(this, QMessageBox::Information, LoadStr(Str::SplitCompletedCaption),
-                                           FormatStr(Str::SplitCompleted, source));
+            QString text = FormatStr(Str::SplitCompleted, source);
+            if (!result.removedStaleFiles.isEmpty())
+                text += QLatin1Char('\n')
+                      + LoadStr(Str::SplitRemovedStale)
+                            .arg(QString::number(result.removedStaleFiles.size()), namesOf(result.removedStaleFiles));
+            m_options.dialogs->showMessage(this, QMessageBox::Information, LoadStr(Str::SplitCompletedCaption), text);
             if (m_deleteSourceAfterSplit)
                 QFile::remove(source);
         }

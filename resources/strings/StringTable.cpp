@@ -121,6 +121,7 @@ constexpr Entry kTable[] = {
     { Str::SplitAborted, "Splitting the file '%s' on blocks is aborted." },
     { Str::SplitAbortedRemoved, "What it had written was removed (%1 file(s)): %2" },
     { Str::SplitAbortedLeft, "Left on disks it could no longer reach, to remove by hand (%1 file(s)): %2" },
+    { Str::SplitRemovedStale, "The files of an older set under the same name were removed (%1 file(s)): %2" },
     { Str::UniteCompletedCaption, "Uniting is completed" },
     { Str::UniteCompleted, "Uniting of the file '%s' from blocks is completed." },
     { Str::UniteVerified, "Uniting of the file '%s' from blocks is completed and verified." },

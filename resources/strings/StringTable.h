@@ -128,6 +128,7 @@ enum class Str {
     SplitAborted,
     SplitAbortedRemoved,        // "%1" the number of files, "%2" their paths
     SplitAbortedLeft,           // "%1" the number of files, "%2" their paths
+    SplitRemovedStale,          // put behind SplitCompleted; "%1" the number of files, "%2" their paths
     UniteCompletedCaption,
     UniteCompleted,             // "%s" is the path of the file created
     UniteVerified,              // "%s" is the path of the file created

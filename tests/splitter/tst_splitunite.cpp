@@ -100,6 +100,7 @@ private slots:
     void deleteOptionsDoNotCarryOver();
     void confirmationNamesFilesToReplace_data();
     void confirmationNamesFilesToReplace();
+    void splitOverOlderSetSaysWhatItRemoved();
     void closeDuringRun_data();
     void closeDuringRun();
     void figuresFollowSizeTypedDuringRun();
@@ -608,6 +609,28 @@ void TestSplitUnite::confirmationNamesFilesToReplace()
     QCOMPARE(m_dialogs->confirmedFolder, path(QStringLiteral("out")));
     for (const QString& name : existing)
         QCOMPARE(readAll(path(QStringLiteral("out/") + name)), QByteArray("unrelated"));
+}
+
+void TestSplitUnite::splitOverOlderSetSaysWhatItRemoved()
+{
+    // An older set of five blocks under the same name: the new one has three.
+    const QString source = makeSource(QStringLiteral("movie.avi"), 250000);
+    for (const char* name : { "movie.tvo", "movie.001", "movie.002", "movie.003", "movie.004" })
+        writeAll(path(QStringLiteral("out/") + QLatin1String(name)), "an older set's block");
+    makeWindow();
+    select("shtSourceData", source);
+    select("shtTargetData", path(QStringLiteral("out")));
+    setMode(TMainFormTalvoSplit::ModeDefault, QStringLiteral("102,400"));
+    go()->click();
+
+    QCOMPARE(m_dialogs->confirmations, 1);
+    QCOMPARE(m_dialogs->captions(), QStringList { "Splitting is completed" });
+    QCOMPARE(m_dialogs->messages.first().text,
+             QStringLiteral("Splitting the file '%1' on blocks is completed.\n"
+                            "The files of an older set under the same name were removed (2 file(s)): %2, %3")
+                 .arg(source, path(QStringLiteral("out/movie.003")), path(QStringLiteral("out/movie.004"))));
+    QVERIFY(!QFile::exists(path(QStringLiteral("out/movie.003"))));
+    QVERIFY(!QFile::exists(path(QStringLiteral("out/movie.004"))));
 }
 
 void TestSplitUnite::closeDuringRun_data()
