@@ -3,6 +3,7 @@
 #include <QTimer>
 
 #include <QCollator>
+#include <QCursor>
 #include <QDateTime>
 #include <QDir>
 #include <QFileIconProvider>
@@ -20,6 +21,8 @@
 #include <QStyledItemDelegate>
 #include <QToolTip>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -611,11 +614,15 @@ public:
     // listing is in.
     QPersistentModelIndex pendingScroll;
     QString pendingFolder;
-    // The selected node and its height in the viewport before the rows changed, while it was
-    // in view: rows arriving or leaving above it do not push it out of sight.
-    QPersistentModelIndex anchor;
-    int anchorTop = 0;
-    bool anchorPending = false;
+    // The rows in view and their heights in the viewport before the rows changed, the one
+    // under the pointer first: the first of them still shown is put back at its height, so
+    // rows arriving or leaving elsewhere do not move what the user is looking at or aiming at.
+    struct Mark {
+        QPersistentModelIndex node;
+        int top = 0;
+    };
+    std::vector<Mark> marks;
+    bool changing = false;   // a change is under way since the place was taken
 };
 
 ShellTree::ShellTree(QWidget* parent) : QTreeView(parent), d(new Private)
@@ -628,6 +635,25 @@ ShellTree::ShellTree(QWidget* parent) : QTreeView(parent), d(new Private)
     d->model = new ShellModel(d->fs, &d->settings, &d->icons, this);
     d->model->resolveRoots();
     d->model->resort(d->order);
+
+    // The place of the rows is taken before the view itself hears of a change (these
+    // connections come first), while its layout still matches the rows; the view puts it back
+    // when it lays the rows out anew (doItemsLayout), before anything is drawn or clicked.
+    const auto remember = [this] { rememberPlace(); };
+    const auto settle = [this] {
+        // A change the view needs no new layout for moved nothing: the place is let go.
+        QTimer::singleShot(0, this, [this] {
+            executeDelayedItemsLayout();
+            d->marks.clear();
+            d->changing = false;
+        });
+    };
+    connect(d->model, &QAbstractItemModel::rowsAboutToBeInserted, this, remember);
+    connect(d->model, &QAbstractItemModel::rowsAboutToBeRemoved, this, remember);
+    connect(d->model, &QAbstractItemModel::layoutAboutToBeChanged, this, remember);
+    connect(d->model, &QAbstractItemModel::rowsInserted, this, settle);
+    connect(d->model, &QAbstractItemModel::rowsRemoved, this, settle);
+    connect(d->model, &QAbstractItemModel::layoutChanged, this, settle);
 
     d->delegate = new HotTrackDelegate(this);
     setItemDelegate(d->delegate);
@@ -646,40 +672,8 @@ ShellTree::ShellTree(QWidget* parent) : QTreeView(parent), d(new Private)
     setTextElideMode(Qt::ElideNone);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
 
-    // Several changes may come before the view lays its rows out again: the place before the
-    // first of them counts, and the selection is put back there once they are through.
-    auto remember = [this] {
-        if (d->anchorPending)
-            return;
-        d->anchor = QPersistentModelIndex();
-        const QModelIndex current = currentIndex();
-        const QRect rect = current.isValid() ? visualRect(current) : QRect();
-        if (rect.isValid() && viewport()->rect().intersects(rect)) {
-            d->anchor = current;
-            d->anchorTop = rect.top();
-        }
-    };
-    auto keep = [this] {
-        if (!d->anchor.isValid() || d->anchorPending)
-            return;
-        d->anchorPending = true;
-        QTimer::singleShot(0, this, [this] {
-            d->anchorPending = false;
-            if (!d->anchor.isValid() || d->anchor != currentIndex())
-                return;
-            const QRect rect = visualRect(d->anchor);
-            d->anchor = QPersistentModelIndex();
-            if (rect.isValid() && rect.top() != d->anchorTop)
-                verticalScrollBar()->setValue(verticalScrollBar()->value() + rect.top() - d->anchorTop);
-        });
-    };
-    connect(d->model, &QAbstractItemModel::rowsAboutToBeInserted, this, remember);
-    connect(d->model, &QAbstractItemModel::rowsAboutToBeRemoved, this, remember);
-    connect(d->model, &QAbstractItemModel::layoutAboutToBeChanged, this, remember);
-    connect(d->model, &QAbstractItemModel::rowsInserted, this, keep);
-    connect(d->model, &QAbstractItemModel::rowsRemoved, this, keep);
-    connect(d->model, &QAbstractItemModel::layoutChanged, this, keep);
-
+    connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this,
+            [this] { d->pendingScroll = QPersistentModelIndex(); });
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { emit pathChanged(path()); });
     connect(d->fs, &QFileSystemModel::directoryLoaded, this, [this](const QString& folder) {
         const QString loaded = cleanPath(folder);
@@ -687,7 +681,7 @@ ShellTree::ShellTree(QWidget* parent) : QTreeView(parent), d(new Private)
             // The model sorts the new rows a moment after it reports them: scroll once they
             // have settled, or the node may end up below the visible part.
             QTimer::singleShot(50, this, [this] {
-                if (d->pendingScroll.isValid())
+                if (d->pendingScroll.isValid() && d->pendingScroll == currentIndex())
                     scrollTo(d->pendingScroll, QAbstractItemView::PositionAtCenter);
                 d->pendingScroll = QPersistentModelIndex();
             });
@@ -733,6 +727,11 @@ bool ShellTree::setPath(const QString& path)
     const QModelIndex node = indexOfPath(path);
     if (!node.isValid())
         return false;
+    // Only a folder still to be listed brings the node back into view once its listing is in;
+    // the model also reports a listed folder again whenever it changes, long after the user
+    // may have scrolled elsewhere.
+    const QString folder = QFileInfo(cleanPath(path)).path();
+    const bool listing = d->fs->canFetchMore(d->fs->index(folder));
     // The folders on the way are listed in the background; their nodes stay where they are
     // while brothers arrive.
     for (QModelIndex up = node.parent(); up.isValid(); up = up.parent()) {
@@ -744,8 +743,8 @@ bool ShellTree::setPath(const QString& path)
     // In the middle: a name wider than the pane may bring the sideways scroll bar, which would
     // cover a node shown on the last line.
     scrollTo(node, QAbstractItemView::PositionAtCenter);
-    d->pendingScroll = node;
-    d->pendingFolder = QFileInfo(cleanPath(path)).path();
+    d->pendingScroll = listing ? QPersistentModelIndex(node) : QPersistentModelIndex();
+    d->pendingFolder = folder;
     return true;
 }
 
@@ -899,8 +898,59 @@ bool ShellTree::viewportEvent(QEvent* event)
     return QTreeView::viewportEvent(event);
 }
 
+void ShellTree::rememberPlace()
+{
+    // Several changes may come before the view lays its rows out again: the place before the
+    // first of them counts.
+    if (d->changing)
+        return;
+    d->changing = true;
+    d->marks.clear();
+    const QRect area = viewport()->rect();
+    const QPoint pointer = viewport()->mapFromGlobal(QCursor::pos());
+    const bool pointed = viewport()->underMouse() && area.contains(pointer);
+    for (QModelIndex node = indexAt(QPoint(0, 0)); node.isValid(); node = indexBelow(node)) {
+        const QRect rect = visualRect(node);
+        if (!rect.isValid() || rect.top() > area.bottom())
+            break;
+        d->marks.push_back({QPersistentModelIndex(node), rect.top()});
+    }
+    // Nearest the pointer first; without it, from the top down.
+    if (pointed) {
+        std::stable_sort(d->marks.begin(), d->marks.end(), [&](const Private::Mark& a, const Private::Mark& b) {
+            const auto distance = [&](const Private::Mark& m) {
+                const int middle = m.top + rowHeight(m.node) / 2;
+                return std::abs(middle - pointer.y());
+            };
+            return distance(a) < distance(b);
+        });
+    }
+}
+
+void ShellTree::doItemsLayout()
+{
+    QTreeView::doItemsLayout();
+    if (!d->changing)
+        return;
+    d->changing = false;
+    std::vector<Private::Mark> marks;
+    marks.swap(d->marks);
+    for (const Private::Mark& mark : marks) {
+        if (!mark.node.isValid())
+            continue;
+        const QRect rect = visualRect(mark.node);
+        if (!rect.isValid())
+            continue;
+        if (rect.top() != mark.top)
+            verticalScrollBar()->setValue(verticalScrollBar()->value() + rect.top() - mark.top);
+        return;
+    }
+}
+
 void ShellTree::mousePressEvent(QMouseEvent* event)
 {
+    // The user has taken over: a new selection's listing no longer scrolls the tree.
+    d->pendingScroll = QPersistentModelIndex();
     // A right click opens a menu for the item under the mouse without moving the selection.
     if (event->button() == Qt::RightButton) {
         event->accept();

@@ -1,8 +1,8 @@
 // A tree of the file system in the manner of the desktop's shell: folders (and, when asked,
 // files) under a few top-level places, listed in the background and kept current by the
 // model's own watching of the disk. Names are never cut: the tree scrolls sideways, and a name
-// past the pane's edge shows whole in its tooltip. The selection stays where it is on screen
-// while rows come and go above it.
+// past the pane's edge shows whole in its tooltip. Rows stay where they are on screen while
+// others come and go: the row under the pointer, else the top row, keeps its place.
 #pragma once
 
 #include <QFileInfo>
@@ -72,6 +72,9 @@ public:
     void selectDesktop();
     static QString desktopPath();
 
+    // Lays the rows out anew and puts the rows in view back where they were before a change.
+    void doItemsLayout() override;
+
 signals:
     // The selection changed; path is as path() gives it.
     void pathChanged(const QString& path);
@@ -84,6 +87,8 @@ protected:
     bool viewportEvent(QEvent* event) override;
 
 private:
+    void rememberPlace();
+
     class Private;
     Private* d;
 };

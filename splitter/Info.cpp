@@ -147,6 +147,11 @@ TInfoForm::TInfoForm(QWidget* parent)
     QFont bold = laMode->font();
     bold.setBold(true);
     laMode->setFont(bold);
+    laTarget = addLabel(this, "laTarget", 48, 196);
+    laTarget->setWordWrap(true);
+    laTarget->setFixedWidth(kValueRight - 48);
+    laTarget->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    laTarget->hide();
     laReplace = addLabel(this, "laReplace", 48, 196);
     laReplace->setWordWrap(true);
     laReplace->setFixedWidth(kValueRight - 48);
@@ -175,7 +180,7 @@ QLabel* TInfoForm::addLabel(QWidget* parent, const char* name, int left, int top
 }
 
 void TInfoForm::Fill(const QString& SourceName, qint64 BlockSize, qint64 LastBlockSize, qint64 TotalBlocks,
-                     const QString& modeText, const QStringList& replacedFiles)
+                     const QString& modeText, const QStringList& replacedFiles, const QString& targetFolder)
 {
     setWindowTitle(LoadStr(Str::AppTitle));
     const auto set = [](QLabel* label, const QString& text) {
@@ -216,16 +221,27 @@ void TInfoForm::Fill(const QString& SourceName, qint64 BlockSize, qint64 LastBlo
     laLastBlockSizeTitle->setVisible(lastShown);
     laLastBlockSize->setVisible(lastShown);
 
-    // The question and the buttons move down by the warning's height.
+    // The question and the buttons move down by the target's and the warning's height.
     int extra = 0;
+    laTarget->setVisible(!targetFolder.isEmpty());
+    if (!targetFolder.isEmpty()) {
+        // A long path breaks after its separators rather than running past the edge.
+        QString shown = FormatStr(Str::ConfirmInto, targetFolder);
+        shown.replace(QLatin1Char('/'), QStringLiteral("/\u200b"));
+        laTarget->setText(shown);
+        laTarget->setToolTip(targetFolder);
+        laTarget->adjustSize();
+        extra += laTarget->height() + 4;
+    }
     laReplace->setVisible(!replacedFiles.isEmpty());
     if (!replacedFiles.isEmpty()) {
         QString names = replacedFiles.mid(0, kReplacedNamesShown).join(QLatin1String(", "));
         if (replacedFiles.size() > kReplacedNamesShown)
             names += QStringLiteral(", \u2026");
-        laReplace->setText(LoadStr(Str::ConfirmReplaces).arg(replacedFiles.size()).arg(names));
+        laReplace->setText(LoadStr(Str::ConfirmReplaces).arg(QString::number(replacedFiles.size()), names));
         laReplace->adjustSize();
-        extra = laReplace->height() + 4;
+        laReplace->move(laReplace->x(), 196 + extra);
+        extra += laReplace->height() + 4;
     }
     laAsk->move(laAsk->x(), 196 + extra);
     Bevel1->move(0, 220 + extra);
@@ -241,10 +257,11 @@ void TInfoForm::closeEvent(QCloseEvent* event)
 }
 
 bool ConfirmSplit(const QString& SourceName, qint64 BlockSize, qint64 LastBlockSize, qint64 TotalBlocks,
-                  const QString& modeText, const QStringList& replacedFiles, QWidget* parent)
+                  const QString& modeText, const QStringList& replacedFiles, const QString& targetFolder,
+                  QWidget* parent)
 {
     TInfoForm form(parent);
-    form.Fill(SourceName, BlockSize, LastBlockSize, TotalBlocks, modeText, replacedFiles);
+    form.Fill(SourceName, BlockSize, LastBlockSize, TotalBlocks, modeText, replacedFiles, targetFolder);
     form.exec();
     return form.Confirmed();
 }

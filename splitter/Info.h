@@ -18,11 +18,11 @@ public:
     explicit TInfoForm(QWidget* parent = nullptr);
 
     // Fills every caption and value. modeText is the text of the mode chosen in the main
-    // window's mode box. replacedFiles, the names of existing files the split would replace,
-    // are named (the first few and their number) in a warning above the question, for which
-    // the dialog grows.
+    // window's mode box. targetFolder, where the blocks go, is named in full under the mode;
+    // replacedFiles, the names of existing files there the split would replace, are named (the
+    // first few and their number) in a warning above the question. The dialog grows for both.
     void Fill(const QString& SourceName, qint64 BlockSize, qint64 LastBlockSize, qint64 TotalBlocks,
-              const QString& modeText, const QStringList& replacedFiles = {});
+              const QString& modeText, const QStringList& replacedFiles = {}, const QString& targetFolder = {});
     // Whether the dialog ended with anything but No.
     bool Confirmed() const { return result() != No; }
 
@@ -47,6 +47,7 @@ private:
     QLabel* laLastBlockSizeTitle;
     QLabel* laLastBlockSize;
     QLabel* laMode;
+    QLabel* laTarget;
     QLabel* laReplace;
     QLabel* laAsk;
     QPushButton* btnYes;
@@ -58,4 +59,5 @@ QString SizeText(qint64 bytes);
 
 // Shows the confirmation modally and returns true when the user answered Yes.
 bool ConfirmSplit(const QString& SourceName, qint64 BlockSize, qint64 LastBlockSize, qint64 TotalBlocks,
-                  const QString& modeText, const QStringList& replacedFiles = {}, QWidget* parent = nullptr);
+                  const QString& modeText, const QStringList& replacedFiles = {}, const QString& targetFolder = {},
+                  QWidget* parent = nullptr);

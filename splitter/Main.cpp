@@ -497,6 +497,20 @@ void TMainFormTalvoSplit::createInfoPanel(QWidget* parent)
     laGoReason->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     laGoReason->move(7, 6 + 16 * 6);
     laGoReason->hide();
+    // Where Go's files go, in the reason's place: a Go that shows has no reason to give.
+    laInto = makeLabel("laInto");
+    laInto->setWordWrap(true);
+    laInto->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    laInto->move(7, 6 + 16 * 6);
+    laInto->hide();
+    edFileToCreate = new QLineEdit(parent);
+    edFileToCreate->setObjectName(QStringLiteral("edFileToCreate"));
+    edFileToCreate->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    edFileToCreate->setFixedHeight(18);
+    edFileToCreate->setToolTip(LoadStr(Str::FileToCreateTip));
+    edFileToCreate->move(100, 6 + 16 * 2 - 1);
+    edFileToCreate->hide();
+    connect(edFileToCreate, &QLineEdit::textEdited, this, [this](const QString& name) { m_model->setNameToCreate(name); });
 }
 
 // ----- Life cycle ----------------------------------------------------------------------------
@@ -926,6 +940,11 @@ void TMainFormTalvoSplit::pnl_InfoResize()
     for (int i = 0; i < 6; ++i)
         values[i]->move(width - values[i]->width() - captions[i]->x(), values[i]->y());
     laGoReason->resize(width - 2 * laGoReason->x(), 2 * laGoReason->fontMetrics().lineSpacing());
+    // The name box takes the room right of its caption.
+    const int nameLeft = Label1->x() + Label1->width() + 8;
+    edFileToCreate->setGeometry(nameLeft, edFileToCreate->y(), std::max(60, width - nameLeft - Label1->x()),
+                                edFileToCreate->height());
+    ShowInto();
 }
 
 void TMainFormTalvoSplit::ffpbPBPaint()
@@ -1217,10 +1236,41 @@ void TMainFormTalvoSplit::ShowModel()
         SetValue(values[i], row.value);
         ShowRow(i + 1, row.shown);
     }
+    // A name the set only guesses is typed over in place of row 3's value.
+    const bool nameEditable = m_model->state() == MainModel::State::Unite && m_model->nameToCreateEditable();
+    if (nameEditable) {
+        laExt->hide();
+        if (edFileToCreate->text() != m_model->nameToCreate())
+            edFileToCreate->setText(m_model->nameToCreate());
+        edFileToCreate->setEnabled(!m_running);
+        pnl_InfoResize();
+    }
+    edFileToCreate->setVisible(nameEditable);
     // A running split keeps the range it started with; the figures stand still meanwhile.
     if (!m_running)
         SetProgressMaximum(m_model->blockCount());
     UpdateGo();
+}
+
+void TMainFormTalvoSplit::ShowInto()
+{
+    // Up to two lines, broken after the path's separators; a path longer still loses its
+    // middle. The whole path is in the tooltip.
+    const QString line = m_model ? m_model->targetLine() : QString();
+    const QString folder = line.isEmpty() ? QString() : m_model->target();
+    const int room = std::max(pnl_Info->width() - 2 * laInto->x(), 40);
+    const QFontMetrics metrics = laInto->fontMetrics();
+    QString shown = line;
+    if (!line.isEmpty() && metrics.horizontalAdvance(line) > 2 * room - metrics.averageCharWidth() * 4) {
+        const QString prefix = line.left(line.size() - folder.size());
+        shown = prefix + metrics.elidedText(folder, Qt::ElideMiddle,
+                                            2 * room - metrics.horizontalAdvance(prefix) - metrics.averageCharWidth() * 6);
+    }
+    shown.replace(QLatin1Char('/'), QStringLiteral("/\u200b"));
+    laInto->setText(shown);
+    laInto->setToolTip(folder);
+    laInto->resize(room, 2 * metrics.lineSpacing());
+    laInto->setVisible(!line.isEmpty() && laGoReason->isHidden());
 }
 
 void TMainFormTalvoSplit::UpdateBlockInfo()
@@ -1259,6 +1309,7 @@ void TMainFormTalvoSplit::UpdateGo()
     laGoReason->setText(reason);
     laGoReason->setToolTip(reason);
     laGoReason->setVisible(!reason.isEmpty());
+    ShowInto();
     switch (m_model->goAction()) {
     case MainModel::GoAction::None: m_goAction = GoAction::None; break;
     case MainModel::GoAction::Split: m_goAction = GoAction::Split; break;

@@ -36,6 +36,7 @@ class QCloseEvent;
 class QComboBox;
 class QKeyEvent;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
 class QProgressBar;
@@ -259,6 +260,8 @@ private:
     // Shows Go as the model decides, else hides it and puts the reason into the panel. Go stays
     // as it is while a run is on (it is Stop then).
     void UpdateGo();
+    // The "Into:" line under the rows, as the model gives it.
+    void ShowInto();
     void SetFileIcon(const QString& path);
     void SetModeTabs(int mode);
     void SelectTab(int index);
@@ -387,6 +390,10 @@ private:
     QLabel* laParam6Value;
     QLabel* laNoFile;
     QLabel* laGoReason;
+    // Row 3's value while the set offers the name to create only as a guess: the user's to change.
+    QLineEdit* edFileToCreate;
+    // Under the rows while Go shows: the folder the new files go into.
+    QLabel* laInto;
     QMenu* SortPopupMenu;
     QAction* item_SortByName;
     QAction* item_SortByType;

@@ -20,9 +20,9 @@ void MainDialogs::showMessage(QWidget* parent, QMessageBox::Icon icon, const QSt
 
 bool MainDialogs::confirmSplit(QWidget* parent, const QString& sourceName, qint64 blockSize,
                                qint64 lastBlockSize, qint64 totalBlocks, const QString& modeText,
-                               const QStringList& replacedFiles)
+                               const QStringList& replacedFiles, const QString& targetFolder)
 {
-    return ConfirmSplit(sourceName, blockSize, lastBlockSize, totalBlocks, modeText, replacedFiles, parent);
+    return ConfirmSplit(sourceName, blockSize, lastBlockSize, totalBlocks, modeText, replacedFiles, targetFolder, parent);
 }
 
 bool MainDialogs::needDiskForBlock(QWidget* parent, int operation, quint16 diskId, quint16 numOfDisks,

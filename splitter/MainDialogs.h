@@ -21,10 +21,11 @@ public:
                              const QString& text);
 
     // The split confirmation (TInfoForm); true when the user answered Yes. replacedFiles are
-    // the names of existing files in the target that the split would replace.
+    // the names of existing files in targetFolder, where the blocks go, that the split would
+    // replace.
     virtual bool confirmSplit(QWidget* parent, const QString& sourceName, qint64 blockSize,
                               qint64 lastBlockSize, qint64 totalBlocks, const QString& modeText,
-                              const QStringList& replacedFiles);
+                              const QStringList& replacedFiles, const QString& targetFolder);
     // The next-disk dialogs (TNeedDiskForm); operation is 1 while splitting, 2 while uniting.
     // Each returns true to go on with the new path or folder.
     virtual bool needDiskForBlock(QWidget* parent, int operation, quint16 diskId, quint16 numOfDisks,

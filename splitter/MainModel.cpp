@@ -67,6 +67,9 @@ QString MainModel::goCaption() const
 
 void MainModel::setSource(const QString& path)
 {
+    // The trees report the same selection again when its folder is sorted anew: a name the
+    // user typed for this set stays while the set still guesses the same one.
+    m_typedName = path == m_source && m_nameEditable ? m_nameToCreate : QString();
     m_source = path;
     const QFileInfo info(path);
     if (path.isEmpty() || !info.isFile()) {
@@ -75,10 +78,9 @@ void MainModel::setSource(const QString& path)
         return;
     }
     m_title = FormatStr(Str::FileTitle, info.fileName());
-    const QString extension = fromEngineText(ExtractFileExt(toEngineText(info.fileName()))).toLower();
-    const bool setFile = extension == QLatin1String(".tvo") || extension == QLatin1String(".wsp")
-        || TTalvoSplit::IsForeignFirstPiece(toEnginePath(path)) || isSelfUnitingBlock(path);
-    if (setFile)
+    // The engine's one rule for a file a unite starts from, so that the window never offers
+    // to split a set the command line would unite.
+    if (TTalvoSplit::IsSetToUnite(toEnginePath(path)))
         enterUnite();
     else
         enterSplit();
@@ -129,19 +131,15 @@ void MainModel::setFrozen(bool frozen)
         refigure();
 }
 
-bool MainModel::isSelfUnitingBlock(const QString& path)
+void MainModel::setNameToCreate(const QString& name)
 {
-    // Only a program can be one; its execute bit says nothing, since downloads and FAT sticks
-    // lose it.
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.read(4) != QByteArrayLiteral("\x7f" "ELF"))
-        return false;
-    try {
-        m_inspector->ReadInfo(toEnginePath(path));
-    } catch (const std::exception&) {
-        return false;
-    }
-    return m_inspector->HeaderOffset > 0;
+    if (m_state != State::Unite || !m_nameEditable || m_frozen)
+        return;
+    m_nameToCreate = name;
+    m_rows[2].value = name;
+    m_rows[2].toolTip = name;
+    updateGo();
+    emit changed();
 }
 
 void MainModel::enterNoFile()
@@ -150,6 +148,8 @@ void MainModel::enterNoFile()
     m_splitRefusal.clear();
     m_setRefusal.clear();
     m_setComment.clear();
+    m_nameToCreate.clear();
+    m_nameEditable = false;
     m_rows = {};
     m_blocks = 0;
     m_figuresUnknown = false;
@@ -165,6 +165,8 @@ void MainModel::enterSplit()
     m_splitRefusal.clear();
     m_setRefusal.clear();
     m_setComment.clear();
+    m_nameToCreate.clear();
+    m_nameEditable = false;
     // A new file starts with an empty comment; the window clears its box.
     m_comment.clear();
     m_goAction = GoAction::Split;
@@ -209,16 +211,23 @@ void MainModel::enterUnite()
     m_splitRefusal.clear();
     m_setRefusal.clear();
     m_setComment = fromEngineText(set.Comment);
+    const QString guessed = m_nameEditable ? m_guessedName : QString();
+    m_nameEditable = set.ForeignSet && set.NameGuessed;
+    m_nameToCreate = set.OriginalName.empty()
+        ? fromEnginePath(ChangeExt(ExtractFileName(toEnginePath(m_source)), set.OriginalExt))
+        : fromEnginePath(set.OriginalName);
+    m_guessedName = m_nameToCreate;
+    if (m_nameEditable && !m_typedName.isNull() && guessed == m_nameToCreate)
+        m_nameToCreate = m_typedName;
     m_blocks = set.BlockCount;
     m_figuresUnknown = false;
     m_rows = {};
     m_rows[RowBlocks] = { LoadStr(Str::TotalOfBlocks), QString::number(set.BlockCount), true, {} };
     m_rows[RowSize] = { LoadStr(Str::SizeOfOriginal), formatBytes(set.OriginalSize), true, {} };
-    // Another program's pieces record no extension of their own: the panel names the file the
-    // unite creates instead.
+    // Another program's pieces and a DOS-compatible set record no extension of their own: the
+    // panel names the file the unite creates instead.
     if (set.ForeignSet) {
-        const QString name = fromEnginePath(set.OriginalName);
-        m_rows[RowExtension] = { LoadStr(Str::FileToCreate), name, true, name };
+        m_rows[RowExtension] = { LoadStr(Str::FileToCreate), m_nameToCreate, true, m_nameToCreate };
     } else {
         m_rows[RowExtension] = { LoadStr(Str::ExtensionOfOriginal), fromEngineText(set.OriginalExt), true, {} };
     }
@@ -248,6 +257,8 @@ void MainModel::refuseSet(const QString& reason)
     m_splitRefusal.clear();
     m_setRefusal = reason;
     m_setComment.clear();
+    m_nameToCreate.clear();
+    m_nameEditable = false;
     m_rows = {};
     m_blocks = 0;
     m_figuresUnknown = false;
@@ -324,6 +335,17 @@ void MainModel::refigure()
     emit changed();
 }
 
+QString MainModel::nameRefusal() const
+{
+    // The name goes into the target folder as it is: no folder of its own, no way up.
+    const QString name = m_nameToCreate;
+    if (trimText(name).isEmpty())
+        return LoadStr(Str::GoNoNameToCreate);
+    if (name.contains(QLatin1Char('/')) || name == QLatin1String(".") || name == QLatin1String(".."))
+        return LoadStr(Str::GoNameNotPlain);
+    return {};
+}
+
 QString MainModel::targetRefusal() const
 {
     if (m_target.isEmpty())
@@ -340,6 +362,8 @@ void MainModel::updateGo()
     QString reason;
     if (m_state != State::NoFile) {
         reason = m_state == State::Unite ? m_setRefusal : m_splitRefusal;
+        if (reason.isEmpty() && m_state == State::Unite && m_nameEditable)
+            reason = nameRefusal();
         if (reason.isEmpty())
             reason = targetRefusal();
         if (reason.isEmpty() && m_state == State::Split && m_blocks <= 1)
@@ -348,4 +372,5 @@ void MainModel::updateGo()
     // Without a file the panel itself says "no file selected".
     m_goShown = m_state != State::NoFile && reason.isEmpty();
     m_goReason = reason;
+    m_targetLine = m_goShown ? FormatStr(Str::IntoFolder, m_target) : QString();
 }

@@ -74,6 +74,15 @@ public:
     int64_t lastBlockSize() const { return m_lastBlock; }
     // The set's comment in unite state (read-only in the window), else empty.
     QString setComment() const { return m_setComment; }
+    // Unite state: the name of the file the unite creates in the target folder. A set that
+    // records no name of its own offers its blocks' base name, which the user may change
+    // (nameToCreateEditable); Go waits for a name that is one plain file name.
+    QString nameToCreate() const { return m_nameToCreate; }
+    bool nameToCreateEditable() const { return m_nameEditable; }
+    void setNameToCreate(const QString& name);
+    // "Into: folder" while a split or unite could start: where the new files go, shown before
+    // anything is written. Empty otherwise.
+    QString targetLine() const { return m_targetLine; }
 
     GoAction goAction() const { return m_goAction; }
     QString goCaption() const;
@@ -105,7 +114,7 @@ private:
     void refuseSet(const QString& reason);
     void updateGo();
     QString targetRefusal() const;
-    bool isSelfUnitingBlock(const QString& path);
+    QString nameRefusal() const;
 
     QString m_programFolder;
     std::unique_ptr<TTalvoSplit> m_inspector;
@@ -125,6 +134,11 @@ private:
     int64_t m_lastBlock = 0;
     bool m_figuresUnknown = false;
     QString m_setComment;
+    QString m_nameToCreate;
+    QString m_guessedName;    // the set's own guess of m_nameToCreate
+    QString m_typedName;      // kept over a selection of the same set again
+    bool m_nameEditable = false;
+    QString m_targetLine;
     QString m_splitRefusal;   // why the selected file cannot be split in the chosen mode
     QString m_setRefusal;     // why the selected file cannot be united
     GoAction m_goAction = GoAction::None;

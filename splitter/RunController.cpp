@@ -147,7 +147,11 @@ void RunController::work()
         }
         case RunRequest::Kind::Unite:
             engine.SplitFileName = toEnginePath(request.source);
-            engine.TargetFolder = toEnginePath(request.targetFolder);
+            // Without a target folder the engine creates FileName as it is.
+            if (request.fileToCreate.isEmpty())
+                engine.TargetFolder = toEnginePath(request.targetFolder);
+            else
+                engine.FileName = toEnginePath(request.fileToCreate);
             engine.ReplaceExisting = request.replace;
             engine.ExpectedName = request.expectedName;
             engine.DelAfterUnite = request.deleteBlocks;
@@ -186,6 +190,14 @@ void RunController::onFinished()
     }
     result.unitedFile = fromEnginePath(engine.FileName);
     result.checksumsMatched = engine.ChecksumVerdict == TTalvoSplit::TChecksumVerdict::Verified;
+    if (engine.ChecksumVerdict == TTalvoSplit::TChecksumVerdict::PartlyChecked)
+        result.uncheckedBlocks = std::max<qint64>(engine.UncheckedBlocks, 1);
+    for (const std::string& file : engine.RemovedFiles)
+        result.removedFiles << fromEnginePath(file);
+    for (const std::string& file : engine.LeftFiles)
+        result.leftFiles << fromEnginePath(file);
+    for (const std::string& file : engine.RemovedStaleFiles)
+        result.removedStaleFiles << fromEnginePath(file);
     for (const std::string& line : engine.VerifyReport)
         result.verifyReport << fromEngineText(line);
     m_thread->deleteLater();

@@ -30,7 +30,9 @@ struct RunRequest {
     Kind kind = Kind::Split;
     QString source;          // split: the file to split; unite and verify: the first block
     QString firstBlock;      // split: the first block to write
-    QString targetFolder;    // unite: where the united file is created
+    QString targetFolder;    // unite: where the united file is created, under the set's own name
+    QString fileToCreate;    // unite: the file to create under a name the user chose (then
+                             // targetFolder is not used)
     int mode = 0;            // split: one of SplitMode's values
     qint64 blockSize = 0;    // split
     int bufferSize = 0;
@@ -55,6 +57,15 @@ struct RunResult {
     QString error;
     QString unitedFile;          // unite: the file the engine created or meant to create
     bool checksumsMatched = false;   // unite and verify: the checksum files confirm the result
+    // Unite and verify: every checksum there is matched, but these blocks had none (the set
+    // is then not called verified).
+    qint64 uncheckedBlocks = 0;
+    // Split that stopped or failed: the files it had written and removed again, and those on
+    // disks it could no longer reach.
+    QStringList removedFiles;
+    QStringList leftFiles;
+    // Split: the files of an older, longer set of the same name that it removed.
+    QStringList removedStaleFiles;
     QStringList verifyReport;    // verify: one line per damaged or missing block
 };
 

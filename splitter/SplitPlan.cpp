@@ -90,31 +90,26 @@ QString FirstBlockPath(const QString& source, const QString& targetFolder, Split
 
 QStringList ExistingSetFiles(const QString& firstBlock, SplitMode mode, int64_t count, bool batch, bool checksums)
 {
-    // The names the engine gives: the first block, then numbered blocks counted on from ".001"
-    // (from ".002" in WinSplit mode), then the information, checksum and batch files.
-    const std::string first = toEnginePath(firstBlock);
-    const std::string firstName = ExtractFileName(first);
-    const std::string base = ChangeExt(firstName, "");
-    const bool winSplit = mode == SplitMode::WinSplit;
-    const int64_t offset = winSplit ? 1 : 0;
+    // The engine's own rule, as the split will be set up: the files it writes, and those of an
+    // older set of the same name that would otherwise stay beside the new one.
+    TTalvoSplit engine;
+    engine.SplitFileName = toEnginePath(firstBlock);
+    engine.DOSCompatible = mode == SplitMode::DOS;
+    engine.WinSplit = mode == SplitMode::WinSplit;
+    engine.Version10 = mode == SplitMode::Version10;
+    engine.NativeSet = true;
+    engine.MakeBAT = HasBatchOption(mode) && batch;
+    engine.MakeSUB = IsSelfUniting(mode);
+    engine.WriteChecksums = checksums;
+    const std::string folder = ExtractFilePath(engine.SplitFileName);
     QStringList replaced;
-    const QDir folder(fromEnginePath(ExtractFilePath(first)));
-    const QStringList entries
-        = folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QString& entry : entries) {
-        const std::string name = toEnginePath(entry);
-        if (ChangeExt(name, "") != base)
-            continue;
-        const std::string ext = ExtractFileExt(name);
-        bool written = name == firstName || (winSplit && ext == ".wsp") || (batch && ext == ".bat")
-            || (checksums && (ext == ".crc" || ext == ".sfv"));
-        if (!written && ext.size() > 1 && ext.find_first_not_of("0123456789", 1) == std::string::npos) {
-            const int64_t number = std::stoll(ext.substr(1, 18));
-            written = BlockExt(number) == ext && number >= 1 + offset && number <= count - 1 + offset;
-        }
-        if (written)
-            replaced << entry;
+    for (const std::string& file : engine.FilesASplitReplaces(count)) {
+        const QFileInfo info(fromEnginePath(file.find('/') == std::string::npos ? folder + file : file));
+        if (info.exists() || info.isSymLink())
+            replaced << info.fileName();
     }
+    replaced.sort();
+    replaced.removeDuplicates();
     return replaced;
 }
 

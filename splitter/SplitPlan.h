@@ -50,9 +50,9 @@ SplitFigures PlanSplit(SplitMode mode, int64_t fileSize, int64_t blockSize, int6
 // The first block a split of source into targetFolder writes.
 QString FirstBlockPath(const QString& source, const QString& targetFolder, SplitMode mode);
 
-// The files of firstBlock's folder that a split of count blocks would replace: the first block,
-// the numbered blocks (from ".002" in WinSplit sets, whose first block is ".001"), the
-// information file, and with batch and checksums the batch file and the checksum files.
+// The names of the files in firstBlock's folder that a split of count blocks would replace, in
+// name order: those it writes (blocks, information, batch and checksum files) and those of an
+// older, longer set of the same name that would otherwise be left beside the new one.
 QStringList ExistingSetFiles(const QString& firstBlock, SplitMode mode, int64_t count, bool batch, bool checksums);
 
 // The block picture while block is written or read: 4 the ".tvo" first block, 5 the ".dos" one,

@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -41,6 +42,28 @@ constexpr int kSplitting = 1;
 constexpr int kUniting = 2;
 // The verify's report shows this many lines, then how many more there are.
 constexpr int kReportLinesShown = 10;
+// The note on what a stopped split removed or left names this many files.
+constexpr int kCleanupNamesShown = 6;
+
+QString namesOf(const QStringList& files)
+{
+    QString names = files.mid(0, kCleanupNamesShown).join(QLatin1String(", "));
+    if (files.size() > kCleanupNamesShown)
+        names += QStringLiteral(", \u2026");
+    return names;
+}
+
+// What a stopped or failed split removed again, and what it could not reach: the user must
+// know whether anything that looks like a set is left behind. Empty when it wrote nothing.
+QString SplitCleanupNote(const RunResult& result)
+{
+    QStringList lines;
+    if (!result.removedFiles.isEmpty())
+        lines << LoadStr(Str::SplitAbortedRemoved).arg(QString::number(result.removedFiles.size()), namesOf(result.removedFiles));
+    if (!result.leftFiles.isEmpty())
+        lines << LoadStr(Str::SplitAbortedLeft).arg(QString::number(result.leftFiles.size()), namesOf(result.leftFiles));
+    return lines.join(QLatin1Char('\n'));
+}
 
 } // namespace
 
@@ -94,7 +117,7 @@ void TMainFormTalvoSplit::TheSplit()
     request.stubFile = stubPath;
     const QStringList replaced = ExistingSetFiles(firstBlock, mode, figures.blocks, request.batch, request.checksums);
     if (!m_options.dialogs->confirmSplit(this, QFileInfo(source).fileName(), blockSize, figures.lastBlock,
-                                         figures.blocks, cbMode->currentText(), replaced)) {
+                                         figures.blocks, cbMode->currentText(), replaced, target)) {
         EndRun(GoAction::Split);
         return;
     }
@@ -110,11 +133,18 @@ void TMainFormTalvoSplit::TheSplit()
     btnGo->setText(LoadStr(Str::GoSplit));
     if (!m_closeAfterRun) {
         if (result.verdict == RunResult::Verdict::Aborted) {
-            m_options.dialogs->showMessage(this, QMessageBox::Warning, LoadStr(Str::SplitAbortedCaption),
-                                           FormatStr(Str::SplitAborted, source));
+            QString text = FormatStr(Str::SplitAborted, source);
+            const QString note = SplitCleanupNote(result);
+            if (!note.isEmpty())
+                text += QLatin1Char('\n') + note;
+            m_options.dialogs->showMessage(this, QMessageBox::Warning, LoadStr(Str::SplitAbortedCaption), text);
         } else if (result.verdict == RunResult::Verdict::Completed) {
-            m_options.dialogs->showMessage(this, QMessageBox::Information, LoadStr(Str::SplitCompletedCaption),
-                                           FormatStr(Str::SplitCompleted, source));
+            QString text = FormatStr(Str::SplitCompleted, source);
+            if (!result.removedStaleFiles.isEmpty())
+                text += QLatin1Char('\n')
+                      + LoadStr(Str::SplitRemovedStale)
+                            .arg(QString::number(result.removedStaleFiles.size()), namesOf(result.removedStaleFiles));
+            m_options.dialogs->showMessage(this, QMessageBox::Information, LoadStr(Str::SplitCompletedCaption), text);
             if (m_deleteSourceAfterSplit)
                 QFile::remove(source);
         }
@@ -134,13 +164,20 @@ void TMainFormTalvoSplit::TheUnSplit()
     request.kind = RunRequest::Kind::Unite;
     request.source = firstBlock;
     request.targetFolder = target;
+    // A name the set only guesses is the user's to change (the panel's "File to Create:"); the
+    // unite then creates that file in the target folder.
+    const bool nameChosen = m_model->nameToCreateEditable();
+    const QString chosenName = m_model->nameToCreate();
     try {
         m_model->inspector().ReadInfo(toEnginePath(firstBlock));
         request.expectedName = m_model->inspector().OriginalName;
-        const std::string name = m_model->inspector().OriginalName.empty()
+        const std::string name = nameChosen ? toEnginePath(chosenName)
+            : m_model->inspector().OriginalName.empty()
             ? ChangeExt(ExtractFileName(toEnginePath(firstBlock)), m_model->inspector().OriginalExt)
             : m_model->inspector().OriginalName;
         const QString created = fromEnginePath(AddBackslash(toEnginePath(target)) + name);
+        if (nameChosen)
+            request.fileToCreate = created;
         if (QFileInfo::exists(created) || QFileInfo(created).isSymLink()) {
             if (!m_options.dialogs->confirm(this, LoadStr(Str::AppTitle), FormatStr(Str::ReplaceUnitedFile, created)))
                 return;
@@ -152,6 +189,7 @@ void TMainFormTalvoSplit::TheUnSplit()
     m_running = true;
     m_model->setFrozen(true);
     btnVerify->setEnabled(false);
+    edFileToCreate->setEnabled(false);
     QCoreApplication::processEvents();
     m_operation = kUniting;
     request.deleteBlocks = m_deleteBlocksAfterUnite;
@@ -168,9 +206,13 @@ void TMainFormTalvoSplit::TheUnSplit()
     if (!m_closeAfterRun && result.verdict != RunResult::Verdict::Failed) {
         const QString& file = result.unitedFile;
         if (result.verdict == RunResult::Verdict::Completed) {
-            const QString text = result.checksumsMatched ? FormatStr(Str::UniteVerified, file)
-                                                         : FormatStr(Str::UniteCompleted, file) + QLatin1Char('\n')
-                                                               + LoadStr(Str::UniteNoChecksumFile);
+            // A block without a checksum is unchecked: such a set is never called verified.
+            const QString text = result.uncheckedBlocks > 0
+                ? FormatStr(Str::UniteCompleted, file) + QLatin1Char('\n')
+                      + LoadStr(Str::UniteUnchecked).arg(result.uncheckedBlocks)
+                : result.checksumsMatched ? FormatStr(Str::UniteVerified, file)
+                                          : FormatStr(Str::UniteCompleted, file) + QLatin1Char('\n')
+                                                + LoadStr(Str::UniteNoChecksumFile);
             m_options.dialogs->showMessage(this, QMessageBox::Information, LoadStr(Str::UniteCompletedCaption), text);
         } else
             m_options.dialogs->showMessage(this, QMessageBox::Warning, LoadStr(Str::UniteAbortedCaption),
@@ -203,7 +245,10 @@ void TMainFormTalvoSplit::TheVerify()
     // A set without checksum files, or one the engine cannot read, has been reported by the
     // engine itself; a stopped verify has nothing to tell.
     if (!m_closeAfterRun && result.verdict == RunResult::Verdict::Completed) {
-        if (result.checksumsMatched) {
+        if (result.uncheckedBlocks > 0 && result.verifyReport.isEmpty()) {
+            m_options.dialogs->showMessage(this, QMessageBox::Warning, LoadStr(Str::VerifyCaption),
+                                           LoadStr(Str::VerifyPartly).arg(set, QString::number(result.uncheckedBlocks)));
+        } else if (result.checksumsMatched) {
             m_options.dialogs->showMessage(this, QMessageBox::Information, LoadStr(Str::VerifyCaption),
                                            FormatStr(Str::VerifyWhole, set));
         } else {
@@ -253,7 +298,8 @@ RunResult TMainFormTalvoSplit::RunEngine(const RunRequest& toRun)
         ProgressBar1->setValue(0);
         m_blockPicture = -1;
         ffpbPB->repaint();
-        ShowError(result.error);
+        const QString note = request.kind == RunRequest::Kind::Split ? SplitCleanupNote(result) : QString();
+        ShowError(note.isEmpty() ? result.error : result.error + QLatin1Char('\n') + note);
     }
     return result;
 }

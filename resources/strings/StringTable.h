@@ -74,6 +74,8 @@ enum class Str {
     Modified,
     DateTimeOfOriginal,
     FileToCreate,               // a set written by another program: the name it unites to
+    FileToCreateTip,            // the tooltip of the name a set offers only as a guess
+    IntoFolder,                 // "%s" is the folder a split or unite writes into
     Bytes,                      // "%s bytes"
     UnknownTime,
     // Why Go is hidden, shown under the rows.
@@ -85,6 +87,8 @@ enum class Str {
     GoTooLarge,
     GoNoSetHeader,
     GoSetUnreadable,
+    GoNoNameToCreate,
+    GoNameNotPlain,
 
     // Messages.
     ErrorCaption,
@@ -122,16 +126,21 @@ enum class Str {
     SplitCompleted,             // "%s" is the source path
     SplitAbortedCaption,
     SplitAborted,
+    SplitAbortedRemoved,        // "%1" the number of files, "%2" their paths
+    SplitAbortedLeft,           // "%1" the number of files, "%2" their paths
+    SplitRemovedStale,          // put behind SplitCompleted; "%1" the number of files, "%2" their paths
     UniteCompletedCaption,
     UniteCompleted,             // "%s" is the path of the file created
     UniteVerified,              // "%s" is the path of the file created
     UniteNoChecksumFile,        // put behind UniteCompleted when the set had no checksum file
+    UniteUnchecked,             // put behind UniteCompleted; "%1" the blocks without a checksum
     UniteAbortedCaption,
     UniteAborted,
     CloseDuringSplit,
     CloseDuringUnite,
     VerifyCaption,
     VerifyWhole,                // "%s" is the path of the set
+    VerifyPartly,               // "%1" the path of the set, "%2" the blocks without a checksum
     VerifyDamagedCaption,
     VerifyDamaged,              // "%s" is the path of the set; the report's lines follow
     VerifyMoreLines,            // "%1" the number of lines not shown
@@ -145,6 +154,7 @@ enum class Str {
     ConfirmLastBlockSize,
     ConfirmAsk,
     ConfirmReplaces,            // "%1" the number of files, "%2" the first names
+    ConfirmInto,                // "%s" is the folder the blocks are written into
     ButtonYes,
     ButtonNo,
     KiloBytes,                  // " (%s KB)", put behind a "%s bytes" text

@@ -2,6 +2,7 @@
 // the four sorts both ways, folders only, and the drives folder.
 #include "ShellTree.h"
 
+#include <QCursor>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <functional>
 
 #include <utime.h>
 
@@ -42,6 +44,37 @@ QStringList childNames(ShellTree& tree, const QModelIndex& node)
         names << model->index(row, 0, node).data().toString();
     return names;
 }
+
+// count folder names "<prefix>00", "<prefix>01", ...
+QStringList names(const char* prefix, int count)
+{
+    QStringList list;
+    for (int i = 0; i < count; ++i)
+        list << QString::fromLatin1(prefix) + QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0'));
+    return list;
+}
+
+// Runs a function whenever an object receives events of one type (before it handles them).
+class EventRecorder : public QObject {
+public:
+    EventRecorder(QObject* watched, QEvent::Type type, std::function<void()> onEvent)
+        : m_type(type), m_onEvent(std::move(onEvent))
+    {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == m_type)
+            m_onEvent();
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+    std::function<void()> m_onEvent;
+};
 
 } // namespace
 
@@ -283,6 +316,89 @@ private slots:
         const QModelIndex node = tree.indexOfPath(folder);
         QCOMPARE(node.data().toString(), name);
         QVERIFY(tree.visualRect(node).width() >= tree.sizeHintForIndex(node).width());
+    }
+
+    // Rows come and go in a shown folder while the pointer rests on a row, in another part of
+    // the tree than the selection (the user scrolled away): the row under the pointer stays
+    // there, in every frame drawn, so that a click lands where the user aimed.
+    void rowsStayPutWhileTheFolderChanges_data()
+    {
+        QTest::addColumn<QStringList>("created");
+        QTest::addColumn<QStringList>("removed");
+        QTest::newRow("folders arrive above") << names("a", 30) << QStringList();
+        QTest::newRow("folders leave above") << QStringList() << names("k", 12);
+        QTest::newRow("arrive and leave at once") << names("a", 5) << names("k", 12).mid(0, 6);
+        QTest::newRow("folders arrive below") << names("z", 10) << QStringList();
+        QTest::newRow("folders arrive between the top row and the pointer") << names("m12-", 8) << QStringList();
+    }
+
+    void rowsStayPutWhileTheFolderChanges()
+    {
+        QFETCH(QStringList, created);
+        QFETCH(QStringList, removed);
+        const QString folder = m_root + "/steady-" + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-');
+        const QStringList initial = names("k", 12) + names("m", 40);
+        for (const QString& name : initial)
+            QVERIFY(QDir().mkpath(folder + "/" + name));
+        ShellTree tree;
+        tree.resize(300, 200);
+        tree.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tree));
+        QVERIFY(tree.setPath(folder + "/m39"));
+        expectChildren(tree, folder, initial);
+        QTest::qWait(100);   // the new selection's own scroll into view is over
+        // The user scrolls up to m10, far from the selection, and rests the pointer on m15.
+        tree.scrollTo(tree.indexOfPath(folder + "/m10"), QAbstractItemView::PositionAtTop);
+        QVERIFY(!tree.viewport()->rect().intersects(tree.visualRect(tree.currentIndex())));
+        const QModelIndex aimed = tree.indexOfPath(folder + "/m15");
+        // On its name, which a wide column may leave far left of the row's middle.
+        const QRect row = tree.visualRect(aimed);
+        const QPoint pointer(std::clamp(row.left() + 30, 1, tree.viewport()->width() - 2), row.center().y());
+        QVERIFY(tree.viewport()->rect().contains(pointer));
+        QCursor::setPos(tree.viewport()->mapToGlobal(pointer));
+        QTRY_VERIFY(tree.viewport()->underMouse());
+        const QPersistentModelIndex aimedNode(aimed);
+        QList<QPersistentModelIndex> drawn;
+        EventRecorder recorder(tree.viewport(), QEvent::Paint, [&] { drawn << tree.indexAt(pointer); });
+
+        for (const QString& name : created)
+            QVERIFY(QDir().mkpath(folder + "/" + name));
+        for (const QString& name : removed)
+            QVERIFY(QDir(folder).rmdir(name));
+        const int expected = int(initial.size() + created.size() - removed.size());
+        QTRY_COMPARE(tree.model()->rowCount(tree.indexOfPath(folder)), expected);
+        QTest::qWait(100);
+
+        QCOMPARE(tree.indexAt(pointer), QModelIndex(aimedNode));
+        for (const QPersistentModelIndex& node : std::as_const(drawn))
+            QCOMPARE(node, aimedNode);
+        QCOMPARE(tree.path(), folder + "/m39");
+    }
+
+    // A node selected by path scrolls into view once its folder's listing is in, but only
+    // then: a later change in that folder must not bring it back after the user scrolled away.
+    void selectionByPathDoesNotComeBackLater()
+    {
+        const QString folder = m_root + "/comeback";
+        const QStringList initial = names("m", 40);
+        for (const QString& name : initial)
+            QVERIFY(QDir().mkpath(folder + "/" + name));
+        ShellTree tree;
+        tree.resize(300, 200);
+        tree.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tree));
+        expectChildren(tree, folder, initial);
+        QTest::qWait(100);
+        // The folder is listed already when the node is selected.
+        QVERIFY(tree.setPath(folder + "/m35"));
+        QTest::qWait(100);
+        const QModelIndex aimed = tree.indexOfPath(folder + "/m05");
+        tree.scrollTo(aimed, QAbstractItemView::PositionAtTop);
+        const int scrolled = tree.verticalScrollBar()->value();
+        QVERIFY(QDir().mkpath(folder + "/zz-new"));
+        QTRY_COMPARE(tree.model()->rowCount(tree.indexOfPath(folder)), 41);
+        QTest::qWait(200);
+        QCOMPARE(tree.verticalScrollBar()->value(), scrolled);
     }
 
     void selectionStaysInViewWhenRowsArriveAbove()

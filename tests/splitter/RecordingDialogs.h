@@ -53,15 +53,18 @@ public:
         return list;
     }
 
-    // The split confirmation: how often it came, what it named as replaced, and the answer.
+    // The split confirmation: how often it came, what it named as replaced and as the target
+    // folder, and the answer.
     int confirmations = 0;
     QStringList replaced;
+    QString confirmedFolder;
     bool confirmAnswer = true;
     bool confirmSplit(QWidget*, const QString&, qint64, qint64, qint64, const QString&,
-                      const QStringList& replacedFiles) override
+                      const QStringList& replacedFiles, const QString& targetFolder) override
     {
         ++confirmations;
         replaced = replacedFiles;
+        confirmedFolder = targetFolder;
         return confirmAnswer;
     }
 

@@ -37,6 +37,34 @@ std::string enginePath(const QString& path)
     return QFile::encodeName(path).toStdString();
 }
 
+void put32(QByteArray& bytes, int at, quint32 value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = char((value >> (8 * i)) & 0xFF);
+}
+
+// A Windows program's image as a self-uniting block for Windows starts with: PE32+ headers and
+// one section, 1,536 bytes in all, which the set's header follows.
+QByteArray windowsProgram()
+{
+    QByteArray bytes(0x600, '\xCC');
+    bytes.replace(0, 0x200, QByteArray(0x200, '\0'));
+    bytes[0] = 'M';
+    bytes[1] = 'Z';
+    put32(bytes, 0x3C, 0x80);
+    bytes.replace(0x80, 4, QByteArray("PE\0\0", 4));
+    put32(bytes, 0x84, 0x00018664);        // x86-64, one section
+    put32(bytes, 0x94, 240);               // the optional header's size
+    put32(bytes, 0x98, 0x20B);             // PE32+
+    const int section = 0x98 + 240;
+    bytes.replace(section, 5, ".text");
+    put32(bytes, section + 0x08, 0x200);   // virtual size
+    put32(bytes, section + 0x0C, 0x1000);
+    put32(bytes, section + 0x10, 0x200);   // raw size
+    put32(bytes, section + 0x14, 0x400);   // raw offset
+    return bytes;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(MainModel::State)
@@ -59,6 +87,11 @@ private slots:
     void invalidSizeFallsBackToFirstPreset_data();
     void invalidSizeFallsBackToFirstPreset();
     void frozenFiguresWaitForTheRun();
+    void filesAUniteStartsFrom_data();
+    void filesAUniteStartsFrom();
+    void guessedNameIsTheUsersToChange_data();
+    void guessedNameIsTheUsersToChange();
+    void targetLineNamesTheFolderWhileGoShows();
 
 private:
     static QStringList presets()
@@ -372,6 +405,152 @@ void TestMainModel::frozenFiguresWaitForTheRun()
     QCOMPARE(model.blockCount(), 2);
     model.setFrozen(false);
     QCOMPARE(model.blockCount(), 4);
+}
+
+void TestMainModel::filesAUniteStartsFrom_data()
+{
+    QTest::addColumn<QString>("set");        // how the folder "set" is filled
+    QTest::addColumn<QString>("selected");   // in it
+    QTest::addColumn<MainModel::State>("state");
+    QTest::addColumn<QString>("row3");       // caption: value
+    QTest::addColumn<bool>("editable");
+    using S = MainModel::State;
+    // 30,000 bytes in blocks of 10,240: three blocks.
+    QTest::newRow("DOS set's .dos, with its .crc") << "dos+crc" << "photo.dos" << S::Unite
+                                                   << "File to Create:: photo.jpg" << false;
+    QTest::newRow("DOS set's .001, with its .crc") << "dos+crc" << "photo.001" << S::Unite
+                                                   << "File to Create:: photo.jpg" << false;
+    QTest::newRow("DOS set's .dos alone") << "dos" << "photo.dos" << S::Unite << "File to Create:: photo" << true;
+    QTest::newRow("self-uniting for Linux") << "elf" << "photo.exe" << S::Unite << "Extension of Original:: .jpg"
+                                            << false;
+    QTest::newRow("self-uniting for Windows") << "pe" << "photo.exe" << S::Unite
+                                              << "Extension of Original:: .jpg" << false;
+    QTest::newRow("pieces from .000, the .000") << "pieces000" << "photo.jpg.000" << S::Unite
+                                                << "File to Create:: photo.jpg" << false;
+    QTest::newRow("pieces from .000, the .001") << "pieces000" << "photo.jpg.001" << S::Unite
+                                                << "File to Create:: photo.jpg" << false;
+    QTest::newRow("a program that is no set") << "program" << "tool.exe" << S::Split << "Extension:: .exe" << false;
+}
+
+void TestMainModel::filesAUniteStartsFrom()
+{
+    QFETCH(QString, set);
+    QFETCH(QString, selected);
+    QFETCH(MainModel::State, state);
+    QFETCH(QString, row3);
+    QFETCH(bool, editable);
+    const QString source = path(QStringLiteral("photo.jpg"));
+    QByteArray original(30000, Qt::Uninitialized);
+    for (int i = 0; i < original.size(); ++i)
+        original[i] = char(i * 7 + i / 300);
+    QVERIFY(writeAll(source, original));
+    const QString folder = path(QStringLiteral("set"));
+    const QString elf = path(QStringLiteral("bin/stub.elf"));
+    QVERIFY(QFile::copy(QStringLiteral("/proc/self/exe"), elf));
+    const QString pe = path(QStringLiteral("bin/stub-win.exe"));
+    QVERIFY(writeAll(pe, windowsProgram()));
+    if (set.startsWith(QLatin1String("dos"))) {
+        MakeSet(SetKind::DOS, enginePath(source), enginePath(folder), 10240, {}, {}, set.endsWith(QLatin1String("crc")));
+    } else if (set == QLatin1String("elf") || set == QLatin1String("pe")) {
+        MakeSet(SetKind::SelfUniting, enginePath(source), enginePath(folder), 10240, {},
+                enginePath(set == QLatin1String("elf") ? elf : pe));
+    } else if (set == QLatin1String("pieces000")) {
+        // As "split -d -a 3 -b 10240 photo.jpg photo.jpg." writes them.
+        for (int k = 0; k * 10240 < original.size(); ++k)
+            QVERIFY(writeAll(QDir(folder).filePath(QStringLiteral("photo.jpg.%1").arg(k, 3, 10, QLatin1Char('0'))),
+                             original.mid(k * 10240, 10240)));
+    } else {
+        QVERIFY(QFile::copy(elf, QDir(folder).filePath(QStringLiteral("tool.exe"))));
+    }
+    MainModel model(m_programFolder);
+    select(model, QDir(folder).filePath(selected), DriveType::Fixed);
+
+    QCOMPARE(model.state(), state);
+    QCOMPARE(model.row(2).caption + QStringLiteral(": ") + model.row(2).value, row3);
+    QCOMPARE(model.nameToCreateEditable(), editable);
+    if (state == MainModel::State::Unite) {
+        QVERIFY2(model.goShown(), qPrintable(model.goReason()));
+        // Every block on the disk counts: a self-uniting first block carries its stub too.
+        QStringList blocks = QDir(folder).entryList(QDir::Files);
+        blocks.removeIf([](const QString& name) { return name.endsWith(QLatin1String(".crc")) || name.endsWith(QLatin1String(".sfv")); });
+        QCOMPARE(model.blockCount(), blocks.size());
+        QCOMPARE(model.row(1).value, QStringLiteral("30,000 bytes"));
+    }
+}
+
+void TestMainModel::guessedNameIsTheUsersToChange_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("reason");   // empty: Go shows
+    const QString notPlain = QStringLiteral("The name of the file to create cannot hold a folder: no \"/\", \".\" or \"..\".");
+    QTest::newRow("a name") << "holiday.jpg" << "";
+    QTest::newRow("a name with spaces") << "my holiday.jpg" << "";
+    QTest::newRow("empty") << "" << "Type the name of the file to create.";
+    QTest::newRow("only spaces") << "  " << "Type the name of the file to create.";
+    QTest::newRow("a folder in it") << "sub/holiday.jpg" << notPlain;
+    QTest::newRow("a way up") << "../holiday.jpg" << notPlain;
+    QTest::newRow("dot dot") << ".." << notPlain;
+    QTest::newRow("dot") << "." << notPlain;
+}
+
+void TestMainModel::guessedNameIsTheUsersToChange()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, reason);
+    const QString source = path(QStringLiteral("photo.jpg"));
+    QVERIFY(writeAll(source, QByteArray(30000, 'p')));
+    const QString first = QString::fromStdString(
+        MakeSet(SetKind::DOS, enginePath(source), enginePath(path(QStringLiteral("set"))), 10240));
+    MainModel model(m_programFolder);
+    select(model, first, DriveType::Fixed);
+    QVERIFY(model.nameToCreateEditable());
+    QSignalSpy changed(&model, &MainModel::changed);
+    model.setNameToCreate(typed);
+
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(model.nameToCreate(), typed);
+    QCOMPARE(model.row(2).value, typed);
+    QCOMPARE(model.goShown(), reason.isEmpty());
+    QCOMPARE(model.goReason(), reason);
+    // While a unite runs the name stands, and the same set selected again keeps it; another
+    // selection starts from the set's own again.
+    model.setNameToCreate(QStringLiteral("other.jpg"));
+    model.setFrozen(true);
+    model.setNameToCreate(QStringLiteral("during.jpg"));
+    QCOMPARE(model.nameToCreate(), QStringLiteral("other.jpg"));
+    model.setFrozen(false);
+    model.setSource(first);
+    QCOMPARE(model.nameToCreate(), QStringLiteral("other.jpg"));
+    QCOMPARE(model.row(2).value, QStringLiteral("other.jpg"));
+    model.setSource(source);
+    model.setSource(first);
+    QCOMPARE(model.nameToCreate(), QStringLiteral("photo"));
+}
+
+void TestMainModel::targetLineNamesTheFolderWhileGoShows()
+{
+    const QString out = path(QStringLiteral("out"));
+    MainModel model(m_programFolder);
+    model.setPresetSizes(presets());
+    model.setSizeText(QStringLiteral("10,240"));
+    select(model, makeSelection(QStringLiteral("data.bin:30000")), DriveType::Fixed);
+    QCOMPARE(model.targetLine(), QStringLiteral("Into: ") + out);
+    // A unite names the same folder.
+    const QString source = path(QStringLiteral("photo.jpg"));
+    QVERIFY(writeAll(source, QByteArray(30000, 'p')));
+    model.setSource(QString::fromStdString(
+        MakeSet(SetKind::Default, enginePath(source), enginePath(path(QStringLiteral("set"))), 10240)));
+    QCOMPARE(model.targetLine(), QStringLiteral("Into: ") + out);
+    model.setTarget(path(QStringLiteral("set")));
+    QCOMPARE(model.targetLine(), QStringLiteral("Into: ") + path(QStringLiteral("set")));
+    // Nothing to name where nothing would be written.
+    m_drive = DriveType::CDRom;
+    model.setTarget(out);
+    QVERIFY(!model.goShown());
+    QCOMPARE(model.targetLine(), QString());
+    m_drive = DriveType::Fixed;
+    model.setTarget(QString());
+    QCOMPARE(model.targetLine(), QString());
 }
 
 QTEST_MAIN(TestMainModel)

@@ -62,6 +62,20 @@ std::string enginePath(const QString& path)
     return QFile::encodeName(path).toStdString();
 }
 
+// Leaves block's checksum out of the set's .sfv and takes the .crc away: the block is then
+// checked by nothing, as in a set whose .sfv someone wrote for only some of its blocks.
+void leaveUnlisted(const QString& setFolder, const QString& base, const QString& block)
+{
+    const QString sfv = QDir(setFolder).filePath(base + QStringLiteral(".sfv"));
+    QByteArrayList kept;
+    for (const QByteArray& line : readAll(sfv).split('\n'))
+        if (!line.startsWith(block.toUtf8() + ' '))
+            kept << line;
+    QVERIFY(kept.size() < readAll(sfv).split('\n').size());
+    writeAll(sfv, kept.join('\n'));
+    QVERIFY(QFile::remove(QDir(setFolder).filePath(base + QStringLiteral(".crc"))));
+}
+
 } // namespace
 
 class TestSplitUnite : public QObject {
@@ -86,6 +100,7 @@ private slots:
     void deleteOptionsDoNotCarryOver();
     void confirmationNamesFilesToReplace_data();
     void confirmationNamesFilesToReplace();
+    void splitOverOlderSetSaysWhatItRemoved();
     void closeDuringRun_data();
     void closeDuringRun();
     void figuresFollowSizeTypedDuringRun();
@@ -107,6 +122,8 @@ private slots:
     void foreignSet_data();
     void foreignSet();
     void uniteHeldToNameAskedAbout();
+    void dosSetUnitesUnderTheNameTyped();
+    void panelNamesTheFolderWrittenInto();
 
     void confirmationTexts_data();
     void confirmationTexts();
@@ -243,7 +260,7 @@ void TestSplitUnite::splitAndUniteEveryMode_data()
     QTest::newRow("DOS with batch") << 1 << true
                                     << QStringList { "data.bat", "data.dos", "data.001", "data.002", "data.crc",
                                                      "data.sfv" }
-                                    << QString();
+                                    << "data.dos";
     QTest::newRow("version 1.0") << 2 << false
                                  << QStringList { "data.tvo", "data.001", "data.002", "data.crc", "data.sfv" }
                                  << "data.tvo";
@@ -380,10 +397,14 @@ void TestSplitUnite::abandonedBlockKeepsSource()
     QCOMPARE(m_dialogs->messages.size(), 1);
     QCOMPARE(m_dialogs->messages.first().icon, QMessageBox::Warning);
     QCOMPARE(m_dialogs->messages.first().caption, QStringLiteral("Splitting is aborted"));
+    // The first block, written before the user gave up, is no set: it is gone, and the message
+    // says so.
     QCOMPARE(m_dialogs->messages.first().text,
-             QStringLiteral("Splitting the file '%1' on blocks is aborted.").arg(source));
+             QStringLiteral("Splitting the file '%1' on blocks is aborted.\n"
+                            "What it had written was removed (1 file(s)): %2")
+                 .arg(source, path(QStringLiteral("out/big.tvo"))));
     QVERIFY(QFile::exists(source));
-    QCOMPARE(QDir(path(QStringLiteral("out"))).entryList(QDir::Files), QStringList { "big.tvo" });
+    QCOMPARE(QDir(path(QStringLiteral("out"))).entryList(QDir::Files), QStringList());
     QCOMPARE(go()->text(), QStringLiteral("&Split"));
 }
 
@@ -542,17 +563,28 @@ void TestSplitUnite::confirmationNamesFilesToReplace_data()
     QTest::addColumn<QStringList>("existing");
     QTest::addColumn<QStringList>("replaced");
     // 250,000 bytes in blocks of 102,400 are three blocks in every mode.
+    // A numbered block past the new set's last is an older set's leftover, replaced too.
     QTest::newRow("default") << 0 << false
                              << QStringList { "movie.tvo", "movie.002", "movie.003", "movie.txt", "other.001" }
-                             << QStringList { "movie.002", "movie.tvo" };
+                             << QStringList { "movie.002", "movie.003", "movie.tvo" };
     QTest::newRow("WinSplit") << 3 << false << QStringList { "movie.003", "movie.004", "movie.wsp", "movie.tvo" }
-                              << QStringList { "movie.003", "movie.wsp" };
+                              << QStringList { "movie.003", "movie.004", "movie.wsp" };
     QTest::newRow("DOS with batch") << 1 << true << QStringList { "movie.bat", "movie.dos", "movie.wsp" }
                                     << QStringList { "movie.bat", "movie.dos" };
     QTest::newRow("checksum files") << 0 << false << QStringList { "movie.crc", "movie.sfv", "movie.md5" }
                                     << QStringList { "movie.crc", "movie.sfv" };
     QTest::newRow("nothing in the way") << 0 << false << QStringList { "movie.0002", "movie.tvo.bak" }
                                         << QStringList();
+    // An older set of the same name with more blocks: what would be left of it goes too.
+    QTest::newRow("older, longer set") << 0 << false
+                                       << QStringList { "movie.tvo", "movie.001", "movie.002", "movie.003", "movie.004",
+                                                        "movie.crc", "movie.sfv" }
+                                       << QStringList { "movie.001", "movie.002", "movie.003", "movie.004",
+                                                        "movie.crc", "movie.sfv", "movie.tvo" };
+    QTest::newRow("older, longer DOS set") << 1 << false
+                                           << QStringList { "movie.dos", "movie.001", "movie.002", "movie.003",
+                                                            "movie.bat" }
+                                           << QStringList { "movie.001", "movie.002", "movie.003", "movie.dos" };
 }
 
 void TestSplitUnite::confirmationNamesFilesToReplace()
@@ -574,8 +606,31 @@ void TestSplitUnite::confirmationNamesFilesToReplace()
 
     QCOMPARE(m_dialogs->confirmations, 1);
     QCOMPARE(m_dialogs->replaced, replaced);
+    QCOMPARE(m_dialogs->confirmedFolder, path(QStringLiteral("out")));
     for (const QString& name : existing)
         QCOMPARE(readAll(path(QStringLiteral("out/") + name)), QByteArray("unrelated"));
+}
+
+void TestSplitUnite::splitOverOlderSetSaysWhatItRemoved()
+{
+    // An older set of five blocks under the same name: the new one has three.
+    const QString source = makeSource(QStringLiteral("movie.avi"), 250000);
+    for (const char* name : { "movie.tvo", "movie.001", "movie.002", "movie.003", "movie.004" })
+        writeAll(path(QStringLiteral("out/") + QLatin1String(name)), "an older set's block");
+    makeWindow();
+    select("shtSourceData", source);
+    select("shtTargetData", path(QStringLiteral("out")));
+    setMode(TMainFormTalvoSplit::ModeDefault, QStringLiteral("102,400"));
+    go()->click();
+
+    QCOMPARE(m_dialogs->confirmations, 1);
+    QCOMPARE(m_dialogs->captions(), QStringList { "Splitting is completed" });
+    QCOMPARE(m_dialogs->messages.first().text,
+             QStringLiteral("Splitting the file '%1' on blocks is completed.\n"
+                            "The files of an older set under the same name were removed (2 file(s)): %2, %3")
+                 .arg(source, path(QStringLiteral("out/movie.003")), path(QStringLiteral("out/movie.004"))));
+    QVERIFY(!QFile::exists(path(QStringLiteral("out/movie.003"))));
+    QVERIFY(!QFile::exists(path(QStringLiteral("out/movie.004"))));
 }
 
 void TestSplitUnite::closeDuringRun_data()
@@ -844,20 +899,28 @@ void TestSplitUnite::uniteTellsChecksumVerdict_data()
 {
     QTest::addColumn<bool>("checksums");
     QTest::addColumn<bool>("damaged");     // a byte of the second block changed
+    QTest::addColumn<QString>("unlisted"); // a block the .sfv leaves out, without a .crc
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("text");     // its start; %1 is the united file
-    QTest::newRow("verified") << true << false << "Uniting is completed"
+    QTest::newRow("verified") << true << false << QString() << "Uniting is completed"
                               << "Uniting of the file '%1' from blocks is completed and verified.";
-    QTest::newRow("no checksum file") << false << false << "Uniting is completed"
+    QTest::newRow("no checksum file") << false << false << QString() << "Uniting is completed"
                                       << "Uniting of the file '%1' from blocks is completed.\n(no checksum file)";
-    QTest::newRow("damaged block") << true << true << "Error"
+    QTest::newRow("damaged block") << true << true << QString() << "Error"
                                    << "Block 'photo.001' is damaged: its checksum does not match.";
+    QTest::newRow("a block without checksum") << true << false << "photo.002" << "Uniting is completed"
+                                              << "Uniting of the file '%1' from blocks is completed.\n"
+                                                 "1 block(s) had no checksum and were not checked.";
+    QTest::newRow("a damaged block without checksum") << true << true << "photo.001" << "Uniting is completed"
+                                                      << "Uniting of the file '%1' from blocks is completed.\n"
+                                                         "1 block(s) had no checksum and were not checked.";
 }
 
 void TestSplitUnite::uniteTellsChecksumVerdict()
 {
     QFETCH(bool, checksums);
     QFETCH(bool, damaged);
+    QFETCH(QString, unlisted);
     QFETCH(QString, caption);
     QFETCH(QString, text);
     const QString source = makeSource(QStringLiteral("photo.jpg"), 30000);
@@ -868,6 +931,8 @@ void TestSplitUnite::uniteTellsChecksumVerdict()
         block[5000] = char(block[5000] ^ 0x55);
         writeAll(path(QStringLiteral("set/photo.001")), block);
     }
+    if (!unlisted.isEmpty())
+        leaveUnlisted(path(QStringLiteral("set")), QStringLiteral("photo"), unlisted);
     makeWindow();
     select("shtSourceData", path(QStringLiteral("set/photo.tvo")));
     select("shtTargetData", path(QStringLiteral("out")));
@@ -879,8 +944,9 @@ void TestSplitUnite::uniteTellsChecksumVerdict()
     const QString expected = QString(text).replace(QLatin1String("%1"), united);
     QCOMPARE(shown.left(expected.size()), expected);
     QCOMPARE(shown.contains(QLatin1String("(no checksum file)")), !checksums);
-    if (damaged)
+    if (damaged && unlisted.isEmpty())
         QVERIFY2(shown.contains(QLatin1String("without the original's times")), qPrintable(shown));
+    QVERIFY(!shown.contains(QLatin1String("verified")) || unlisted.isEmpty());
     QCOMPARE(go()->text(), QStringLiteral("&Unite"));
 }
 
@@ -890,16 +956,17 @@ void TestSplitUnite::verifySet_data()
     QTest::addColumn<bool>("checksums");
     QTest::addColumn<QStringList>("damaged");   // blocks with a byte changed
     QTest::addColumn<QString>("missing");       // a block removed
+    QTest::addColumn<QString>("unlisted");      // a block the .sfv leaves out, without a .crc
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QStringList>("lines");     // of the one message; %1 is the set
     const QString header = QStringLiteral("The set '%1' does not match its checksum files:");
-    QTest::newRow("whole") << 10240 << true << QStringList() << QString() << "Verifying is completed"
+    QTest::newRow("whole") << 10240 << true << QStringList() << QString() << QString() << "Verifying is completed"
                            << QStringList { "The set '%1' is whole: every checksum matches." };
-    QTest::newRow("damaged block") << 10240 << true << QStringList { "photo.001" } << QString() << "The set is damaged"
+    QTest::newRow("damaged block") << 10240 << true << QStringList { "photo.001" } << QString() << QString() << "The set is damaged"
                                    << QStringList { header, "Block 'photo.001' is damaged: its checksum does not match." };
-    QTest::newRow("missing block") << 10240 << true << QStringList() << "photo.002" << "The set is damaged"
+    QTest::newRow("missing block") << 10240 << true << QStringList() << "photo.002" << QString() << "The set is damaged"
                                    << QStringList { header, "Block 'photo.002' is missing." };
-    QTest::newRow("no checksum file") << 10240 << false << QStringList() << QString() << "Error"
+    QTest::newRow("no checksum file") << 10240 << false << QStringList() << QString() << QString() << "Error"
                                       << QStringList { "The set '%1' has no checksum file (.crc or .sfv) beside it." };
     // Fifteen blocks, twelve of them damaged: the first ten are named.
     QStringList many;
@@ -910,7 +977,13 @@ void TestSplitUnite::verifySet_data()
             manyLines << QStringLiteral("Block '%1' is damaged: its checksum does not match.").arg(many.last());
     }
     manyLines << QStringLiteral("\u2026 and 2 more.");
-    QTest::newRow("long report") << 2048 << true << many << QString() << "The set is damaged" << manyLines;
+    const QString partly = QStringLiteral("The set '%1' matches every checksum it has, but 1 block(s) had no checksum "
+                                          "and were not checked: it is not verified.");
+    QTest::newRow("a block without checksum") << 10240 << true << QStringList() << QString() << "photo.002"
+                                              << "Verifying is completed" << QStringList { partly };
+    QTest::newRow("a damaged block without checksum") << 10240 << true << QStringList { "photo.002" } << QString()
+                                                      << "photo.002" << "Verifying is completed" << QStringList { partly };
+    QTest::newRow("long report") << 2048 << true << many << QString() << QString() << "The set is damaged" << manyLines;
 }
 
 void TestSplitUnite::verifySet()
@@ -919,6 +992,7 @@ void TestSplitUnite::verifySet()
     QFETCH(bool, checksums);
     QFETCH(QStringList, damaged);
     QFETCH(QString, missing);
+    QFETCH(QString, unlisted);
     QFETCH(QString, caption);
     QFETCH(QStringList, lines);
     const QString source = makeSource(QStringLiteral("photo.jpg"), 30000);
@@ -932,6 +1006,8 @@ void TestSplitUnite::verifySet()
     }
     if (!missing.isEmpty())
         QVERIFY(QFile::remove(QDir(setFolder).filePath(missing)));
+    if (!unlisted.isEmpty())
+        leaveUnlisted(setFolder, QStringLiteral("photo"), unlisted);
     const QStringList before = QDir(setFolder).entryList(QDir::Files);
     const QString set = path(QStringLiteral("set/photo.tvo"));
     makeWindow();
@@ -1034,6 +1110,8 @@ void TestSplitUnite::foreignSet_data()
     QTest::newRow("name.001 with a .crc") << QStringList { "clip.001", "clip.002", "clip.003" } << "holiday.mkv"
                                           << "holiday.mkv" << true;
     QTest::newRow("lone .001") << QStringList { "notes.001" } << QString() << QString() << false;
+    QTest::newRow("pieces from .000") << QStringList { "clip.mkv.000", "clip.mkv.001", "clip.mkv.002" } << QString()
+                                      << "clip.mkv" << false;
 }
 
 void TestSplitUnite::foreignSet()
@@ -1088,6 +1166,67 @@ void TestSplitUnite::foreignSet()
                  ? QStringLiteral("Uniting of the file '%1' from blocks is completed.\n(no checksum file)").arg(united)
                  : QStringLiteral("Uniting of the file '%1' from blocks is completed and verified.").arg(united));
     QCOMPARE(readAll(united), original);
+}
+
+void TestSplitUnite::dosSetUnitesUnderTheNameTyped()
+{
+    // A DOS-compatible set with neither its checksum nor its batch file records no name: the
+    // panel offers the blocks' base name for the user to change.
+    const QString source = makeSource(QStringLiteral("photo.jpg"), 30000);
+    QVERIFY(QDir().mkpath(path(QStringLiteral("set"))));
+    const QString first = QString::fromStdString(
+        MakeSet(SetKind::DOS, enginePath(source), enginePath(path(QStringLiteral("set"))), 10240));
+    makeWindow();
+    select("shtTargetData", path(QStringLiteral("out")));
+    select("shtSourceData", first);
+    QVERIFY(m_window->UnitePanelShown());
+    QCOMPARE(child<QLabel>("Label1")->text(), QStringLiteral("File to Create:"));
+    auto* name = child<QLineEdit>("edFileToCreate");
+    QVERIFY(name->isVisibleTo(m_window.get()));
+    QVERIFY(child<QLabel>("laExt")->isHidden());
+    QCOMPARE(name->text(), QStringLiteral("photo"));
+    name->selectAll();
+    QTest::keyClick(name, Qt::Key_Backspace);
+    QVERIFY(!go()->isVisibleTo(m_window.get()));
+    QCOMPARE(child<QLabel>("laGoReason")->text(), QStringLiteral("Type the name of the file to create."));
+    QTest::keyClicks(name, QStringLiteral("holiday.jpg"));
+    QVERIFY(go()->isVisibleTo(m_window.get()));
+    go()->click();
+
+    const QString united = path(QStringLiteral("out/holiday.jpg"));
+    QCOMPARE(m_dialogs->captions(), QStringList { "Uniting is completed" });
+    QCOMPARE(m_dialogs->messages.first().text,
+             QStringLiteral("Uniting of the file '%1' from blocks is completed.\n(no checksum file)").arg(united));
+    QCOMPARE(readAll(united), readAll(source));
+    QCOMPARE(QDir(path(QStringLiteral("out"))).entryList(QDir::Files), QStringList { "holiday.jpg" });
+    // The name stays the user's until another file is selected.
+    QCOMPARE(name->text(), QStringLiteral("holiday.jpg"));
+    select("shtSourceData", source);
+    QVERIFY(name->isHidden());
+}
+
+void TestSplitUnite::panelNamesTheFolderWrittenInto()
+{
+    const QString source = makeSource(QStringLiteral("movie.avi"), 250000);
+    makeWindow();
+    auto* into = child<QLabel>("laInto");
+    select("shtSourceData", source);
+    setMode(TMainFormTalvoSplit::ModeDefault, QStringLiteral("102,400"));
+    QVERIFY(into->isHidden());   // no target yet: the reason shows instead
+    select("shtTargetData", path(QStringLiteral("out")));
+    QVERIFY(into->isVisibleTo(m_window.get()));
+    QCOMPARE(into->toolTip(), path(QStringLiteral("out")));
+    QVERIFY2(into->text().startsWith(QLatin1String("Into: ")), qPrintable(into->text()));
+    QVERIFY2(into->text().remove(QChar(0x200B)).endsWith(QLatin1String("/out")), qPrintable(into->text()));
+    // A unite names the folder it creates the file in, before anything is written.
+    QVERIFY(QDir().mkpath(path(QStringLiteral("set"))));
+    const QString first = QString::fromStdString(
+        MakeSet(SetKind::Default, enginePath(source), enginePath(path(QStringLiteral("set"))), 102400));
+    select("shtSourceData", first);
+    select("shtTargetData", path(QStringLiteral("set")));
+    QVERIFY(into->isVisibleTo(m_window.get()));
+    QCOMPARE(into->toolTip(), path(QStringLiteral("set")));
+    QVERIFY(!child<QLabel>("laGoReason")->isVisibleTo(m_window.get()));
 }
 
 void TestSplitUnite::uniteHeldToNameAskedAbout()
@@ -1183,6 +1322,22 @@ void TestSplitUnite::confirmationWarnsOfReplacedFiles()
     QVERIFY(yes->y() > ask->geometry().bottom());
     QVERIFY(yes->geometry().bottom() < form.height());
     QCOMPARE(form.height() - plain.height(), yes->y() - plain.findChild<QPushButton*>(QStringLiteral("btnYes"))->y());
+
+    // The folder the blocks go into comes first, whole, however long: a path breaks after its
+    // separators.
+    const QString folder = QStringLiteral("/media/a-long-volume-name/backups/") + QString(60, QLatin1Char('x'))
+        + QStringLiteral("/2001");
+    TInfoForm into;
+    into.Fill(QStringLiteral("a.bin"), 1024, 10, 7, QStringLiteral("Default splitting"), { "a.tvo" }, folder);
+    auto* target = into.findChild<QLabel*>(QStringLiteral("laTarget"));
+    QVERIFY(!target->isHidden());
+    QCOMPARE(target->text().remove(QChar(0x200B)), QStringLiteral("Into: ") + folder);
+    QVERIFY(target->geometry().right() <= into.findChild<QLabel*>(QStringLiteral("laBlockSize"))->geometry().right());
+    auto* below = into.findChild<QLabel*>(QStringLiteral("laReplace"));
+    QVERIFY(below->y() >= target->geometry().bottom());
+    QVERIFY(into.findChild<QLabel*>(QStringLiteral("laAsk"))->y() >= below->geometry().bottom());
+    QVERIFY(into.findChild<QPushButton*>(QStringLiteral("btnYes"))->geometry().bottom() < into.height());
+    QVERIFY(plain.findChild<QLabel*>(QStringLiteral("laTarget"))->isHidden());
 }
 
 void TestSplitUnite::confirmationKeys_data()
