@@ -1103,10 +1103,14 @@ void TTalvoSplit::ReadInfo(const std::string& path)
         return;
     }
     if (IsForeignFirstPiece(path) || !dosFirstBlockOf(path).empty()) {
+        // Such a set that cannot be united as it stands says why, as a file that cannot be
+        // read does.
         std::string error;
         TEngineMessage::Id id {};
-        if (!readForeignSet(path, error, id))
+        if (!readForeignSet(path, error, id)) {
             clearResults();
+            throw EFileError(EFileError::Kind::Refused, path, error);
+        }
         return;
     }
 #endif

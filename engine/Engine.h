@@ -199,6 +199,9 @@ public:
     void Split();
 #endif
     void Unite();
+    // A file that cannot be read, and a set without a header that cannot be united as it stands
+    // (a folder at a block's name, pieces in hexadecimal, an unusable .crc), throw EFileError
+    // saying why; the results are cleared then.
     void ReadInfo(const std::string& path);
 #ifndef TALVO_STUB_ENGINE
     // Checks the set of SplitFileName against its checksum files without writing anything:

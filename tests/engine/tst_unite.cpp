@@ -749,6 +749,8 @@ TEST_F(UniteTest, PiecesNumberedInHexadecimalAreRefused)
             }
             ASSERT_EQ(messages.size(), 1u) << c.label;
             EXPECT_EQ(messages[0].id, TEngineMessage::Id::PiecesNotDecimal);
+            // Inspection says why too, so a window can tell the user instead of offering a split.
+            EXPECT_THROW(engine.ReadInfo(dir / selected), EFileError) << c.label;
             EXPECT_EQ(messages[0].Text, "The pieces of '" + dir / "h.bin" + "' are numbered in hexadecimal ('h.bin.00a'); "
                       "Talvo split unites pieces numbered in decimal only. Join them in their order with cat. "
                       "Nothing was united.");
