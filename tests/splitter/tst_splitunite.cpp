@@ -383,7 +383,8 @@ void TestSplitUnite::abandonedBlockKeepsSource()
     QCOMPARE(m_dialogs->messages.first().text,
              QStringLiteral("Splitting the file '%1' on blocks is aborted.").arg(source));
     QVERIFY(QFile::exists(source));
-    QCOMPARE(QDir(path(QStringLiteral("out"))).entryList(QDir::Files), QStringList { "big.tvo" });
+    // The first block written is taken back with the abandoned split.
+    QCOMPARE(QDir(path(QStringLiteral("out"))).entryList(QDir::Files), QStringList());
     QCOMPARE(go()->text(), QStringLiteral("&Split"));
 }
 
