@@ -515,6 +515,21 @@ TEST_F(SplitTest, StubLargerThanTheBlockMakesAWholeSet)
     reader.Unite();
     EXPECT_TRUE(reader.Completed);
     EXPECT_TRUE(SameBytes(ReadFile(dir / "united/m.bin"), data));
+
+    // A data block a byte short or long is still refused.
+    struct Case { const char* block; int64_t change; TEngineMessage::Id says; };
+    for (const Case& c : { Case { "m.003", -1, TEngineMessage::Id::BlockShort },
+                           Case { "m.002", +1, TEngineMessage::Id::BlockLong } }) {
+        std::filesystem::remove(dir / "united/m.bin");
+        const std::string genuine = ReadFile(out(c.block));
+        WriteFile(out(c.block), c.change < 0 ? genuine.substr(1) : genuine + "x");
+        said.clear();
+        reader.Unite();
+        EXPECT_FALSE(reader.Completed) << c.block;
+        ASSERT_FALSE(said.empty()) << c.block;
+        EXPECT_EQ(said[0].id, c.says) << c.block;
+        WriteFile(out(c.block), genuine);
+    }
 }
 
 TEST_F(SplitTest, RefusalsWriteNothing)

@@ -288,12 +288,8 @@ void TestRunController::stopWithinBlock()
     QCOMPARE(result.verdict, RunResult::Verdict::Aborted);
     // Not one buffer more after Stop.
     QCOMPARE(highest, stop.heldAt);
-    if (unite) {
-        QCOMPARE(written(), QStringList());
-    } else {
-        QCOMPARE(written(), QStringList { "data.tvo" });
-        QCOMPARE(QFileInfo(path(QStringLiteral("out/data.tvo"))).size(), stop.writtenWhenStopped);
-    }
+    // A stopped split takes back the block it had begun.
+    QCOMPARE(written(), QStringList());
 }
 
 void TestRunController::stopInGigabyteBlock()
@@ -324,8 +320,8 @@ void TestRunController::stopInGigabyteBlock()
 
     QVERIFY(stop.stopped);
     QCOMPARE(result.verdict, RunResult::Verdict::Aborted);
-    QCOMPARE(QFileInfo(request.firstBlock).size(), stop.writtenWhenStopped);
     QVERIFY(stop.writtenWhenStopped < kBlock);
+    QVERIFY(!QFileInfo::exists(request.firstBlock));
     QVERIFY(!QFileInfo::exists(folder.filePath(QStringLiteral("big.002"))));
 }
 
@@ -362,7 +358,8 @@ void TestRunController::endAtRequest()
 
     QCOMPARE(result.verdict, RunResult::Verdict::Aborted);
     QCOMPARE(m_dialogs->askedBlocks, unite ? QList<int> { 2 } : (QList<int> { 1, 2 }));
-    QCOMPARE(written(), unite ? QStringList() : QStringList { "photo.tvo" });
+    // The split's first block is no set without the rest: it is taken back.
+    QCOMPARE(written(), QStringList());
 }
 
 void TestRunController::oneRunAtATime()
