@@ -234,11 +234,17 @@ void MainModel::enterUnite()
     // Their pieces need not be of one size, and they keep no attributes or times.
     if (!set.ForeignSet && !set.WinSplit) {
         // A self-uniting first block carries the stub program ahead of its header.
-        const int64_t blockSize = FileSizeOf(toEnginePath(m_source));
-        const int64_t last = set.Version10
-            ? LastBlockV10(set.OriginalSize, blockSize)
-            : LastBlockV11(set.OriginalSize + set.HeaderOffset, blockSize, int64_t(set.OriginalExt.size()),
-                           int64_t(set.Comment.size()));
+        const std::string first = toEnginePath(m_source);
+        int64_t blockSize = FileSizeOf(first);
+        const int64_t e = int64_t(set.OriginalExt.size());
+        const int64_t c = int64_t(set.Comment.size());
+        // A first block that holds only its stub and header (blocks smaller than the stub)
+        // does not tell the block size; the second block does.
+        if (!set.Version10 && set.OriginalSize > 0 && blockSize == set.HeaderOffset + kHeaderRecordSize + e + c
+            && FileExists(ChangeExt(first, BlockExt(1))))
+            blockSize = FileSizeOf(ChangeExt(first, BlockExt(1)));
+        const int64_t last = set.Version10 ? LastBlockV10(set.OriginalSize, blockSize)
+                                           : LastBlockV11(set.OriginalSize, blockSize, e, c, set.HeaderOffset);
         m_rows[RowLastBlock] = { LoadStr(Str::SizeOfLastBlock), formatBytes(last), true, {} };
     }
     if (!set.ForeignSet && !set.Version10 && !set.WinSplit) {

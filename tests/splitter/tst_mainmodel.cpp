@@ -475,6 +475,14 @@ void TestMainModel::filesAUniteStartsFrom()
         blocks.removeIf([](const QString& name) { return name.endsWith(QLatin1String(".crc")) || name.endsWith(QLatin1String(".sfv")); });
         QCOMPARE(model.blockCount(), blocks.size());
         QCOMPARE(model.row(1).value, QStringLiteral("30,000 bytes"));
+        // The last block's figure is that of the file on the disk, also where the stub alone
+        // is larger than a block (the test program as the stub).
+        if (set == QLatin1String("elf") || set == QLatin1String("pe")) {
+            blocks.sort();
+            const QFileInfo last(QDir(folder).filePath(blocks.at(blocks.size() - 2)));
+            QCOMPARE(last.suffix(), QStringLiteral("%1").arg(blocks.size() - 1, 3, 10, QLatin1Char('0')));
+            QCOMPARE(model.row(3).value, QLocale().toString(last.size()) + QStringLiteral(" bytes"));
+        }
     }
 }
 
