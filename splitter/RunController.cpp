@@ -142,6 +142,16 @@ void RunController::work()
                 engine.StubSize = QFileInfo(request.stubFile).size();
             }
             engine.WriteChecksums = request.checksums;
+            // A medium that may be taken out after a next-disk request gets each block on the
+            // disk before that request; elsewhere one flush of the whole set before "completed"
+            // costs far less (one journal commit instead of one a block).
+            {
+                const DriveType drive = DriveTypeOf(QFileInfo(request.firstBlock).absolutePath());
+                const bool mediumMayChange = request.askForEachDisk || drive == DriveType::Removable
+                    || drive == DriveType::Unknown;
+                engine.FlushBlocks = mediumMayChange ? TTalvoSplit::TFlushBlocks::EachBlock
+                                                     : TTalvoSplit::TFlushBlocks::AtEnd;
+            }
             engine.Split();
             break;
         }
