@@ -56,11 +56,11 @@ const char kHelp[] = R"(Usage:
   The sets with a header (all but /dos) hold files of up to 2,147,483,647
   bytes, in blocks of up to that size.
 
-/unite puts the set whose first block (name.tvo, name.exe, name.dos), information
-  file (name.wsp) or first piece of another program's set (name.ext.000 or
-  .001) is FIRST together again in FOLDER, under the original's name and times. A FOLDER of -
-  writes the original to standard output. An existing file of that name is
-  kept and the unite refused, unless:
+/unite puts the set whose first block (name.tvo, name.exe, name.dos),
+  information file (name.wsp) or first piece of another program's set
+  (name.ext.000 or .001) is FIRST together again in FOLDER, under the
+  original's name and times. A FOLDER of - writes the original to standard
+  output. An existing file of that name is kept and the unite refused, unless:
   /overwrite     replace it (and say so)
 /verify checks a set against its .crc and .sfv files without writing anything.
 
