@@ -129,7 +129,8 @@ xdotool windowfocus --sync "$unite"
 xdotool type --delay 30 "$work/out3"
 press "$unite" alt+u
 window "Insert next disk" >/dev/null || fail "no next-disk dialog"
-[ -n "$(ls -A "$work/out3")" ] || fail "no partial file while the dialog waits"
+# The partial file may have no name (O_TMPFILE): the stub holds it open in the folder.
+ls -l "/proc/$stub_pid/fd" | grep -qF "$work/out3/" || fail "no partial file while the dialog waits"
 kill -TERM "$stub_pid"
 status=0
 wait "$stub_pid" || status=$?
