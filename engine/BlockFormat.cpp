@@ -175,6 +175,30 @@ constexpr uint16_t kCodePage850[128] = {
     0x00B0, 0x00A8, 0x00B7, 0x00B9, 0x00B3, 0x00B2, 0x25A0, 0x00A0,
 };
 
+} // namespace
+
+std::string FromCodePage850(const std::string& text)
+{
+    std::string out;
+    for (const char ch : text) {
+        const unsigned char byte = static_cast<unsigned char>(ch);
+        const uint32_t code = byte < 0x80 ? byte : kCodePage850[byte - 0x80];
+        if (code < 0x80) {
+            out += static_cast<char>(code);
+        } else if (code < 0x800) {
+            out += static_cast<char>(0xC0 | (code >> 6));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | (code >> 12));
+            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        }
+    }
+    return out;
+}
+
+namespace {
+
 // Rewrites UTF-8 text in code page 850; false when it is no valid UTF-8 or holds a character
 // that code page lacks.
 bool toCodePage850(std::string& text)

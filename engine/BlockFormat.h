@@ -56,5 +56,8 @@ std::vector<std::string> BatLines(const std::string& originalName,
                                   const std::vector<std::string>& blockNames, int64_t blockCount,
                                   int64_t size, uint32_t attributes, const std::string& homePage);
 
+// Text of code page 850 (as a batch file that switches to it holds names) in UTF-8.
+std::string FromCodePage850(const std::string& text);
+
 // Joins lines with CR LF after each line, the last included.
 std::string JoinCrLf(const std::vector<std::string>& lines);

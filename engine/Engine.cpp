@@ -897,6 +897,9 @@ std::string batchFileOriginalName(const std::string& path)
                 ++i;
             name += escaped[i];
         }
+        // Our batch files write names outside ASCII in code page 850 once they switch to it.
+        if (text.find("@chcp 850") != std::string::npos)
+            name = FromCodePage850(name);
         return IsPlainFileName(name) && isValidUtf8(name) ? name : std::string();
     }
     return {};

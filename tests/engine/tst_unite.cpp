@@ -614,6 +614,8 @@ TEST_F(UniteTest, DosCompatibleSetsAreUnitedFromEitherFirstName)
         { "the .crc names it", true, {}, "m.avi", false },
         { "the batch file names it", false, JoinCrLf(BatLines("my & 100% (best).avi", blocks, 4, 10000, 0x20, "x")),
           "my & 100% (best).avi", false },
+        { "the batch file names it in code page 850", false,
+          JoinCrLf(BatLines("Gr\xC3\xBC\xC3\x9F""e.avi", blocks, 4, 10000, 0x20, "x")), "Gr\xC3\xBC\xC3\x9F""e.avi", false },
         { "nothing names it", false, {}, "m", true },
         { "a batch file that names a path", false, "@echo Uniting file ..\\..\\evil.avi from blocks\r\n", "m", true },
         { "a batch file that names no UTF-8", false, "@echo Uniting file caf\xE9.avi from blocks\r\n", "m", true },
