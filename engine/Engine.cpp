@@ -242,6 +242,9 @@ std::vector<std::string> TTalvoSplit::replacedFiles(const std::string& first, in
     std::vector<std::string> files;
     std::map<int64_t, std::string> numbered;   // blocks the new set writes again
     std::map<int64_t, std::string> later;      // numbered blocks past the new set's last one
+    // Only an older set that reached the new set's last block can have left blocks past it: a
+    // lone file that merely carries a later number is no block of anyone's.
+    bool lastTaken = lastNumber < 1 + offset && EntryExists(first);
     for (const std::string& name : FolderEntryNames(folder)) {
         if (ChangeExt(name, "") != base)
             continue;
@@ -256,6 +259,8 @@ std::vector<std::string> TTalvoSplit::replacedFiles(const std::string& first, in
         if (name == firstName) {
             written = true;
         } else if (number >= 1) {
+            if (number == lastNumber)
+                lastTaken = true;
             if (number > lastNumber) {
                 if (isPlainFile(path))
                     later[number] = path;
@@ -280,7 +285,7 @@ std::vector<std::string> TTalvoSplit::replacedFiles(const std::string& first, in
     std::vector<std::string> ordered;
     for (const auto& [number, path] : numbered)
         ordered.push_back(path);
-    for (int64_t n = lastNumber + 1; later.count(n); ++n)
+    for (int64_t n = lastNumber + 1; lastTaken && later.count(n); ++n)
         ordered.push_back(later[n]);
     ordered.insert(ordered.end(), files.begin(), files.end());
     return ordered;
@@ -317,6 +322,18 @@ void TTalvoSplit::takeBackWritten()
         LeftFiles.push_back(file.path);
     }
     m_written.clear();
+    // Once the split has begun to write over an older set of the same name, what is left of
+    // that set is no set any more: it goes too, where it is still the file it was.
+    for (const auto& [path, identity] : m_replacing) {
+        if (!(EntryIdentityOf(path) == identity))
+            continue;
+        try {
+            EraseFile(path);
+            RemovedStaleFiles.push_back(path);
+        } catch (const EFileError&) {
+        }
+    }
+    m_replacing.clear();
 }
 
 void TTalvoSplit::finishWrite(TFile& file, int64_t writtenBack, int64_t size)
@@ -404,6 +421,7 @@ void TTalvoSplit::Split()
     LeftFiles.clear();
     RemovedStaleFiles.clear();
     m_written.clear();
+    m_replacing.clear();
     m_sourceId = {};
     m_stubId = {};
     if (SourceDescriptor >= 0) {
@@ -421,6 +439,8 @@ void TTalvoSplit::Split()
                         TMessageIcon::Error);
             return;
         }
+        if (!batchFileCanBeWritten())
+            return;
         TTakeBack takeBack([this] { takeBackWritten(); });
         if (splitStream(kind)) {
             takeBack.done();
@@ -441,6 +461,17 @@ void TTalvoSplit::Split()
         showMessage(Id::BadBufferSize, "Error", "The buffer size must be 1 byte or more.", TMessageIcon::Error);
         return;
     }
+    // A DOS-compatible set records no name; blocks named ".dos", ".001" leave none to find.
+    if (splitKind() == TSetKind::DOS && ChangeExt(ExtractFileName(SplitFileName), "").empty()) {
+        showMessage(Id::NamelessSet, "Error",
+                    "The blocks of '" + FileName + "' would have no name, only an extension ('"
+                        + ExtractFileName(SplitFileName) + "'), and no unite could name the file again; "
+                        "rename the file first or choose another kind of set. Nothing was split.",
+                    TMessageIcon::Error, FileName);
+        return;
+    }
+    if (!batchFileCanBeWritten())
+        return;
 
     OriginalExt = ExtractFileExt(FileName);
     const TSetKind kind = splitKind();
@@ -480,8 +511,10 @@ void TTalvoSplit::Split()
     case TSetKind::DOS:
     case TSetKind::WinSplit: H = 0; break;
     }
-    const int64_t N = BlockCountFor(S, H, Size);
-    const int64_t lastBlock = LastBlockSizeFor(S, H, Size);
+    // An empty file still makes a set: one empty first block, which the batch file and a unite
+    // can find.
+    const int64_t N = std::max<int64_t>(BlockCountFor(S, H, Size), 1);
+    const int64_t lastBlock = std::max<int64_t>(LastBlockSizeFor(S, H, Size), 1);
     if (N >= 2147483647) {
         showMessage(Id::TooManyBlocks, "Error", "The block size is too small: the set would have "
                     "more than 2,147,483,646 blocks.", TMessageIcon::Error);
@@ -533,8 +566,14 @@ void TTalvoSplit::Split()
             return;
 
         std::vector<std::string> stale;
-        if (k == 1)
-            stale = replacedFiles(path, N, true, oldSetAt(path));
+        if (k == 1) {
+            const bool oldSet = oldSetAt(path);
+            stale = replacedFiles(path, N, true, oldSet);
+            m_replacing.clear();
+            for (const std::string& file : replacedFiles(path, N, false, oldSet))
+                if (file != path && std::find(stale.begin(), stale.end(), file) == stale.end())
+                    m_replacing.emplace_back(file, EntryIdentityOf(file));
+        }
         clearPlaceFor(path, false);
         const bool firstWithStub = k == 1 && kind == TSetKind::SelfUniting;
         TFile block = TFile::CreateNew(path, firstWithStub);
@@ -664,7 +703,8 @@ bool TTalvoSplit::splitStream(TSetKind kind)
     for (;;) {
         if (held == 0)
             fill();
-        if (held == 0)
+        // An empty stream still gets its first block, empty, so the set can be found.
+        if (held == 0 && k > 0)
             break;
         if (++k >= 2147483647) {
             showMessage(Id::TooManyBlocks, "Error", "The block size is too small: the set would have "
@@ -805,7 +845,6 @@ void TTalvoSplit::writeSetFiles(TSetKind kind, int64_t N, int64_t S, uint32_t at
 
 namespace {
 
-#ifndef TALVO_STUB_ENGINE
 std::string lowerAscii(std::string text)
 {
     for (auto& ch : text)
@@ -813,6 +852,8 @@ std::string lowerAscii(std::string text)
             ch = static_cast<char>(ch - 'A' + 'a');
     return text;
 }
+
+#ifndef TALVO_STUB_ENGINE
 
 bool isInformationFile(const std::string& path)
 {
@@ -860,21 +901,32 @@ bool isValidUtf8(const std::string& text)
     return true;
 }
 
-// The original's name as the batch file of a DOS-compatible set announces it ("Uniting file
-// NAME from blocks"), or empty. The file is anyone's text: only a plain file name in UTF-8 is
-// taken, from the head of the file.
-std::string batchFileOriginalName(const std::string& path)
+// What the batch file of a DOS-compatible set announces: the original's name ("Uniting file
+// NAME from blocks", empty when there is none) and size ("Size of file: N bytes", -1 when there
+// is none). The file is anyone's text: only a plain file name in UTF-8 (or in code page 850, in
+// a file that switches to it) and a plain decimal size are taken, from the head of the file.
+struct TBatchFileFacts {
+    std::string name;
+    int64_t size = -1;
+};
+
+TBatchFileFacts batchFileFacts(const std::string& path)
 {
+    TBatchFileFacts facts;
     constexpr int64_t kHead = 64 * 1024;
     std::string text(static_cast<size_t>(kHead), '\0');
     try {
         TFile file = TFile::OpenRead(path);
         text.resize(static_cast<size_t>(file.read(text.data(), kHead)));
     } catch (const EFileError&) {
-        return {};
+        return facts;
     }
+    const bool codePage850 = text.find("@chcp 850") != std::string::npos;
     const std::string intro = "@echo Uniting file ";
     const std::string outro = " from blocks";
+    const std::string sizeIntro = "@echo Size of file: ";
+    const std::string sizeOutro = " bytes";
+    bool named = false;
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
@@ -884,9 +936,19 @@ std::string batchFileOriginalName(const std::string& path)
         start = end + 1;
         while (!line.empty() && line.back() == '\r')
             line.pop_back();
-        if (line.size() <= intro.size() + outro.size() || lowerAscii(line.substr(0, intro.size())) != lowerAscii(intro)
+        if (facts.size < 0 && line.size() > sizeIntro.size() + sizeOutro.size()
+            && lowerAscii(line.substr(0, sizeIntro.size())) == lowerAscii(sizeIntro)
+            && line.compare(line.size() - sizeOutro.size(), sizeOutro.size(), sizeOutro) == 0) {
+            const std::string digits = line.substr(sizeIntro.size(), line.size() - sizeIntro.size() - sizeOutro.size());
+            if (!digits.empty() && digits.size() <= 18 && digits.find_first_not_of("0123456789") == std::string::npos)
+                facts.size = std::stoll(digits);
+            continue;
+        }
+        if (named || line.size() <= intro.size() + outro.size()
+            || lowerAscii(line.substr(0, intro.size())) != lowerAscii(intro)
             || line.compare(line.size() - outro.size(), outro.size(), outro) != 0)
             continue;
+        named = true;
         // Echo text: a caret escapes the next character, "%%" stands for "%".
         const std::string escaped = line.substr(intro.size(), line.size() - intro.size() - outro.size());
         std::string name;
@@ -898,11 +960,12 @@ std::string batchFileOriginalName(const std::string& path)
             name += escaped[i];
         }
         // Our batch files write names outside ASCII in code page 850 once they switch to it.
-        if (text.find("@chcp 850") != std::string::npos)
+        if (codePage850)
             name = FromCodePage850(name);
-        return IsPlainFileName(name) && isValidUtf8(name) ? name : std::string();
+        if (IsPlainFileName(name) && isValidUtf8(name))
+            facts.name = name;
     }
-    return {};
+    return facts;
 }
 
 // What a file that starts no set is, and what to select instead, in one sentence.
@@ -1128,6 +1191,31 @@ void TTalvoSplit::ReadInfo(const std::string& path)
 
 #ifndef TALVO_STUB_ENGINE
 
+bool TTalvoSplit::batchFileCanBeWritten()
+{
+    const TSetKind kind = splitKind();
+    if (!MakeBAT || (kind != TSetKind::DOS && kind != TSetKind::WinSplit))
+        return true;
+    const std::string original = ExtractFileName(FileName);
+    const std::string ext = lowerAscii(ExtractFileExt(original));
+    std::string reason;
+    // The batch file writes the original beside the set, under its own name: a name the set
+    // uses itself would be written over while cmd still reads it.
+    if (ext == ".dos" || ext == ".bat" || ext == ".crc" || ext == ".sfv" || ext == ".wsp" || extensionNumber(ext) >= 0)
+        reason = "the name '" + original + "' is also the name of a file of its own set, which the batch file "
+                 "would write over";
+    else if (BatLines(original, { ExtractFileName(SplitFileName) }, 1, 0, 0, kProjectHomePage).empty())
+        reason = "the name '" + original + "' holds characters a batch file cannot carry (a quote, a control "
+                 "character, or a letter outside the DOS Latin 1 code page 850)";
+    if (reason.empty())
+        return true;
+    showMessage(TEngineMessage::Id::UnsafeBatchName, "Error",
+                "The batch file of '" + FileName + "' cannot be written: " + reason
+                    + ". Split without the batch file, or rename the file first; nothing was split.",
+                TMessageIcon::Error, FileName);
+    return false;
+}
+
 bool TTalvoSplit::IsForeignFirstPiece(const std::string& path)
 {
     const std::string ext = ExtractFileExt(path);
@@ -1242,6 +1330,7 @@ bool TTalvoSplit::readForeignSet(const std::string& path, std::string& error, TE
 
     std::string name = stem;
     bool named = false;
+    bool sized = false;
     int64_t size = total;
     const std::string crcPath = ChangeExt(first, ".crc");
     if (EntryExists(crcPath)) {
@@ -1259,14 +1348,22 @@ bool TTalvoSplit::readForeignSet(const std::string& path, std::string& error, TE
             name = crc.FileName;
             named = true;
         }
-        if (crc.Size >= 0)
+        if (crc.Size >= 0) {
             size = crc.Size;
+            sized = true;
+        }
     }
-    if (!named && DOSCompatible) {
-        const std::string fromBatch = batchFileOriginalName(ChangeExt(first, ".bat"));
-        if (!fromBatch.empty()) {
-            name = fromBatch;
+    m_sizeRecordedBy = crcPath;
+    if (DOSCompatible && (!named || !sized)) {
+        // The batch file tells the name and the size as well; a size the .crc gave stays.
+        const TBatchFileFacts batch = batchFileFacts(ChangeExt(first, ".bat"));
+        if (!named && !batch.name.empty()) {
+            name = batch.name;
             named = true;
+        }
+        if (!sized && batch.size >= 0) {
+            size = batch.size;
+            m_sizeRecordedBy = ChangeExt(first, ".bat");
         }
     }
     // "name.ext.001" records its name in its own; "name.001" alone and a DOS-compatible set do not.
@@ -1510,6 +1607,10 @@ bool TTalvoSplit::targetIsBlock(const std::string& firstBlock, bool winSplitSet,
     if (ChangeExt(name, "") != base)
         return false;
     const std::string ext = ExtractFileExt(name);
+    // The set's checksum, information and batch files are read or kept beside it.
+    const std::string lower = lowerAscii(ext);
+    if ((lower == ".crc" || lower == ".sfv" || lower == ".wsp" || lower == ".bat") && EntryExists(FileName))
+        return true;
     const int64_t number = lineNumber({ ext.size() > 1 ? ext.substr(1) : std::string("x") }, 0, -1);
     const int64_t first = firstBlockNumber(winSplitSet) + 1;
     return number >= first && number <= std::max<int64_t>(blockCount, 1) + 1
@@ -1615,7 +1716,7 @@ void TTalvoSplit::Unite()
     if (ForeignSet && m_foreignTotal != OriginalSize) {
         showMessage(Id::ChecksumMismatch, "Error",
                     "The pieces of '" + SplitFileName + "' hold " + std::to_string(m_foreignTotal)
-                        + " bytes where '" + ChangeExt(SplitFileName, ".crc") + "' records "
+                        + " bytes where '" + m_sizeRecordedBy + "' records "
                         + std::to_string(OriginalSize) + "; nothing was united.",
                     TMessageIcon::Error, SplitFileName);
         return;
@@ -1650,6 +1751,17 @@ void TTalvoSplit::Unite()
         return;
     TChecks* checks = checksStore.active() ? &checksStore : nullptr;
     ChecksumVerdict = TChecksumVerdict::NoChecksumFile;
+    if (ForeignSet) {
+        // Pieces lie in one folder and end at the first missing number; a piece the .sfv lists
+        // that is not there means the set is short, which is told before anything is written.
+        const std::string folder = ExtractFilePath(checksStore.sfvPath);
+        for (const auto& listed : checksStore.sfv) {
+            if (!EntryExists(folder + listed.first)) {
+                MissingBlock = folder + listed.first;
+                return;
+            }
+        }
+    }
 #else
     TChecks* checks = nullptr;
 #endif
@@ -1896,7 +2008,9 @@ bool TTalvoSplit::uniteInto(TFile& target, TFile* first, const std::string& firs
             return false;
         // The block after the last is asked for, never read: a stray file of that name is no
         // part of the set.
-        if (written == S && (k > 1 || winSplitSet))
+        // An empty original's raw set is one empty block, read like any other (sets written
+        // before had no block at all).
+        if (written == S && (k > 1 || winSplitSet) && !(k == 1 && S == 0 && EntryExists(path)))
             return true;
 
         TFile opened;

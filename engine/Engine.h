@@ -61,6 +61,7 @@ struct TEngineMessage {
         NoChecksumFile,     // verifying a set that has no checksum file
         SetChanged,         // the set names another file than ExpectedName
         StreamNeedsRawKind, // a split of a descriptor asked for a kind with a header
+        NamelessSet,        // the first block's name is all extension (".dos"): a set of no name
     };
     Id id;
     std::string Caption;
@@ -268,9 +269,16 @@ private:
     int64_t m_firstNumber = 1;  // the number of a foreign set's first piece (0 for ".000" and ".dos")
     std::string m_rawFirst;     // the first piece or block of a foreign or DOS-compatible set
     int64_t m_foreignTotal = 0;
+    // Split: the files of an older set of the same name that the split replaces as it goes, and
+    // what they were when it began.
+    std::vector<std::pair<std::string, FileIdentity>> m_replacing;
+    std::string m_sizeRecordedBy;   // the file whose size a foreign set's pieces must hold
     std::string m_foreignGap;   // the first missing piece of a foreign set with pieces after it
     enum class TSetKind { Default, Version10, SelfUniting, DOS, WinSplit };
     TSetKind splitKind() const;
+    // With MakeBAT, whether the batch file of the original's name can be written safely; shows
+    // the refusal when not.
+    bool batchFileCanBeWritten();
     // Writes a checksum, information or batch file of the running split, replacing what is
     // there unless it is the source or the stub, flushed to the disk.
     void writeTextFile(const std::string& path, const std::string& text);

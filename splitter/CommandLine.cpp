@@ -538,6 +538,9 @@ int splitCommand(const std::vector<std::string>& args)
         auto files = [](size_t count) { return std::to_string(count) + (count == 1 ? " file" : " files"); };
         if (!engine.RemovedFiles.empty())
             outcome += "; what it wrote was removed (" + files(engine.RemovedFiles.size()) + ")";
+        if (!engine.RemovedStaleFiles.empty())
+            outcome += "; what was left of the older set it was replacing was removed too ("
+                + files(engine.RemovedStaleFiles.size()) + ")";
         if (!engine.LeftFiles.empty())
             outcome += "; " + files(engine.LeftFiles.size()) + " on other disks could not be removed: '"
                 + engine.LeftFiles.front() + "'" + (engine.LeftFiles.size() > 1 ? " and more" : "");

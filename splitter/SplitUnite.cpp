@@ -62,6 +62,9 @@ QString SplitCleanupNote(const RunResult& result)
         lines << LoadStr(Str::SplitAbortedRemoved).arg(QString::number(result.removedFiles.size()), namesOf(result.removedFiles));
     if (!result.leftFiles.isEmpty())
         lines << LoadStr(Str::SplitAbortedLeft).arg(QString::number(result.leftFiles.size()), namesOf(result.leftFiles));
+    if (!result.removedStaleFiles.isEmpty())
+        lines << LoadStr(Str::SplitRemovedStale)
+                     .arg(QString::number(result.removedStaleFiles.size()), namesOf(result.removedStaleFiles));
     return lines.join(QLatin1Char('\n'));
 }
 

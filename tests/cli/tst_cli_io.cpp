@@ -159,7 +159,8 @@ TEST_F(CommandIo, SplitOfStandardInputIsADosSetOfTheStream)
                                     scratch);
         EXPECT_EQ(r.status, 0) << c.size << "/" << c.block << ": " << r.err;
         EXPECT_EQ(r.err, "");
-        const int64_t count = c.size == 0 ? 0 : (c.size + c.block - 1) / c.block;
+        // An empty stream is one empty first block.
+        const int64_t count = c.size == 0 ? 1 : (c.size + c.block - 1) / c.block;
         std::vector<std::string> names;
         for (int64_t k = 1; k <= count; ++k)
             names.push_back(k == 1 ? std::string("photos.dos") : "photos" + BlockExt(k - 1));
@@ -295,14 +296,15 @@ TEST_F(CommandIo, BatchFileWithTheDosSet)
     EXPECT_NE(bat.find("\r\n@copy /b movie.dos+movie.001+movie.002 movie.avi\r\n"), std::string::npos) << bat;
     EXPECT_NE(bat.find("@echo Size of file: 3000007 bytes\r\n"), std::string::npos) << bat;
 
-    // A name cmd could not find is refused in one line; the blocks stand.
+    // A name cmd could not find is refused in one line, before any block is written.
     WriteFile(dir / "Прага.avi", "short");
     const RunResult refused = runTalvosplit({ "/split", dir / "Прага.avi", dir / "set", "1M", "/dos", "/bat" }, scratch);
     EXPECT_EQ(refused.status, 1);
-    EXPECT_EQ(refused.err, "talvosplit: The batch file '" + dir / "set/Прага.bat" + "' was not written: the name "
+    EXPECT_EQ(refused.err, "talvosplit: The batch file of '" + dir / "Прага.avi" + "' cannot be written: the name "
                            "'Прага.avi' holds characters a batch file cannot carry (a quote, a control character, "
-                           "or a letter outside the DOS Latin 1 code page 850).\n");
-    EXPECT_EQ(TempDir::names(dir.path() / "set"), (std::vector<std::string> { "Прага.dos" }));
+                           "or a letter outside the DOS Latin 1 code page 850). Split without the batch file, or "
+                           "rename the file first; nothing was split.\n");
+    EXPECT_EQ(TempDir::names(dir.path() / "set"), std::vector<std::string>());
 }
 
 TEST_F(CommandIo, SelfUnitingSetsTakeTheStubBesideTheProgram)

@@ -57,7 +57,9 @@ TEST_F(RealTools, RawSetsArePiecesOfGnuSplit)
             ASSERT_EQ(runTool({ "split", "-b", std::to_string(s.block), "-a", "4", "-d", src, theirs / "x." }, scratch).status, 0);
             const auto pieces = theirs.names();
             const auto blocks = rawBlocks(kind, ours.path().string(), static_cast<int64_t>(pieces.size()));
-            EXPECT_EQ(ours.names().size() - (kind == SetKind::WinSplit ? 1 : 0), pieces.size()) << s.size << "/" << s.block;
+            // Of an empty file GNU split makes no piece; our set is one empty block, so it can be found.
+            EXPECT_EQ(ours.names().size() - (kind == SetKind::WinSplit ? 1 : 0), std::max<size_t>(pieces.size(), 1))
+                << s.size << "/" << s.block;
             for (size_t i = 0; i < pieces.size(); ++i)
                 EXPECT_TRUE(same(blocks[i], theirs / pieces[i])) << blocks[i];
         }

@@ -518,7 +518,10 @@ TEST(ChecksumSets, AnEmptyStreamsChecksumFilesAreReadBack)
     std::vector<TSfvEntry> entries;
     ASSERT_TRUE(ReadSmallFile(dir / "e.sfv", kSfvFileLimit, text));
     EXPECT_TRUE(ParseSfvFile(text, entries, error)) << error << ": " << text;
-    EXPECT_TRUE(entries.empty());
+    // The set is one empty first block.
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].Name, "e.dos");
+    EXPECT_EQ(entries[0].Crc, 0u);
     TCrcFile crc;
     ASSERT_TRUE(ReadCrcFile(dir / "e.crc", crc, error)) << error;
     EXPECT_EQ(crc.Size, 0);

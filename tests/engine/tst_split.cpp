@@ -68,10 +68,12 @@ protected:
 };
 
 // The blocks a set must consist of: the prefix (stub and header) and the data laid end to end
-// and cut every B bytes; a prefix of B bytes or more fills the first block alone.
-std::vector<std::string> expectedBlocks(const std::string& prefix, const std::string& data, int64_t B,
-                                        int64_t N)
+// and cut every B bytes; a prefix of B bytes or more fills the first block alone, and a set of
+// nothing at all is one empty block.
+std::vector<std::string> expectedBlocks(const std::string& prefix, const std::string& data, int64_t B)
 {
+    if (prefix.empty() && data.empty())
+        return { std::string() };
     std::vector<std::string> blocks;
     std::string stream = prefix + data;
     size_t at = 0;
@@ -155,7 +157,7 @@ TEST_P(SplitSets, BlocksHoldHeaderAndDataByteForByte)
         const THeaderBytes bytes = Encode(h);
         prefix.assign(bytes.begin(), bytes.end());
     }
-    const auto blocks = expectedBlocks(prefix, data, c.B, c.N);
+    const auto blocks = expectedBlocks(prefix, data, c.B);
     ASSERT_EQ(static_cast<int64_t>(blocks.size()), c.N);
 
     const std::string base = ChangeExt(c.name, "");
@@ -185,9 +187,9 @@ INSTANTIATE_TEST_SUITE_P(
         SetCase { "Version10", Kind::Version10, "movie.bin", 1000, 300, "ignored", 0, 4 },
         SetCase { "Version10LongExt", Kind::Version10, "m.abcdefghijklmnopqrstuvwxyz", 1000, 300, "", 0, 4 },
         SetCase { "DOS", Kind::DOS, "movie.bin", 1000, 300, "", 0, 4 },
-        SetCase { "DOSEmpty", Kind::DOS, "empty.bin", 0, 300, "", 0, 0 },
+        SetCase { "DOSEmpty", Kind::DOS, "empty.bin", 0, 300, "", 0, 1 },   // one empty block, so the set can be found
         SetCase { "WinSplit", Kind::WinSplit, "movie.bin", 1000, 300, "", 0, 4 },
-        SetCase { "WinSplitEmpty", Kind::WinSplit, "empty.bin", 0, 300, "", 0, 0 },
+        SetCase { "WinSplitEmpty", Kind::WinSplit, "empty.bin", 0, 300, "", 0, 1 },
         SetCase { "SelfUniting", Kind::SelfUniting, "movie.bin", 1000, 1024, "hi", 700, 2 },
         SetCase { "SelfUnitingStubOverBlock", Kind::SelfUniting, "movie.bin", 1000, 512, "hi", 700, 3 }),
     [](const testing::TestParamInfo<SetCase>& info) { return std::string(info.param.label); });
@@ -340,9 +342,12 @@ TEST_F(SplitTest, SetFilesNeverReplaceTheSource)
         engine.SplitFileName = ChangeExt(dir / c.source, firstExt(c.kind));
         engine.WriteChecksums = c.checksums;
         engine.MakeBAT = c.batch;
+        messages.clear();
         try {
             engine.Split();
-            ADD_FAILURE() << c.source << ": no error";
+            // A batch file named like the source is refused by the name before anything is written.
+            if (!c.batch || messages.empty() || messages[0].id != TEngineMessage::Id::UnsafeBatchName)
+                ADD_FAILURE() << c.source << ": no error";
         } catch (const EFileError& error) {
             EXPECT_EQ(error.kind(), EFileError::Kind::Refused) << c.source;
             EXPECT_EQ(error.path(), dir / c.source) << c.source;
@@ -422,6 +427,16 @@ TEST_F(SplitTest, FilesOfNoSetAreKept)
     EXPECT_TRUE(engine.RemovedStaleFiles.empty());
     EXPECT_EQ(TempDir::names(dir.path()), (std::vector<std::string> { "m.001", "m.002", "m.003", "m.bat", "m.bin",
                                                                       "m.crc", "m.exe", "m.tvo", "out" }));
+
+    // A file that only carries the number after the new set's last block, with no older set
+    // reaching that far (no m.002 of a three-block set), is somebody's notes, not a leftover.
+    std::filesystem::remove_all(dir / "out");
+    configure(Kind::DOS, "m.bin", 400);
+    WriteFile(out("m.003"), "my notes");
+    EXPECT_EQ(engine.FilesASplitReplaces(3), std::vector<std::string> {});
+    engine.Split();
+    EXPECT_TRUE(engine.RemovedStaleFiles.empty());
+    EXPECT_EQ(ReadFile(out("m.003")), "my notes");
 }
 
 // A split that fails part way takes back the files it wrote and can still reach; a block on a
@@ -636,21 +651,119 @@ TEST_F(SplitTest, BatchFileOfADosSet)
     EXPECT_EQ(bat.rfind("@cls\r\n", 0), 0u);
 }
 
-TEST_F(SplitTest, CraftedNameGetsNoBatchFile)
+// A batch file that cannot carry the name, or that would write the original over a file of its
+// own set (copy /b data.dos+data.001+data.002 data.002), is refused before any block is written.
+TEST_F(SplitTest, BatchFileThatCannotBeWrittenSafelyRefusesTheSplit)
 {
-    const std::string name = "x\r\ndel y.avi";
-    WriteFile(dir / name, PatternBytes(100));
-    configure(Kind::DOS, name, 60);
-    engine.MakeBAT = true;
-    engine.Split();
-    EXPECT_TRUE(FileExists(out("x\r\ndel y.001")));
-    EXPECT_FALSE(EntryExists(out("x\r\ndel y.bat")));
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].id, TEngineMessage::Id::UnsafeBatchName);
+    struct Case { std::string name; Kind kind; bool refused; };
+    const Case cases[] = {
+        { "x\r\ndel y.avi", Kind::DOS, true },
+        { "data.002", Kind::DOS, true },
+        { "data.dos", Kind::DOS, true },
+        { "data.bat", Kind::DOS, true },
+        { "data.crc", Kind::WinSplit, true },
+        { "data.1000", Kind::DOS, true },
+        { "data.avi", Kind::DOS, false },
+        { "data.0x2", Kind::DOS, false },
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(dir / "out");
+        WriteFile(dir / c.name, PatternBytes(200));
+        configure(c.kind, c.name, 60);
+        engine.MakeBAT = true;
+        messages.clear();
+        engine.Split();
+        if (c.refused) {
+            ASSERT_EQ(messages.size(), 1u) << c.name;
+            EXPECT_EQ(messages[0].id, TEngineMessage::Id::UnsafeBatchName) << c.name;
+            EXPECT_EQ(TempDir::names(dir.path() / "out"), std::vector<std::string>()) << c.name;
+        } else {
+            EXPECT_TRUE(messages.empty()) << c.name;
+            EXPECT_TRUE(FileExists(ChangeExt(out(c.name), ".bat"))) << c.name;
+        }
+    }
 }
 
 // A stream of unknown length (a pipe): blocks are written as the data comes, the set's files
 // follow its end, and a kind whose header needs the size up front is refused.
+// An empty original, from a file or a stream, gives a raw set of one empty first block that
+// verifies and unites again, not checksum and batch files for a block that is not there.
+// A split stopped while it writes over an older set of the same name leaves neither set: the
+// older one's remaining blocks and checksum files went with what the split wrote.
+TEST_F(SplitTest, StoppedSplitOverAnOlderSetLeavesNeither)
+{
+    WriteFile(dir / "m.avi", PatternBytes(3000));
+    configure(Kind::DOS, "m.avi", 300);
+    engine.WriteChecksums = true;
+    engine.Split();
+    ASSERT_EQ(TempDir::names(dir.path() / "out").size(), 12u);   // m.dos, m.001 ... m.009, .crc, .sfv
+    WriteFile(out("notes.txt"), "mine");
+
+    configure(Kind::DOS, "m.avi", 300);
+    engine.WriteChecksums = true;
+    engine.OnNeedDisk = [](TTalvoSplit&, int32_t disk, int32_t, std::string&, bool& cont) { cont = disk < 4; };
+    engine.Split();
+    EXPECT_EQ(engine.RemovedFiles.size(), 3u);
+    EXPECT_EQ(engine.RemovedStaleFiles.size(), 9u);   // m.003 ... m.009, m.crc, m.sfv
+    EXPECT_EQ(TempDir::names(dir.path() / "out"), std::vector<std::string> { "notes.txt" });
+}
+
+// A dot file split into a DOS-compatible set would give blocks with no name at all.
+TEST_F(SplitTest, NamelessDosSetIsRefused)
+{
+    WriteFile(dir / ".prof", PatternBytes(500));
+    configure(Kind::DOS, ".prof", 300);
+    ASSERT_EQ(ExtractFileName(engine.SplitFileName), ".dos");
+    engine.Split();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].id, TEngineMessage::Id::NamelessSet);
+    EXPECT_TRUE(TempDir::names(dir.path() / "out").empty());
+    // With a header the set names the file itself.
+    messages.clear();
+    configure(Kind::Default, ".prof", 300);
+    engine.Split();
+    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(FileExists(out(".tvo")));
+}
+
+TEST_F(SplitTest, EmptyOriginalMakesASetOfOneEmptyBlock)
+{
+    for (const bool stream : { false, true }) {
+        std::filesystem::remove_all(dir / "out");
+        messages.clear();
+        WriteFile(dir / "e.bin", "");
+        configure(Kind::DOS, "e.bin", 300);
+        engine.MakeBAT = true;
+        engine.WriteChecksums = true;
+        int ends[2] = { -1, -1 };
+        if (stream) {
+            ASSERT_EQ(::pipe(ends), 0);
+            ::close(ends[1]);
+            engine.SourceDescriptor = ends[0];
+        }
+        engine.Split();
+        if (stream)
+            ::close(ends[0]);
+        EXPECT_TRUE(messages.empty()) << stream;
+        EXPECT_EQ(TempDir::names(dir.path() / "out"), (std::vector<std::string> { "e.bat", "e.crc", "e.dos", "e.sfv" }))
+            << stream;
+        EXPECT_EQ(ReadFile(out("e.dos")), "");
+
+        TTalvoSplit reader;
+        reader.MessageSink = engine.MessageSink;
+        reader.SplitFileName = out("e.dos");
+        reader.Verify();
+        EXPECT_EQ(reader.ChecksumVerdict, TTalvoSplit::TChecksumVerdict::Verified) << stream;
+        ForceDirs(dir / "united");
+        std::filesystem::remove(dir / "united/e.bin");
+        reader.TargetFolder = dir / "united";
+        reader.Unite();
+        EXPECT_TRUE(reader.Completed) << stream;
+        EXPECT_EQ(ReadFile(dir / "united/e.bin"), "") << stream;
+        EXPECT_TRUE(messages.empty()) << stream << ": " << messages.at(0).Text;
+    }
+}
+
 TEST_F(SplitTest, StreamMakesARawSetOfWhatItHeld)
 {
     const std::string data = PatternBytes(1000, 21);

@@ -660,6 +660,60 @@ TEST_F(UniteTest, DosCompatibleSetsAreUnitedFromEitherFirstName)
     EXPECT_FALSE(engine.DOSCompatible || engine.ForeignSet || engine.NameGuessed);
 }
 
+// What the files beside a set of raw pieces record is held against the pieces before anything
+// is written: the size a batch file gives, a piece the .sfv lists that is not there; and the
+// set's own checksum files are never the file a unite creates.
+TEST_F(UniteTest, RawSetsAreHeldToWhatTheirFilesRecord)
+{
+    struct Case { const char* label; std::function<void()> change; std::string target; bool completed; std::string missing; };
+    const std::vector<std::string> blocks { "m.dos", "m.001", "m.002", "m.003" };
+    const std::string bat = JoinCrLf(BatLines("m.avi", blocks, 4, 10000, 0x20, "x"));
+    const Case cases[] = {
+        { "as the batch file records", [] {}, "m.avi", true, {} },
+        { "last block gone", [this] { std::filesystem::remove(dir / "blocks/m.003"); }, "m.avi", false, {} },
+        { "an older set's block beyond the last",
+          [this] { std::filesystem::copy_file(dir / "blocks/m.001", dir / "blocks/m.004"); }, "m.avi", false, {} },
+        { "the .sfv lists a piece that is not there",
+          [this] { WriteFile(dir / "blocks/m.sfv", "m.dos 00000000\r\nm.004 00000000\r\n"); }, "m.avi", false,
+          dir / "blocks/m.004" },
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(dir / "blocks");
+        std::filesystem::remove_all(dir / "united");
+        const std::string dos = makeSet(SetKind::DOS, "m.avi", 10000, 3000);
+        WriteFile(dir / "blocks/m.bat", bat);
+        c.change();
+        messages.clear();
+        engine.SplitFileName = dos;
+        engine.TargetFolder = dir / "united";
+        engine.Unite();
+        EXPECT_EQ(engine.Completed, c.completed) << c.label;
+        EXPECT_EQ(engine.MissingBlock, c.missing) << c.label;
+        if (c.completed)
+            EXPECT_TRUE(SameBytes(ReadFile(dir / "united/m.avi"), data)) << c.label;
+        else
+            EXPECT_EQ(TempDir::names(dir.path() / "united"), std::vector<std::string>()) << c.label;
+    }
+
+    // A .crc naming the set's own .sfv or itself: never replaced, even when replacing is allowed.
+    for (const char* named : { "p.jpg.sfv", "p.jpg.crc" }) {
+        std::filesystem::remove_all(dir / "pieces");
+        ForceDirs(dir / "pieces");
+        writePieces(dir, "pieces/p.jpg", PatternBytes(900), numbered(1, 3));
+        WriteFile(dir / "pieces/p.jpg.sfv", "; nothing listed\r\n");
+        WriteFile(dir / "pieces/p.jpg.crc", "filename=" + std::string(named) + "\r\nsize=900\r\n");
+        messages.clear();
+        engine.SplitFileName = dir / "pieces/p.jpg.001";
+        engine.TargetFolder = dir / "pieces";
+        engine.ReplaceExisting = true;
+        engine.Unite();
+        EXPECT_FALSE(engine.Completed) << named;
+        ASSERT_EQ(messages.size(), 1u) << named;
+        EXPECT_EQ(messages[0].id, TEngineMessage::Id::TargetIsBlock) << named;
+        EXPECT_EQ(ReadFile(dir / "pieces/p.jpg.sfv"), "; nothing listed\r\n");
+    }
+}
+
 TEST_F(UniteTest, FilesThatStartNoSetSayWhatToSelect)
 {
     makeSet(SetKind::Default, "m.avi", 10000, 3000);
