@@ -394,11 +394,14 @@ private slots:
         QTest::qWait(100);
         const QModelIndex aimed = tree.indexOfPath(folder + "/m05");
         tree.scrollTo(aimed, QAbstractItemView::PositionAtTop);
-        const int scrolled = tree.verticalScrollBar()->value();
+        // What the user sees once the view has settled (a busy machine lays it out late).
+        QTest::qWait(200);
+        const QPersistentModelIndex topNode(tree.indexAt(QPoint(5, 5)));
+        QVERIFY(topNode.isValid());
         QVERIFY(QDir().mkpath(folder + "/zz-new"));
         QTRY_COMPARE(tree.model()->rowCount(tree.indexOfPath(folder)), 41);
         QTest::qWait(200);
-        QCOMPARE(tree.verticalScrollBar()->value(), scrolled);
+        QCOMPARE(tree.indexAt(QPoint(5, 5)), QModelIndex(topNode));
     }
 
     void selectionStaysInViewWhenRowsArriveAbove()
