@@ -47,9 +47,21 @@ bool parseSize(const std::string& text, int64_t& value)
     return true;
 }
 
-// Splits a text into lines at LF, dropping the CRs before it (editors and transfers in text
-// mode turn CR LF into CR CR LF).
-std::vector<std::string> lines(const std::string& text)
+
+std::string trimmed(const std::string& text)
+{
+    size_t from = 0;
+    size_t to = text.size();
+    while (from < to && (text[from] == ' ' || text[from] == '\t'))
+        ++from;
+    while (to > from && (text[to - 1] == ' ' || text[to - 1] == '\t'))
+        --to;
+    return text.substr(from, to - from);
+}
+
+} // namespace
+
+std::vector<std::string> TextLines(const std::string& text)
 {
     std::vector<std::string> result;
     size_t start = 0;
@@ -65,19 +77,6 @@ std::vector<std::string> lines(const std::string& text)
     }
     return result;
 }
-
-std::string trimmed(const std::string& text)
-{
-    size_t from = 0;
-    size_t to = text.size();
-    while (from < to && (text[from] == ' ' || text[from] == '\t'))
-        ++from;
-    while (to > from && (text[to - 1] == ' ' || text[to - 1] == '\t'))
-        --to;
-    return text.substr(from, to - from);
-}
-
-} // namespace
 
 std::string WithControlsEscaped(const std::string& text)
 {
@@ -134,7 +133,7 @@ bool ParseCrcFile(const std::string& text, TCrcFile& file, std::string& error)
     file = {};
     std::string name;
     std::string utf8Name;
-    for (const std::string& line : lines(text)) {
+    for (const std::string& line : TextLines(text)) {
         if (trimmed(line).empty())
             continue;
         const auto equals = line.find('=');
@@ -190,7 +189,7 @@ bool ParseSfvFile(const std::string& text, std::vector<TSfvEntry>& entries, std:
         error = "it is empty";
         return false;
     }
-    for (const std::string& raw : lines(text)) {
+    for (const std::string& raw : TextLines(text)) {
         const std::string line = trimmed(raw);
         if (line.empty() || line[0] == ';')
             continue;

@@ -24,6 +24,10 @@ struct TSfvEntry {
 constexpr int64_t kCrcFileLimit = 64 * 1024;
 constexpr int64_t kSfvFileLimit = 64 * 1024 * 1024;
 
+// A text's lines, split at LF, with the CRs before each LF dropped (editors and transfers in
+// text mode turn CR LF into CR CR LF).
+std::vector<std::string> TextLines(const std::string& text);
+
 // A text with each control character written as \xNN, so a name read from a file can be shown
 // in one line and is never cut at a NUL.
 std::string WithControlsEscaped(const std::string& text);

@@ -927,15 +927,7 @@ TBatchFileFacts batchFileFacts(const std::string& path)
     const std::string sizeIntro = "@echo Size of file: ";
     const std::string sizeOutro = " bytes";
     bool named = false;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(start, end - start);
-        start = end + 1;
-        while (!line.empty() && line.back() == '\r')
-            line.pop_back();
+    for (const std::string& line : TextLines(text)) {
         if (facts.size < 0 && line.size() > sizeIntro.size() + sizeOutro.size()
             && lowerAscii(line.substr(0, sizeIntro.size())) == lowerAscii(sizeIntro)
             && line.compare(line.size() - sizeOutro.size(), sizeOutro.size(), sizeOutro) == 0) {
