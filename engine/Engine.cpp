@@ -4,6 +4,9 @@
 #include "ChecksumFiles.h"
 #include "PeImage.h"
 #include "ProjectInfo.h"
+#ifndef TALVO_STUB_ENGINE
+#include "Recovery.h"
+#endif
 #include "SplitHlp.h"
 
 #include <algorithm>
@@ -207,6 +210,17 @@ bool isSetTextFile(const std::string& path, const std::string& ext)
     return false;
 }
 
+bool holdsRecoveryPackets(const std::string& path)
+{
+    try {
+        TFile file = TFile::OpenRead(path);
+        char head[8] = {};
+        return file.read(head, 8) == 8 && std::memcmp(head, "PAR2\0PKT", 8) == 0;
+    } catch (const EFileError&) {
+        return false;
+    }
+}
+
 } // namespace
 
 bool TTalvoSplit::oldSetAt(const std::string& first) const
@@ -246,7 +260,8 @@ std::vector<std::string> TTalvoSplit::replacedFiles(const std::string& first, in
     // lone file that merely carries a later number is no block of anyone's.
     bool lastTaken = lastNumber < 1 + offset && EntryExists(first);
     for (const std::string& name : FolderEntryNames(folder)) {
-        if (ChangeExt(name, "") != base)
+        const bool recoveryFile = IsRecoveryFileOf(name, base);
+        if (ChangeExt(name, "") != base && !recoveryFile)
             continue;
         const std::string path = folder + name;
         const FileIdentity id = EntryIdentityOf(path);
@@ -258,6 +273,10 @@ std::vector<std::string> TTalvoSplit::replacedFiles(const std::string& first, in
         bool stale = false;
         if (name == firstName) {
             written = true;
+        } else if (recoveryFile) {
+            // Recovery data of an older set would rebuild the new one into the old: it goes
+            // with the set, and is written again when the new set has its own.
+            stale = (oldSet || RecoveryPercent > 0) && isPlainFile(path) && holdsRecoveryPackets(path);
         } else if (number >= 1) {
             if (number == lastNumber)
                 lastTaken = true;
@@ -775,6 +794,10 @@ void TTalvoSplit::writeSetFiles(TSetKind kind, int64_t N, int64_t S, uint32_t at
     using Id = TEngineMessage::Id;
     bool Continue = false;
     std::string informationPath;
+    // The blocks, as written: what recovery data protects.
+    std::vector<std::string> protect;
+    for (const TWrittenFile& file : m_written)
+        protect.push_back(file.path);
     if (kind == TSetKind::WinSplit) {
         const std::string text = JoinCrLf(WspLines(OriginalExt, N, S));
         Continue = false;
@@ -783,9 +806,17 @@ void TTalvoSplit::writeSetFiles(TSetKind kind, int64_t N, int64_t S, uint32_t at
             OnNeedDisk(*this, 0, 4, path, Continue);
         if (Stop)
             return;
-        if (Continue)
+        if (Continue) {
             writeTextFile(path, text);
+            protect.push_back(path);
+        }
         informationPath = path;
+    }
+    RecoveryBlocksMayBeLost = -1;
+    if (RecoveryPercent > 0) {
+        writeRecovery(firstWritten, protect);
+        if (Stop)
+            return;
     }
     if (checksumsWanted) {
         // Beside the first block, each where the next-disk handler lets it go; without a
@@ -1415,6 +1446,12 @@ void TTalvoSplit::Verify()
     UncheckedBlocks = 0;
     UncheckedNames.clear();
     ChecksumVerdict = TChecksumVerdict::NoChecksumFile;
+    RecoveryReport.clear();
+    Repairable = false;
+    // Recovery data beside the set checks every file it protects, the first block too.
+    bool recovery = false;
+    if (!verifyWithRecovery(recovery))
+        return;
     if (!FileExists(SplitFileName)) {
         showMessage(Id::InputFileMissing, "Error", "Input file '" + SplitFileName + "' does not exist.",
                     TMessageIcon::Error, SplitFileName);
@@ -1432,6 +1469,10 @@ void TTalvoSplit::Verify()
     TChecks checks;
     if (!loadChecks(checks, SplitFileName))
         return;
+    if (!checks.active() && recovery) {
+        ChecksumVerdict = TChecksumVerdict::Verified;
+        return;
+    }
     if (!checks.active()) {
         showMessage(Id::NoChecksumFile, "Error",
                     "The set '" + SplitFileName + "' has no checksum file (.crc or .sfv) beside it.",
@@ -1679,6 +1720,26 @@ void TTalvoSplit::Unite()
 #ifndef TALVO_STUB_ENGINE
     UncheckedBlocks = 0;
     UncheckedNames.clear();
+    RecoveryReport.clear();
+    // What the recovery data beside the set rebuilds stands in a folder of its own, with links
+    // to the rest of the set, and the unite reads the set from there.
+    std::string shadowFolder;
+    if (!rebuildForUnite(shadowFolder))
+        return;
+    struct TShadowGuard {
+        TTalvoSplit& engine;
+        std::string folder;
+        std::string splitFileName;
+        ~TShadowGuard()
+        {
+            if (folder.empty())
+                return;
+            engine.SplitFileName = splitFileName;
+            removeShadowFolder(folder);
+        }
+    } shadowGuard { *this, shadowFolder, SplitFileName };
+    if (!shadowFolder.empty())
+        SplitFileName = shadowFolder + ExtractFileName(SplitFileName);
 #endif
     if (!FileExists(SplitFileName)) {
         showMessage(Id::InputFileMissing, "Error", "Input file '" + SplitFileName + "' does not exist.",
@@ -1895,7 +1956,13 @@ void TTalvoSplit::Unite()
 #endif
     Completed = true;
 
-    if (DelAfterUnite) {
+#ifndef TALVO_STUB_ENGINE
+    // A set read through rebuilt blocks keeps its own files: the rebuilt ones were never theirs.
+    const bool rebuilt = !shadowFolder.empty();
+#else
+    const bool rebuilt = false;
+#endif
+    if (DelAfterUnite && !rebuilt) {
         std::vector<std::pair<std::string, FileIdentity>> remove = read;
 #ifndef TALVO_STUB_ENGINE
         // Checksum files that verified the whole set are the set's and go with it.

@@ -62,6 +62,11 @@ struct TEngineMessage {
         SetChanged,         // the set names another file than ExpectedName
         StreamNeedsRawKind, // a split of a descriptor asked for a kind with a header
         NamelessSet,        // the first block's name is all extension (".dos"): a set of no name
+        RecoveryUnusable,   // recovery files beside the set that cannot be used as they stand
+        RecoveryShort,      // more is lost than the recovery data can rebuild
+        RecoveryNotWritten, // the split is done, its recovery data could not be made
+        NoRecoveryData,     // a repair of a set with no recovery files beside it
+        RecoveryChanged,    // a file of the set changed while it was repaired
     };
     Id id;
     std::string Caption;
@@ -114,6 +119,10 @@ public:
     // commit per block. Never: for tests that make sets of thousands of tiny blocks.
     enum class TFlushBlocks { EachBlock, AtEnd, Never };
     TFlushBlocks FlushBlocks = TFlushBlocks::EachBlock;
+    // Split: recovery data of this percentage of the set's size (1 to 100; 0 for none), written
+    // beside the first block as "name.par2" and "name.volNN+MM.par2" files. They protect every
+    // block file as written and the information file.
+    int RecoveryPercent = 0;
 #endif
     bool Version10 = false;
     bool NativeSet = true;
@@ -192,6 +201,15 @@ public:
     std::vector<std::string> VerifyReport;
     // The blocks Verify has read to their end, for its caller's progress.
     int64_t VerifiedBlocks = 0;
+    // Split: whole blocks the recovery data written may rebuild (-1 when none was written).
+    int64_t RecoveryBlocksMayBeLost = -1;
+    // Unite, verify and repair of a set with recovery data: what it found and did, one line per
+    // block ("Block 'x.004' was missing and was rebuilt from the recovery data.").
+    std::vector<std::string> RecoveryReport;
+    // Verify: whether the recovery data could rebuild what is damaged or missing.
+    bool Repairable = false;
+    // Repair: whether every file of the set is whole now.
+    bool Repaired = false;
 #endif
 
     TMessageSink MessageSink = WriteMessageToStdErr;
@@ -210,6 +228,13 @@ public:
     // read (VerifiedBlocks blocks are done), after each BufferSize bytes; Stop set from there
     // ends the verify with no verdict. OnNeedDisk is not called.
     void Verify();
+    // Rebuilds the lost or damaged files of the set of SplitFileName (a block of it, even a
+    // missing one, or one of its recovery files) from its recovery data, each under a name of
+    // its own until it is whole. Nothing is written when not everything can be rebuilt.
+    void Repair();
+    // Whole blocks recovery data of percent may rebuild for a split of blockCount blocks of
+    // the block size into an original of originalSize bytes.
+    static int64_t RecoveryBlocksFor(int64_t blockCount, int64_t blockSize, int64_t originalSize, int percent);
     // Whether path is the first piece of a foreign set (see ForeignSet).
     static bool IsForeignFirstPiece(const std::string& path);
     // Whether path is a file a unite starts from: a first block of any kind (a self-uniting
@@ -315,6 +340,18 @@ private:
     void writeSetFiles(TSetKind kind, int64_t N, int64_t S, uint32_t attributes, std::string path,
                        const std::string& firstWritten, bool checksumsWanted, uint32_t dataCrc,
                        const std::vector<TSfvEntry>& blockCrcs);
+    // Writes the recovery files that protect inputs (the blocks as written, the information file).
+    void writeRecovery(const std::string& firstWritten, const std::vector<std::string>& inputs);
+    // Before a unite: rebuilds what the recovery data beside the set finds lost or damaged into
+    // a folder of its own, which then stands in for the set's folder (shadowFolder). False with
+    // the refusal shown when the unite cannot go on.
+    bool rebuildForUnite(std::string& shadowFolder);
+    static void removeShadowFolder(const std::string& path);
+    // Verify's look at the recovery data beside the set (found tells whether there is one): false
+    // when the verify ends there, with VerifyReport and ChecksumVerdict filled, or refused.
+    bool verifyWithRecovery(bool& found);
+    // Progress of a recovery step, as a percentage through OnProgress; false once Stop is set.
+    bool recoveryProgress(int64_t done, int64_t total);
 #endif
 
     TBlockHeaderV11 m_headerV11;

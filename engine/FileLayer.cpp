@@ -196,6 +196,41 @@ int64_t TFile::read(void* buffer, int64_t count)
     return done;
 }
 
+int64_t TFile::readAt(void* buffer, int64_t count, int64_t offset) const
+{
+    auto* at = static_cast<char*>(buffer);
+    int64_t done = 0;
+    while (done < count) {
+        const ssize_t got = ::pread(m_fd, at + done, static_cast<size_t>(count - done), offset + done);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            throw EFileError(EFileError::Kind::Read, m_path, errno);
+        }
+        if (got == 0)
+            break;
+        done += got;
+    }
+    return done;
+}
+
+void TFile::writeAllAt(const void* buffer, int64_t count, int64_t offset)
+{
+    const auto* at = static_cast<const char*>(buffer);
+    int64_t done = 0;
+    while (done < count) {
+        const ssize_t put = ::pwrite(m_fd, at + done, static_cast<size_t>(count - done), offset + done);
+        if (put < 0) {
+            if (errno == EINTR)
+                continue;
+            throw EFileError(EFileError::Kind::Write, m_path, errno);
+        }
+        if (put == 0)
+            throw EFileError(EFileError::Kind::Write, m_path, ENOSPC);
+        done += put;
+    }
+}
+
 void TFile::writeAll(const void* buffer, int64_t count)
 {
     const auto* at = static_cast<const char*>(buffer);
@@ -381,6 +416,31 @@ void RemoveEntry(const std::string& path)
 {
     if (::unlink(path.c_str()) != 0)
         throw EFileError(EFileError::Kind::Delete, path, errno);
+}
+
+std::string MakeOwnFolder(const std::string& folder)
+{
+    std::string pattern = (folder.empty() ? std::string(".") : folder);
+    if (pattern.back() != '/')
+        pattern += '/';
+    pattern += ".talvosplit-XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    if (!::mkdtemp(name.data()))
+        throw EFileError(EFileError::Kind::CreateFolder, pattern, errno);
+    return std::string(name.data()) + "/";
+}
+
+void RemoveFolder(const std::string& path)
+{
+    if (::rmdir(path.c_str()) != 0)
+        throw EFileError(EFileError::Kind::Delete, path, errno);
+}
+
+void MakeLink(const std::string& target, const std::string& path)
+{
+    if (::symlink(target.c_str(), path.c_str()) != 0)
+        throw EFileError(EFileError::Kind::Create, path, errno);
 }
 
 void MakeFolder(const std::string& path)

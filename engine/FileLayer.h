@@ -102,6 +102,10 @@ public:
     int64_t read(void* buffer, int64_t count);
     // Writes every byte or throws: a short write (full disk, quota, size limit) is an error.
     void writeAll(const void* buffer, int64_t count);
+    // The same at an offset, leaving the file position alone, so several threads may share
+    // one open file.
+    int64_t readAt(void* buffer, int64_t count, int64_t offset) const;
+    void writeAllAt(const void* buffer, int64_t count, int64_t offset);
     // Forces written data to the disk.
     void flushData();
     // Starts writing count bytes from offset to the disk and returns without waiting, so that
@@ -157,6 +161,13 @@ int32_t ElfImageSizeOfOpenFile(const TFile& file);
 // Changes that throw EFileError.
 void RemoveEntry(const std::string& path);
 void MakeFolder(const std::string& path);
+// A new, owner-only folder of a name no other has, inside folder; its path, with a delimiter
+// at its end.
+std::string MakeOwnFolder(const std::string& folder);
+// Removes an empty folder.
+void RemoveFolder(const std::string& path);
+// Makes path a link to the file target (an absolute path).
+void MakeLink(const std::string& target, const std::string& path);
 #ifdef _WIN32
 // UTF-8 and the system's UTF-16, both ways.
 std::wstring WideText(const std::string& text);

@@ -252,6 +252,46 @@ int64_t TFile::read(void* buffer, int64_t count)
     return done;
 }
 
+int64_t TFile::readAt(void* buffer, int64_t count, int64_t offset) const
+{
+    auto* at = static_cast<char*>(buffer);
+    int64_t done = 0;
+    while (done < count) {
+        const DWORD want = DWORD(std::min<int64_t>(count - done, 1 << 30));
+        OVERLAPPED where {};
+        where.Offset = DWORD(uint64_t(offset + done));
+        where.OffsetHigh = DWORD(uint64_t(offset + done) >> 32);
+        DWORD got = 0;
+        if (!::ReadFile(m_fd, at + done, want, &got, &where)) {
+            if (::GetLastError() == ERROR_HANDLE_EOF)
+                break;
+            throw lastError(EFileError::Kind::Read, m_path);
+        }
+        if (got == 0)
+            break;
+        done += got;
+    }
+    return done;
+}
+
+void TFile::writeAllAt(const void* buffer, int64_t count, int64_t offset)
+{
+    const auto* at = static_cast<const char*>(buffer);
+    int64_t done = 0;
+    while (done < count) {
+        const DWORD want = DWORD(std::min<int64_t>(count - done, 1 << 30));
+        OVERLAPPED where {};
+        where.Offset = DWORD(uint64_t(offset + done));
+        where.OffsetHigh = DWORD(uint64_t(offset + done) >> 32);
+        DWORD put = 0;
+        if (!::WriteFile(m_fd, at + done, want, &put, &where))
+            throw lastError(EFileError::Kind::Write, m_path);
+        if (put == 0)
+            throw EFileError(EFileError::Kind::Write, m_path, systemText(ERROR_DISK_FULL));
+        done += put;
+    }
+}
+
 void TFile::writeAll(const void* buffer, int64_t count)
 {
     const auto* at = static_cast<const char*>(buffer);
@@ -402,6 +442,35 @@ void RemoveEntry(const std::string& path)
 {
     if (!::DeleteFileW(wide(path).c_str()))
         throw lastError(EFileError::Kind::Delete, path);
+}
+
+std::string MakeOwnFolder(const std::string& folder)
+{
+    std::string base = folder.empty() ? std::string(".") : folder;
+    if (base.back() != '\\' && base.back() != '/')
+        base += '\\';
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string path = base + ".talvosplit-" + std::to_string(::GetTickCount64() % 1000000) + "-"
+            + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(attempt);
+        if (::CreateDirectoryW(wide(path).c_str(), nullptr))
+            return path + "\\";
+        if (::GetLastError() != ERROR_ALREADY_EXISTS)
+            throw EFileError(EFileError::Kind::CreateFolder, path, systemText(::GetLastError()));
+    }
+    throw EFileError(EFileError::Kind::CreateFolder, base, systemText(ERROR_ALREADY_EXISTS));
+}
+
+void RemoveFolder(const std::string& path)
+{
+    if (!::RemoveDirectoryW(wide(path).c_str()))
+        throw EFileError(EFileError::Kind::Delete, path, systemText(::GetLastError()));
+}
+
+// Windows lets few users make symbolic links: a hard link stands in, else a link is refused.
+void MakeLink(const std::string& target, const std::string& path)
+{
+    if (!::CreateHardLinkW(wide(path).c_str(), wide(target).c_str(), nullptr))
+        throw EFileError(EFileError::Kind::Create, path, systemText(::GetLastError()));
 }
 
 void MakeFolder(const std::string& path)

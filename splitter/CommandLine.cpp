@@ -1,4 +1,5 @@
 #include "CommandLine.h"
+#include "Recovery.h"
 
 #include "Engine.h"
 #include "ProgramFiles.h"
@@ -29,6 +30,7 @@ const char kHelp[] = R"(Usage:
   talvosplit /split SOURCE FOLDER SIZE [SWITCHES]
   talvosplit /unite FIRST FOLDER [/quiet]
   talvosplit /verify FIRST [/quiet]
+  talvosplit /repair FIRST [/quiet]
   talvosplit --help | --version
 
 /split cuts SOURCE into blocks of SIZE bytes, written into FOLDER:
@@ -50,6 +52,10 @@ const char kHelp[] = R"(Usage:
                  running name.exe unites the set without talvosplit
   /sub:windows   a self-uniting set for Windows
   /crc           also name.crc (the file's CRC-32) and name.sfv (each block's)
+  /rec:P         also recovery data of P percent (1-100) of the set: name.par2
+                 and name.volNN+MM.par2 (PAR2, read by par2 and MultiPar too).
+                 Any P percent of the blocks may be lost or damaged and the set
+                 still comes back whole (/rec:10 on 20 blocks: any 2)
   /name:NAME     the original's name when SOURCE is - (standard input, read
                  with /dos only); needed then. A pipe or device is split as -
   /quiet         no progress line
@@ -62,7 +68,13 @@ const char kHelp[] = R"(Usage:
   original's name and times. A FOLDER of - writes the original to standard
   output. An existing file of that name is kept and the unite refused, unless:
   /overwrite     replace it (and say so)
-/verify checks a set against its .crc and .sfv files without writing anything.
+  Lost or damaged blocks are rebuilt from the set's recovery data (.par2)
+  while uniting; the set's own files are left as they are.
+/verify checks a set against its .crc and .sfv files, and its recovery data,
+  without writing anything, and says whether the recovery data can rebuild
+  what is lost.
+/repair rebuilds the set's lost or damaged block files from its recovery data,
+  beside the others; FIRST may be a .par2 file of the set too.
 
 Keywords and switches may be written in any case, with - or /. Without a FOLDER
 the root folder / is used. On a terminal, standard error shows a progress line;
@@ -70,13 +82,16 @@ every message is one line on standard error starting with "talvosplit:", with
 control characters shown as \xNN. On a terminal /unite names the file it wrote.
 
 Exit status: 0 the work was done (/unite: the whole original came back,
-/verify: every checksum matches); 1 the work failed; 2 the command line is
+/verify: every checksum matches, /repair: every block is whole); 1 the work
+failed; 2 the command line is
 wrong. Ctrl-C, SIGTERM or SIGHUP stops a run: a unite leaves nothing behind,
 and the program ends by that signal.
 
 Examples:
   talvosplit /split movie.mkv /media/usb cd700
   talvosplit /split backup.img /media/usb pieces:5 /dos /bat /crc
+  talvosplit /split photos.tar /media/usb 25M /rec:10
+  talvosplit /repair /media/usb/photos.tvo
   tar c photos | talvosplit /split - /media/usb 4G /dos /name:photos.tar
   talvosplit /unite /media/usb/movie.tvo - | mpv -
 )";
@@ -206,6 +221,7 @@ struct TSwitches {
     bool subWindows = false;
     bool overwrite = false;
     std::optional<std::string> name;
+    int recovery = 0;   // /rec:P
 };
 
 // Reads the switches; an argument past the positional ones that is no switch we know is
@@ -243,6 +259,17 @@ bool readSwitches(const std::vector<std::string>& args, size_t positional, size_
             switches.overwrite = true;
         else if (word.rfind("name:", 0) == 0)
             switches.name = arg.substr(6);
+        else if (word.rfind("rec:", 0) == 0) {
+            const std::string digits = word.substr(4);
+            const bool number = !digits.empty() && digits.size() <= 3
+                && digits.find_first_not_of("0123456789") == std::string::npos;
+            switches.recovery = number ? std::stoi(digits) : 0;
+            if (switches.recovery < 1 || switches.recovery > 100) {
+                error = "/rec:P takes the recovery data's share of the set in percent, from 1 to 100; '" + arg
+                    + "' is not one.";
+                return false;
+            }
+        }
         else if (pastPositions) {
             error = "unknown switch '" + arg + "'.";
             return false;
@@ -518,6 +545,7 @@ int splitCommand(const std::vector<std::string>& args)
     engine.BufferSize = 2048;
     engine.Size = blockSize;
     engine.WriteChecksums = sw.crc;
+    engine.RecoveryPercent = sw.recovery;
     // The command line never changes the medium between blocks: the whole set is flushed once
     // it is written, before the split is reported done.
     engine.FlushBlocks = TTalvoSplit::TFlushBlocks::AtEnd;
@@ -549,6 +577,9 @@ int splitCommand(const std::vector<std::string>& args)
     if (status == kDone)
         progress.finish();
     reportSplitCleanup(engine);
+    if (status == kDone && engine.RecoveryBlocksMayBeLost >= 0 && ::isatty(STDERR_FILENO) == 1)
+        fail("recovery data written: any " + std::to_string(engine.RecoveryBlocksMayBeLost)
+             + (engine.RecoveryBlocksMayBeLost == 1 ? " block" : " blocks") + " may be lost or damaged.");
     return status;
 }
 
@@ -590,7 +621,10 @@ int uniteCommand(const std::vector<std::string>& args)
     const bool toStdout = args.size() > 2 && args[2] == "-";
     if (toStdout && ::isatty(STDOUT_FILENO) == 1)
         return usage("standard output is a terminal; send the united file to a file or a pipe.");
-    if (!inputFile(first, false))
+    // A first block that is lost may come back from the set's recovery data.
+    const bool recoverable = !EntryExists(first)
+        && !RecoveryFilesBeside(ExtractFilePath(first), ChangeExt(ExtractFileName(first), "")).empty();
+    if (!recoverable && !inputFile(first, false))
         return kFailed;
     std::string folder;
     if (!toStdout && !targetFolder(args, folder))
@@ -635,6 +669,8 @@ int uniteCommand(const std::vector<std::string>& args)
         return kFailed;
     }
     progress.finish();
+    for (const std::string& line : engine.RecoveryReport)
+        fail(line);
     // The file is whole by its size, but not every block of it was checked: said, never
     // called verified. The exit status stays 0, as for a set with no checksum file at all.
     if (engine.ChecksumVerdict == TTalvoSplit::TChecksumVerdict::PartlyChecked)
@@ -672,6 +708,8 @@ int verifyCommand(const std::vector<std::string>& args)
         progress.finish();
     for (const std::string& line : engine.VerifyReport)
         fail(line);
+    for (const std::string& line : engine.RecoveryReport)
+        fail(line);
     if (engine.ChecksumVerdict == TTalvoSplit::TChecksumVerdict::PartlyChecked) {
         fail(uncheckedText(engine, first));
         std::printf("%s: every checksum there is matches, but %lld of %lld block%s unchecked; the set is not "
@@ -689,6 +727,36 @@ int verifyCommand(const std::vector<std::string>& args)
     return kDone;
 }
 
+int repairCommand(const std::vector<std::string>& args)
+{
+    TSwitches sw;
+    std::string error;
+    if (!readSwitches(args, 1, 0, sw, error))
+        return usage(error);
+    if (sw.overwrite)
+        return usage("/overwrite is a switch of /unite; /repair replaces only blocks it found damaged.");
+    const std::string& first = args[1];
+    // The block named may be the lost one; anything else at its name is refused.
+    if (EntryExists(first) && !inputFile(first, false))
+        return kFailed;
+    TTalvoSplit engine;
+    engine.SplitFileName = first;
+    TProgress progress(engine, !sw.quiet, 0, 0);
+    const int status = runEngine(engine, [&] { engine.Repair(); });
+    if (stoppedBySignal(engine))
+        return endStopped("nothing was repaired.");
+    if (status != kDone)
+        return status;
+    if (!engine.Repaired) {
+        fail("the set of '" + first + "' was not repaired.");
+        return kFailed;
+    }
+    progress.finish();
+    for (const std::string& line : engine.RecoveryReport)
+        std::printf("%s: %s\n", first.c_str(), line.c_str());
+    return kDone;
+}
+
 bool isHelp(const std::string& arg)
 {
     const std::string word = lower(arg);
@@ -703,7 +771,7 @@ bool isVersion(const std::string& arg)
 bool isKeyword(const std::string& arg)
 {
     const std::string word = lower(arg);
-    return word == "/split" || word == "/unite" || word == "/verify";
+    return word == "/split" || word == "/unite" || word == "/verify" || word == "/repair";
 }
 
 } // namespace
@@ -739,5 +807,7 @@ int RunCommandLine(const std::vector<std::string>& args)
         return uniteCommand(args);
     if (keyword == "/verify")
         return verifyCommand(args);
+    if (keyword == "/repair")
+        return repairCommand(args);
     return usage("unknown command '" + (args.empty() ? std::string() : args[0]) + "'.");
 }

@@ -13,7 +13,7 @@ packages=(
   clang libclang-rt-dev
   fontconfig fonts-dejavu-core
   shared-mime-info xdg-utils desktop-file-utils libglib2.0-bin
-  libisal-dev zlib1g-dev cksfv rhash
+  libisal-dev zlib1g-dev libssl-dev cksfv rhash par2
   libfltk1.3-dev libx11-dev libxext-dev libxft-dev libfontconfig-dev libxinerama-dev
   libxcursor-dev libxfixes-dev libxrender-dev
   xvfb xdotool g++-mingw-w64-x86-64 wine wine64

@@ -1,0 +1,470 @@
+// TTalvoSplit's use of recovery data: writing it after a split, rebuilding lost or damaged
+// blocks before a unite, checking with Verify and repairing a set in place.
+#include "Engine.h"
+
+#include "ProjectInfo.h"
+#include "Recovery.h"
+#include "SplitHlp.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+// The name the recovery files of a set start with: a first block's name without its last
+// extension ("movie.avi" of "movie.avi.001", "name" of "name.tvo"), or a recovery file's
+// own name without ".par2" and ".volN+M".
+std::string stemOf(const std::string& name)
+{
+    std::string stem = ChangeExt(name, "");
+    const std::string ext = ExtractFileExt(name);
+    if (ext.size() == 5 && (ext == ".par2" || ext == ".PAR2" || ext == ".Par2")) {
+        const std::string volume = ExtractFileExt(stem);
+        if (volume.size() > 4 && (volume.compare(0, 4, ".vol") == 0 || volume.compare(0, 4, ".VOL") == 0))
+            stem = ChangeExt(stem, "");
+    }
+    return stem;
+}
+
+bool isRecoveryFileName(const std::string& name)
+{
+    const std::string ext = ExtractFileExt(name);
+    return ext.size() == 5 && (ext[1] == 'p' || ext[1] == 'P') && (ext[2] == 'a' || ext[2] == 'A')
+        && (ext[3] == 'r' || ext[3] == 'R') && ext[4] == '2';
+}
+
+std::string blocksText(int64_t count)
+{
+    return std::to_string(count) + (count == 1 ? " block" : " blocks");
+}
+
+// "2 blocks missing, 1 damaged"
+std::string lossText(const TRecoveryScan& scan)
+{
+    std::string text;
+    if (scan.missingFiles)
+        text = blocksText(scan.missingFiles) + " missing";
+    if (scan.damagedFiles)
+        text += (text.empty() ? blocksText(scan.damagedFiles) : ", " + std::to_string(scan.damagedFiles)) + " damaged";
+    return text;
+}
+
+std::string shortText(const TRecoveryScan& scan)
+{
+    const int64_t more = scan.missingSlices - scan.recoverySlices;
+    return "the recovery data holds " + std::to_string(scan.recoverySlices) + " recovery slices where "
+        + std::to_string(scan.missingSlices) + " are needed (" + std::to_string(more) + " more would be needed)";
+}
+
+std::string capacityText(const TRecoveryScan& scan)
+{
+    return "the recovery data holds " + blocksText(scan.recoverySlices / std::max<int64_t>(scan.slicesPerBlock, 1));
+}
+
+// A folder of links to a set's files, with rebuilt files among them, removed again with it.
+class TShadowFolder {
+public:
+    ~TShadowFolder()
+    {
+        if (path.empty())
+            return;
+        for (const std::string& name : FolderEntryNames(path)) {
+            try {
+                RemoveEntry(path + name);
+            } catch (const EFileError&) {
+            }
+        }
+        try {
+            RemoveFolder(path);
+        } catch (const EFileError&) {
+        }
+    }
+    std::string path;
+};
+
+} // namespace
+
+void TTalvoSplit::removeShadowFolder(const std::string& path)
+{
+    TShadowFolder shadow;
+    shadow.path = path;
+}
+
+int64_t TTalvoSplit::RecoveryBlocksFor(int64_t blockCount, int64_t blockSize, int64_t originalSize, int percent)
+{
+    return BlocksMayBeLostFor(blockCount, blockSize, originalSize, percent);
+}
+
+bool TTalvoSplit::recoveryProgress(int64_t done, int64_t total)
+{
+    if (OnProgress)
+        OnProgress(*this, static_cast<uint16_t>(total > 0 ? done * 100 / total : 100));
+    return !Stop;
+}
+
+void TTalvoSplit::writeRecovery(const std::string& firstWritten, const std::vector<std::string>& inputs)
+{
+    using Id = TEngineMessage::Id;
+    const std::string folder = ExtractFilePath(firstWritten);
+    auto notWritten = [&](const std::string& reason) {
+        showMessage(Id::RecoveryNotWritten, "Warning",
+                    "No recovery data was written for the set '" + firstWritten + "': " + reason + ".",
+                    TMessageIcon::Warning, firstWritten);
+    };
+    std::vector<int64_t> sizes;
+    for (const std::string& input : inputs) {
+        int64_t size = 0;
+        if (ExtractFilePath(input) != folder) {
+            notWritten("its blocks are not all in one folder ('" + input + "' is elsewhere)");
+            return;
+        }
+        // A block on a medium that was swapped away is not the block written.
+        bool same = false;
+        for (const TWrittenFile& written : m_written)
+            same = same || (written.path == input && IdentityOf(input) == written.identity);
+        if (!same || !StatSize(input, size)) {
+            notWritten("the block '" + input + "' is no longer where it was written");
+            return;
+        }
+        sizes.push_back(size);
+    }
+    TRecoveryPlan plan;
+    std::string error;
+    if (!PlanRecovery(sizes, Size, RecoveryPercent, plan, error)) {
+        notWritten(error);
+        return;
+    }
+    const std::string base = ChangeExt(firstWritten, "");
+    std::vector<std::string> paths { base + ".par2" };
+    for (const auto& [first, count] : RecoveryVolumes(plan.RecoverySlices))
+        paths.push_back(RecoveryVolumeName(base, first, count, plan.RecoverySlices));
+    std::vector<TFile> files;
+    std::vector<std::string> places;
+    for (std::string path : paths) {
+        bool Continue = true;
+        if (OnNeedDisk)
+            OnNeedDisk(*this, 0, 4, path, Continue);
+        if (Stop)
+            return;
+        if (!Continue) {
+            // The recovery files belong together: one left out leaves the others of no use to
+            // say how much they protect.
+            notWritten("the recovery file '" + path + "' was not wanted");
+            return;
+        }
+        clearPlaceFor(path, true);
+        files.push_back(TFile::CreateTemporaryFor(path));
+        places.push_back(path);
+    }
+    std::vector<TFile*> outputs;
+    for (auto& file : files)
+        outputs.push_back(&file);
+    try {
+        WriteRecoveryFiles(inputs, plan, std::string("Created by Talvo split ") + TALVO_VERSION + ", " + kProjectHomePage,
+                           outputs, [this](int64_t done, int64_t total) { return recoveryProgress(done, total); });
+    } catch (const TRecoveryStopped&) {
+        for (auto& file : files)
+            if (!file.unnamed())
+                RemoveEntry(file.path());
+        return;
+    } catch (...) {
+        for (auto& file : files)
+            if (file.isOpen() && !file.unnamed()) {
+                try {
+                    RemoveEntry(file.path());
+                } catch (const EFileError&) {
+                }
+            }
+        throw;
+    }
+    for (size_t i = 0; i < files.size(); ++i) {
+        SetNewFileMode(files[i], 0);
+        if (FlushBlocks != TFlushBlocks::Never)
+            files[i].flushData();
+        const int64_t size = files[i].size();
+        PutInPlace(files[i], places[i], true);
+        m_written.push_back({ places[i], IdentityOf(places[i]), size });
+    }
+    RecoveryBlocksMayBeLost = plan.BlocksMayBeLost;
+}
+
+bool TTalvoSplit::rebuildForUnite(std::string& shadowFolder)
+{
+    using Id = TEngineMessage::Id;
+    const std::string folder = ExtractFilePath(SplitFileName);
+    const std::string name = ExtractFileName(SplitFileName);
+    par2::TRecoverySet set;
+    bool found = false;
+    std::string error;
+    if (!FindRecoverySet(folder, stemOf(name), name, set, found, error)) {
+        showMessage(Id::RecoveryUnusable, "Error",
+                    "The recovery data beside '" + SplitFileName + "' cannot be used: " + error + "; nothing was united.",
+                    TMessageIcon::Error, SplitFileName);
+        return false;
+    }
+    if (!found)
+        return true;
+    TRecoveryScan scan;
+    try {
+        scan = ScanRecoverySet(set, folder, [this](int64_t done, int64_t total) { return recoveryProgress(done, total); });
+    } catch (const TRecoveryStopped&) {
+        return false;
+    }
+    if (scan.missingFiles == 0 && scan.damagedFiles == 0)
+        return true;
+    if (!scan.repairable()) {
+        showMessage(Id::RecoveryShort, "Error",
+                    "The set '" + SplitFileName + "' has " + lossText(scan) + ", more than its recovery data can rebuild: "
+                        + shortText(scan) + "; nothing was united.",
+                    TMessageIcon::Error, SplitFileName);
+        return false;
+    }
+    for (const auto& state : scan.files)
+        if (!state.whole && EntryExists(state.path) && !FileExists(state.path)) {
+            showMessage(Id::BlockNotAFile, "Error",
+                        "The block '" + state.path + "' cannot be read: " + "it is not a regular file; nothing was united.",
+                        TMessageIcon::Error, state.path);
+            return false;
+        }
+
+    // The set's folder stays as it is: the rebuilt blocks go into a folder of their own beside
+    // the file to create (else the system's temporary folder), with links to the rest.
+    const std::string resolved = ResolvedFolder(folder.empty() ? std::string(".") : folder);
+    std::vector<std::string> places;
+    if (TargetDescriptor < 0) {
+        if (!TargetFolder.empty())
+            places.push_back(TargetFolder);
+        else if (!FileName.empty())
+            places.push_back(ExtractFilePath(FileName).empty() ? std::string(".") : ExtractFilePath(FileName));
+    }
+    const char* temporary = std::getenv("TMPDIR");
+    places.push_back(temporary && *temporary ? temporary : "/tmp");
+    auto shadow = std::make_unique<TShadowFolder>();
+    for (const std::string& place : places) {
+        try {
+            shadow->path = MakeOwnFolder(place);
+            break;
+        } catch (const EFileError&) {
+            if (&place == &places.back())
+                throw;
+        }
+    }
+    std::vector<size_t> order;
+    std::vector<TFile> rebuilt;
+    for (size_t f = 0; f < scan.files.size(); ++f) {
+        if (scan.files[f].whole)
+            continue;
+        order.push_back(f);
+        rebuilt.push_back(TFile::CreateTemporaryFor(shadow->path + scan.files[f].entry->name));
+    }
+    std::vector<TFile*> outputs;
+    for (auto& file : rebuilt)
+        outputs.push_back(&file);
+    bool done = false;
+    try {
+        done = RebuildFiles(set, scan, order, outputs,
+                            [this](int64_t d, int64_t t) { return recoveryProgress(d, t); }, error);
+    } catch (const TRecoveryStopped&) {
+        for (auto& file : rebuilt)
+            if (!file.unnamed())
+                RemoveEntry(file.path());
+        return false;
+    }
+    if (!done) {
+        for (auto& file : rebuilt)
+            if (!file.unnamed())
+                RemoveEntry(file.path());
+        showMessage(Id::RecoveryShort, "Error",
+                    "The set '" + SplitFileName + "' has " + lossText(scan) + " and they could not be rebuilt: " + error
+                        + "; nothing was united.",
+                    TMessageIcon::Error, SplitFileName);
+        return false;
+    }
+    for (size_t k = 0; k < order.size(); ++k) {
+        const auto& state = scan.files[order[k]];
+        PutInPlace(rebuilt[k], shadow->path + state.entry->name, false);
+        RecoveryReport.push_back("Block '" + state.entry->name + "' was " + (state.present ? "damaged" : "missing")
+                                 + " and was rebuilt from the recovery data.");
+    }
+    // Everything else of the set's name is linked: the other blocks, checksum, information
+    // and batch files.
+    const std::string prefix = stemOf(name) + ".";
+    for (const std::string& entry : FolderEntryNames(folder)) {
+        if (entry.compare(0, prefix.size(), prefix) != 0 || EntryExists(shadow->path + entry))
+            continue;
+        if (FileExists(folder + entry))
+            MakeLink(resolved + entry, shadow->path + entry);
+    }
+    for (const auto& state : scan.files)
+        if (state.whole && !EntryExists(shadow->path + state.entry->name))
+            MakeLink(resolved + state.entry->name, shadow->path + state.entry->name);
+    shadowFolder = shadow->path;
+    shadow->path.clear();
+    return true;
+}
+
+bool TTalvoSplit::verifyWithRecovery(bool& found)
+{
+    using Id = TEngineMessage::Id;
+    const std::string folder = ExtractFilePath(SplitFileName);
+    const std::string name = ExtractFileName(SplitFileName);
+    par2::TRecoverySet set;
+    std::string error;
+    if (!FindRecoverySet(folder, stemOf(name), name, set, found, error)) {
+        showMessage(Id::RecoveryUnusable, "Error",
+                    "The recovery data beside '" + SplitFileName + "' cannot be used: " + error + ".",
+                    TMessageIcon::Error, SplitFileName);
+        return false;
+    }
+    if (!found)
+        return true;
+    TRecoveryScan scan;
+    try {
+        scan = ScanRecoverySet(set, folder, [this](int64_t done, int64_t total) { return recoveryProgress(done, total); });
+    } catch (const TRecoveryStopped&) {
+        return false;
+    }
+    if (scan.missingFiles == 0 && scan.damagedFiles == 0) {
+        Repairable = true;
+        VerifiedBlocks = int64_t(scan.files.size());
+        return true;
+    }
+    for (const auto& state : scan.files) {
+        if (!state.present)
+            VerifyReport.push_back("Block '" + state.entry->name + "' is missing.");
+        else if (!state.whole)
+            VerifyReport.push_back("Block '" + state.entry->name + "' is damaged: its checksum does not match.");
+    }
+    Repairable = scan.repairable();
+    RecoveryReport.push_back(Repairable ? lossText(scan) + "; repairable: " + capacityText(scan) + "."
+                                      : lossText(scan) + "; not repairable: " + shortText(scan) + ".");
+    ChecksumVerdict = TChecksumVerdict::Damaged;
+    return false;
+}
+
+void TTalvoSplit::Repair()
+{
+    using Id = TEngineMessage::Id;
+    Stop = false;
+    RecoveryReport.clear();
+    Repaired = false;
+    const std::string folder = ExtractFilePath(SplitFileName);
+    const std::string name = ExtractFileName(SplitFileName);
+    par2::TRecoverySet set;
+    bool found = false;
+    std::string error;
+    const bool fromRecoveryFile = isRecoveryFileName(name);
+    // From a recovery file, its own set (any file it protects will do); from a block, the set that
+    // protects it.
+    std::string protectedName = name;
+    if (fromRecoveryFile) {
+        if (!FileExists(SplitFileName)) {
+            showMessage(Id::InputFileMissing, "Error", "Input file '" + SplitFileName + "' does not exist.",
+                        TMessageIcon::Error, SplitFileName);
+            return;
+        }
+        for (const auto& candidate : par2::ReadRecoveryFiles({ SplitFileName }))
+            for (const auto& [id, file] : candidate.files)
+                if (file.described && protectedName == name)
+                    protectedName = file.name;
+    }
+    if (!FindRecoverySet(folder, stemOf(name), protectedName, set, found, error)) {
+        showMessage(Id::RecoveryUnusable, "Error",
+                    "The recovery data of '" + SplitFileName + "' cannot be used: " + error + "; nothing was repaired.",
+                    TMessageIcon::Error, SplitFileName);
+        return;
+    }
+    if (!found) {
+        showMessage(Id::NoRecoveryData, "Error",
+                    "There is no recovery data (.par2) for '" + SplitFileName + "' beside it; nothing was repaired.",
+                    TMessageIcon::Error, SplitFileName);
+        return;
+    }
+    TRecoveryScan scan;
+    try {
+        scan = ScanRecoverySet(set, folder, [this](int64_t done, int64_t total) { return recoveryProgress(done, total); });
+    } catch (const TRecoveryStopped&) {
+        return;
+    }
+    if (scan.missingFiles == 0 && scan.damagedFiles == 0) {
+        Repaired = true;
+        RecoveryReport.push_back("All " + blocksText(int64_t(scan.files.size())) + " the recovery data protects are whole; "
+                                 "nothing needed repair.");
+        return;
+    }
+    if (!scan.repairable()) {
+        showMessage(Id::RecoveryShort, "Error",
+                    "The set has " + lossText(scan) + ", more than its recovery data can rebuild: " + shortText(scan)
+                        + "; nothing was repaired.",
+                    TMessageIcon::Error, SplitFileName);
+        return;
+    }
+    std::vector<size_t> order;
+    for (size_t f = 0; f < scan.files.size(); ++f) {
+        const auto& state = scan.files[f];
+        if (state.whole)
+            continue;
+        if (EntryExists(state.path) && !FileExists(state.path)) {
+            showMessage(Id::BlockNotAFile, "Error",
+                        "The block '" + state.path + "' cannot be repaired: something other than a file stands at its "
+                        "name; nothing was repaired.", TMessageIcon::Error, state.path);
+            return;
+        }
+        order.push_back(f);
+    }
+    std::vector<TFile> rebuilt;
+    for (size_t f : order)
+        rebuilt.push_back(TFile::CreateTemporaryFor(scan.files[f].path));
+    std::vector<TFile*> outputs;
+    for (auto& file : rebuilt)
+        outputs.push_back(&file);
+    auto discard = [&] {
+        for (auto& file : rebuilt)
+            if (file.isOpen() && !file.unnamed()) {
+                try {
+                    RemoveEntry(file.path());
+                } catch (const EFileError&) {
+                }
+            }
+    };
+    bool done = false;
+    try {
+        done = RebuildFiles(set, scan, order, outputs, [this](int64_t d, int64_t t) { return recoveryProgress(d, t); },
+                            error);
+    } catch (const TRecoveryStopped&) {
+        discard();
+        return;
+    } catch (...) {
+        discard();
+        throw;
+    }
+    if (!done) {
+        discard();
+        showMessage(Id::RecoveryShort, "Error",
+                    "The set has " + lossText(scan) + " and they could not be rebuilt: " + error + "; nothing was repaired.",
+                    TMessageIcon::Error, SplitFileName);
+        return;
+    }
+    // Each file takes its place only while its name still holds what the scan saw there.
+    for (size_t k = 0; k < order.size(); ++k) {
+        const auto& state = scan.files[order[k]];
+        const FileIdentity now = EntryIdentityOf(state.path);
+        if (state.present ? !(now == state.identity) && !(IdentityOf(state.path) == state.identity) : now.valid) {
+            discard();
+            showMessage(Id::RecoveryChanged, "Error",
+                        "The block '" + state.path + "' changed while the set was repaired; it was left as it is.",
+                        TMessageIcon::Error, state.path);
+            return;
+        }
+    }
+    for (size_t k = 0; k < order.size(); ++k) {
+        const auto& state = scan.files[order[k]];
+        SetNewFileMode(rebuilt[k], 0);
+        rebuilt[k].flushData();
+        PutInPlace(rebuilt[k], state.path, state.present);
+        RecoveryReport.push_back("Block '" + state.entry->name + "' was " + (state.present ? "damaged" : "missing")
+                                 + " and was rebuilt from the recovery data.");
+    }
+    Repaired = true;
+}

@@ -1,0 +1,453 @@
+#include "Par2Format.h"
+
+#include "ChecksumFiles.h"
+#include "FileLayer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+
+namespace par2 {
+
+namespace {
+
+constexpr char kMagic[8] = { 'P', 'A', 'R', '2', '\0', 'P', 'K', 'T' };
+
+const char* typeBytes(TPacketType type)
+{
+    switch (type) {
+    case TPacketType::Main: return "PAR 2.0\0Main\0\0\0\0";
+    case TPacketType::FileDesc: return "PAR 2.0\0FileDesc";
+    case TPacketType::Ifsc: return "PAR 2.0\0IFSC\0\0\0\0";
+    case TPacketType::RecvSlic: return "PAR 2.0\0RecvSlic";
+    case TPacketType::Creator: return "PAR 2.0\0Creator\0";
+    case TPacketType::Other: break;
+    }
+    return "PAR 2.0\0Unknown\0";
+}
+
+TPacketType typeOf(const unsigned char* bytes)
+{
+    for (TPacketType type : { TPacketType::Main, TPacketType::FileDesc, TPacketType::Ifsc, TPacketType::RecvSlic,
+                              TPacketType::Creator })
+        if (std::memcmp(bytes, typeBytes(type), 16) == 0)
+            return type;
+    return TPacketType::Other;
+}
+
+void putU32(std::string& out, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+void putU64(std::string& out, uint64_t value)
+{
+    for (int i = 0; i < 8; ++i)
+        out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+void putDigest(std::string& out, const TMd5Digest& digest)
+{
+    out.append(reinterpret_cast<const char*>(digest.data()), digest.size());
+}
+
+uint32_t getU32(const unsigned char* at)
+{
+    return uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
+}
+
+uint64_t getU64(const unsigned char* at)
+{
+    return uint64_t(getU32(at)) | uint64_t(getU32(at + 4)) << 32;
+}
+
+TMd5Digest getDigest(const unsigned char* at)
+{
+    TMd5Digest digest;
+    std::memcpy(digest.data(), at, digest.size());
+    return digest;
+}
+
+std::string hexOf(const TMd5Digest& digest)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    for (uint8_t byte : digest) {
+        text.push_back(digits[byte >> 4]);
+        text.push_back(digits[byte & 15]);
+    }
+    return text;
+}
+
+void padTo4(std::string& text)
+{
+    while (text.size() % 4)
+        text.push_back('\0');
+}
+
+// Reads the packets of one file into sets.
+class TPacketReader {
+public:
+    TPacketReader(const std::string& path, std::map<TMd5Digest, TRecoverySet>& sets)
+        : m_path(path), m_file(TFile::OpenRead(path)), m_size(m_file.size()), m_sets(sets)
+    {
+    }
+
+    void readAll()
+    {
+        int64_t at = 0;
+        while (at + kHeaderSize <= m_size) {
+            unsigned char head[kHeaderSize];
+            if (m_file.readAt(head, kHeaderSize, at) < kHeaderSize)
+                return;
+            const uint64_t length = getU64(head + 8);
+            if (std::memcmp(head, kMagic, 8) != 0 || length < uint64_t(kHeaderSize) || length % 4
+                || length > uint64_t(m_size - at) || !packetSound(head, at, int64_t(length))) {
+                // Damage: look for the next packet from the next byte on.
+                at = nextMagic(at + 1);
+                continue;
+            }
+            take(head, at, int64_t(length));
+            at += int64_t(length);
+        }
+    }
+
+private:
+    // Whether the packet's MD5 holds; a small packet's body is kept in m_body.
+    bool packetSound(const unsigned char* head, int64_t at, int64_t length)
+    {
+        const TPacketType type = typeOf(head + 48);
+        const bool small = type != TPacketType::RecvSlic;
+        if (small && length - kHeaderSize > kMaxSmallPacket)
+            return false;
+        TMd5 md5;
+        md5.update(head + 32, 32);
+        m_body.clear();
+        std::vector<char> buffer(static_cast<size_t>(std::min<int64_t>(length - kHeaderSize, 1 << 20)));
+        int64_t done = 0;
+        while (done < length - kHeaderSize) {
+            const int64_t part = std::min<int64_t>(int64_t(buffer.size()), length - kHeaderSize - done);
+            if (m_file.readAt(buffer.data(), part, at + kHeaderSize + done) < part)
+                return false;
+            md5.update(buffer.data(), size_t(part));
+            if (small)
+                m_body.append(buffer.data(), size_t(part));
+            else if (done == 0)
+                m_body.assign(buffer.data(), size_t(std::min<int64_t>(part, 4)));
+            done += part;
+        }
+        return md5.finish() == getDigest(head + 16);
+    }
+
+    int64_t nextMagic(int64_t from)
+    {
+        std::vector<char> buffer(1 << 16);
+        while (from + 8 <= m_size) {
+            const int64_t got = m_file.readAt(buffer.data(), int64_t(buffer.size()), from);
+            if (got < 8)
+                break;
+            const auto end = buffer.begin() + got;
+            const auto hit = std::search(buffer.begin(), end, kMagic, kMagic + 8);
+            if (hit != end)
+                return from + (hit - buffer.begin());
+            from += got - 7;
+        }
+        return m_size;
+    }
+
+    void take(const unsigned char* head, int64_t at, int64_t length)
+    {
+        const TMd5Digest setId = getDigest(head + 32);
+        TRecoverySet& set = m_sets[setId];
+        set.id = setId;
+        const auto* body = reinterpret_cast<const unsigned char*>(m_body.data());
+        const size_t size = m_body.size();
+        auto fault = [&](const std::string& what) {
+            if (set.error.empty())
+                set.error = "'" + ExtractName() + "' " + what;
+        };
+        switch (typeOf(head + 48)) {
+        case TPacketType::Main: {
+            if (size < 12 || (size - 12) % 16) {
+                fault("holds a main packet of a length no main packet has");
+                return;
+            }
+            const uint64_t sliceSize = getU64(body);
+            const uint64_t count = getU32(body + 8);
+            const uint64_t ids = (size - 12) / 16;
+            if (count > ids) {
+                fault("lists " + std::to_string(count) + " files in a main packet that has room for " + std::to_string(ids));
+                return;
+            }
+            std::vector<TMd5Digest> recovery;
+            std::vector<TMd5Digest> other;
+            for (uint64_t i = 0; i < ids; ++i)
+                (i < count ? recovery : other).push_back(getDigest(body + 12 + 16 * i));
+            if (set.hasMain) {
+                if (set.sliceSize != sliceSize || set.recoveryIds != recovery || set.otherIds != other)
+                    fault("holds two different main packets for one recovery set");
+                return;
+            }
+            set.hasMain = true;
+            set.sliceSize = sliceSize;
+            set.recoveryIds = std::move(recovery);
+            set.otherIds = std::move(other);
+            return;
+        }
+        case TPacketType::FileDesc: {
+            if (size < 56) {
+                fault("holds a file description too short to be one");
+                return;
+            }
+            TFileEntry entry;
+            entry.id = getDigest(body);
+            entry.hash = getDigest(body + 16);
+            entry.hash16k = getDigest(body + 32);
+            entry.length = getU64(body + 48);
+            entry.name.assign(m_body, 56, std::string::npos);
+            while (!entry.name.empty() && entry.name.back() == '\0')
+                entry.name.pop_back();
+            TFileEntry& known = set.files[entry.id];
+            if (known.described) {
+                if (known.hash != entry.hash || known.hash16k != entry.hash16k || known.length != entry.length
+                    || known.name != entry.name)
+                    fault("describes one file in two different ways");
+                return;
+            }
+            known.id = entry.id;
+            known.hash = entry.hash;
+            known.hash16k = entry.hash16k;
+            known.length = entry.length;
+            known.name = std::move(entry.name);
+            known.described = true;
+            return;
+        }
+        case TPacketType::Ifsc: {
+            if (size < 16 || (size - 16) % 20) {
+                fault("holds slice checksums of a length no such packet has");
+                return;
+            }
+            std::vector<TSliceCheck> slices((size - 16) / 20);
+            for (size_t i = 0; i < slices.size(); ++i) {
+                slices[i].md5 = getDigest(body + 16 + 20 * i);
+                slices[i].crc = getU32(body + 32 + 20 * i);
+            }
+            TFileEntry& known = set.files[getDigest(body)];
+            known.id = getDigest(body);
+            if (known.hasSlices) {
+                if (known.slices != slices)
+                    fault("holds two different slice checksum lists for one file");
+                return;
+            }
+            known.slices = std::move(slices);
+            known.hasSlices = true;
+            return;
+        }
+        case TPacketType::RecvSlic: {
+            if (length < kHeaderSize + 4) {
+                fault("holds a recovery slice too short to be one");
+                return;
+            }
+            const uint32_t exponent = getU32(body) % 65535;
+            for (const auto& slice : set.recovery)
+                if (slice.exponent == exponent)
+                    return;
+            set.recovery.push_back({ m_path, at + kHeaderSize + 4, length - kHeaderSize - 4, exponent });
+            return;
+        }
+        case TPacketType::Creator:
+            if (set.creator.empty()) {
+                set.creator = m_body;
+                while (!set.creator.empty() && set.creator.back() == '\0')
+                    set.creator.pop_back();
+            }
+            return;
+        case TPacketType::Other:
+            return;
+        }
+    }
+
+    std::string ExtractName() const
+    {
+        const auto slash = m_path.find_last_of(kPathDelimiters);
+        return slash == std::string::npos ? m_path : m_path.substr(slash + 1);
+    }
+
+    std::string m_path;
+    TFile m_file;
+    int64_t m_size;
+    std::map<TMd5Digest, TRecoverySet>& m_sets;
+    std::string m_body;
+};
+
+} // namespace
+
+std::string MainBody(uint64_t sliceSize, const std::vector<TMd5Digest>& sortedRecoveryIds)
+{
+    std::string body;
+    putU64(body, sliceSize);
+    putU32(body, static_cast<uint32_t>(sortedRecoveryIds.size()));
+    for (const auto& id : sortedRecoveryIds)
+        putDigest(body, id);
+    return body;
+}
+
+std::string FileDescBody(const TFileEntry& file)
+{
+    std::string body;
+    putDigest(body, file.id);
+    putDigest(body, file.hash);
+    putDigest(body, file.hash16k);
+    putU64(body, file.length);
+    body += file.name;
+    padTo4(body);
+    return body;
+}
+
+std::string IfscBody(const TFileEntry& file)
+{
+    std::string body;
+    putDigest(body, file.id);
+    for (const auto& slice : file.slices) {
+        putDigest(body, slice.md5);
+        putU32(body, slice.crc);
+    }
+    return body;
+}
+
+std::string CreatorBody(const std::string& text)
+{
+    std::string body = text;
+    padTo4(body);
+    return body;
+}
+
+std::string Packet(const TMd5Digest& setId, TPacketType type, const std::string& body)
+{
+    std::string tail;
+    putDigest(tail, setId);
+    tail.append(typeBytes(type), 16);
+    tail += body;
+    std::string packet(kMagic, 8);
+    putU64(packet, uint64_t(kHeaderSize - 32 + tail.size()));
+    putDigest(packet, TMd5::Of(tail.data(), tail.size()));
+    return packet + tail;
+}
+
+std::string RecoverySliceHead(const TMd5Digest& setId, uint32_t exponent, uint64_t sliceSize,
+                              const TMd5Digest& packetMd5)
+{
+    std::string head(kMagic, 8);
+    putU64(head, uint64_t(kHeaderSize) + 4 + sliceSize);
+    putDigest(head, packetMd5);
+    putDigest(head, setId);
+    head.append(typeBytes(TPacketType::RecvSlic), 16);
+    putU32(head, exponent);
+    return head;
+}
+
+void StartRecoverySliceMd5(TMd5& md5, const TMd5Digest& setId, uint32_t exponent)
+{
+    std::string start;
+    putDigest(start, setId);
+    start.append(typeBytes(TPacketType::RecvSlic), 16);
+    putU32(start, exponent);
+    md5.update(start.data(), start.size());
+}
+
+TMd5Digest FileIdOf(const TMd5Digest& hash16k, uint64_t length, const std::string& name)
+{
+    std::string bytes;
+    putDigest(bytes, hash16k);
+    putU64(bytes, length);
+    bytes += name;
+    return TMd5::Of(bytes.data(), bytes.size());
+}
+
+int64_t SliceCountOf(uint64_t length, uint64_t sliceSize)
+{
+    return sliceSize == 0 ? 0 : int64_t(length / sliceSize + (length % sliceSize != 0));
+}
+
+std::vector<TRecoverySet> ReadRecoveryFiles(const std::vector<std::string>& paths)
+{
+    std::map<TMd5Digest, TRecoverySet> sets;
+    for (const auto& path : paths)
+        TPacketReader(path, sets).readAll();
+    std::vector<TRecoverySet> result;
+    for (auto& [id, set] : sets)
+        result.push_back(std::move(set));
+    return result;
+}
+
+bool CheckRecoverySet(const TRecoverySet& set, std::string& error)
+{
+    if (!set.error.empty()) {
+        error = set.error;
+        return false;
+    }
+    if (!set.hasMain) {
+        error = "no main packet survives";
+        return false;
+    }
+    if (set.sliceSize == 0 || set.sliceSize % 4 || set.sliceSize > kMaxSliceSize) {
+        error = "the slice size " + std::to_string(set.sliceSize) + " is not a positive multiple of 4 up to "
+            + std::to_string(kMaxSliceSize);
+        return false;
+    }
+    if (set.recoveryIds.empty()) {
+        error = "it protects no file";
+        return false;
+    }
+    int64_t slices = 0;
+    std::set<std::string> names;
+    std::set<TMd5Digest> ids;
+    for (const auto& id : set.recoveryIds) {
+        if (!ids.insert(id).second) {
+            error = "the file " + hexOf(id) + " is listed twice";
+            return false;
+        }
+        const auto found = set.files.find(id);
+        if (found == set.files.end() || !found->second.described) {
+            error = "the description of file " + hexOf(id) + " is missing or damaged";
+            return false;
+        }
+        const TFileEntry& file = found->second;
+        if (!IsPlainFileName(file.name)) {
+            error = "the name '" + WithControlsEscaped(file.name) + "' would not stay in the folder";
+            return false;
+        }
+        if (!names.insert(file.name).second) {
+            error = "the name '" + WithControlsEscaped(file.name) + "' is listed twice";
+            return false;
+        }
+        if (FileIdOf(file.hash16k, file.length, file.name) != file.id) {
+            error = "the file id of '" + WithControlsEscaped(file.name) + "' does not match its name and size";
+            return false;
+        }
+        if (file.length > uint64_t(INT64_MAX)) {
+            error = "'" + WithControlsEscaped(file.name) + "' is recorded with an impossible size";
+            return false;
+        }
+        const int64_t count = SliceCountOf(file.length, set.sliceSize);
+        if (!file.hasSlices || int64_t(file.slices.size()) != count) {
+            error = "the slice checksums of '" + WithControlsEscaped(file.name) + "' are missing, damaged or of the wrong count";
+            return false;
+        }
+        slices += count;
+        if (slices > kMaxInputSlices) {
+            error = "it divides its files into more than " + std::to_string(kMaxInputSlices) + " slices";
+            return false;
+        }
+    }
+    for (const auto& slice : set.recovery)
+        if (uint64_t(slice.dataLength) != set.sliceSize) {
+            error = "a recovery slice holds " + std::to_string(slice.dataLength) + " bytes where the slices hold "
+                + std::to_string(set.sliceSize);
+            return false;
+        }
+    return true;
+}
+
+} // namespace par2
