@@ -3,6 +3,7 @@
 #include "Checksum.h"
 #include "ChecksumFiles.h"
 #include "Gf16.h"
+#include "Md5Lanes.h"
 #include "SplitHlp.h"
 
 #include <algorithm>
@@ -197,59 +198,166 @@ void combineSlices(const std::vector<TSliceSource>& sources, const std::vector<T
     }
 }
 
-// Hashes one file as a recovery set describes it.
-par2::TFileEntry describeFile(const std::string& path, uint64_t sliceSize, TSharedProgress& shared, bool report)
-{
-    TFile file = TFile::OpenRead(path);
-    par2::TFileEntry entry;
-    entry.name = ExtractFileName(path);
-    entry.length = uint64_t(file.size());
-    entry.described = entry.hasSlices = true;
-    TMd5 whole;
-    TMd5 head;
-    TMd5 slice;
-    uint32_t sliceCrc = 0;
-    uint64_t inSlice = 0;
-    uint64_t done = 0;
-    std::vector<char> buffer(static_cast<size_t>(kReadChunk));
-    for (;;) {
-        const int64_t got = file.read(buffer.data(), kReadChunk);
-        if (got <= 0)
-            break;
-        whole.update(buffer.data(), size_t(got));
-        if (done < 16384)
-            head.update(buffer.data(), size_t(std::min<uint64_t>(uint64_t(got), 16384 - done)));
-        int64_t at = 0;
-        while (at < got) {
-            const int64_t part = int64_t(std::min<uint64_t>(uint64_t(got - at), sliceSize - inSlice));
-            slice.update(buffer.data() + at, size_t(part));
-            sliceCrc = Crc32Update(sliceCrc, buffer.data() + at, size_t(part));
-            inSlice += uint64_t(part);
-            at += part;
-            if (inSlice == sliceSize) {
-                entry.slices.push_back({ slice.finish(), sliceCrc });
-                sliceCrc = 0;
-                inSlice = 0;
-            }
+// The checksums a recovery set records of its files: each file's MD5 (and of its first 16 KiB)
+// and each slice's MD5 and CRC-32, the slice padded with zeros. Slices and files are hashed
+// as many at once as the MD5 kernel has lanes, on every core.
+class THasher {
+public:
+    THasher(const std::vector<std::string>& paths, uint64_t sliceSize, TSharedProgress& shared)
+        : m_sliceSize(int64_t(sliceSize)), m_shared(shared)
+    {
+        m_files.reserve(paths.size());
+        for (const auto& path : paths) {
+            m_files.push_back(TFile::OpenRead(path));
+            par2::TFileEntry entry;
+            entry.name = ExtractFileName(path);
+            entry.length = uint64_t(m_files.back().size());
+            entry.described = entry.hasSlices = true;
+            entry.slices.resize(size_t(par2::SliceCountOf(entry.length, sliceSize)));
+            for (size_t j = 0; j < entry.slices.size(); ++j)
+                m_slices.push_back({ m_entries.size(), j });
+            m_entries.push_back(std::move(entry));
         }
-        done += uint64_t(got);
-        shared.add(got);
-        if (report)
-            shared.report();
-        if (shared.stopped())
-            return entry;
     }
-    if (done != entry.length)
-        throw EFileError(EFileError::Kind::Read, path, "The file changed while its recovery data was made.");
-    if (inSlice) {
-        slice.updateZeros(size_t(sliceSize - inSlice));
-        entry.slices.push_back({ slice.finish(), crcOfZeros(sliceCrc, sliceSize - inSlice) });
+
+    std::vector<par2::TFileEntry> run()
+    {
+        const size_t width = std::max<size_t>(1, md5lanes::Width());
+        std::vector<std::pair<bool, size_t>> work;   // (slices?, first) groups of width
+        for (size_t i = 0; i < m_slices.size(); i += width)
+            work.emplace_back(true, i);
+        for (size_t i = 0; i < m_entries.size(); i += width)
+            work.emplace_back(false, i);
+        std::atomic<size_t> next { 0 };
+        runThreads(threadCount(work.size()), [&](int t) {
+            for (size_t w = next++; w < work.size() && !m_shared.stopped(); w = next++) {
+                const auto [slices, first] = work[w];
+                if (slices)
+                    hashSlices(first, std::min(width, m_slices.size() - first), t == 0);
+                else
+                    hashFiles(first, std::min(width, m_entries.size() - first), t == 0);
+            }
+        });
+        m_shared.check();
+        for (auto& entry : m_entries)
+            entry.id = par2::FileIdOf(entry.hash16k, entry.length, entry.name);
+        return std::move(m_entries);
     }
-    entry.hash = whole.finish();
-    entry.hash16k = head.finish();
-    entry.id = par2::FileIdOf(entry.hash16k, entry.length, entry.name);
-    return entry;
-}
+
+private:
+    static constexpr int64_t kChunk = 256 << 10;   // a multiple of 64
+
+    void read(size_t file, char* into, int64_t at, int64_t count)
+    {
+        if (count > 0 && m_files[file].readAt(into, count, at) < count)
+            throw EFileError(EFileError::Kind::Read, m_files[file].path(),
+                             "The file changed while its recovery data was made.");
+    }
+
+    void hashSlices(size_t first, size_t lanes, bool report)
+    {
+        std::vector<char> buffers(size_t(kChunk) * lanes);
+        std::vector<const uint8_t*> data(lanes);
+        std::vector<md5lanes::TState> states(lanes);
+        std::vector<uint32_t> crcs(lanes, 0);
+        for (int64_t at = 0; at < m_sliceSize; at += kChunk) {
+            const int64_t take = std::min(kChunk, m_sliceSize - at);
+            for (size_t l = 0; l < lanes; ++l) {
+                const auto [file, slice] = m_slices[first + l];
+                char* buffer = buffers.data() + l * size_t(kChunk);
+                const int64_t start = int64_t(slice) * m_sliceSize + at;
+                const int64_t valid = std::clamp<int64_t>(int64_t(m_entries[file].length) - start, 0, take);
+                read(file, buffer, start, valid);
+                std::memset(buffer + valid, 0, size_t(take - valid));
+                crcs[l] = Crc32Update(crcs[l], buffer, size_t(take));
+                data[l] = reinterpret_cast<const uint8_t*>(buffer);
+                m_shared.add(valid);
+            }
+            md5lanes::Compress(states.data(), data.data(), lanes, size_t(take / 64));
+            if (at + take == m_sliceSize)
+                for (size_t l = 0; l < lanes; ++l) {
+                    const auto [file, slice] = m_slices[first + l];
+                    m_entries[file].slices[slice] = { md5lanes::Finish(states[l], data[l] + take / 64 * 64,
+                                                                       size_t(take % 64), uint64_t(m_sliceSize)),
+                                                      crcs[l] };
+                }
+            if (report)
+                m_shared.report();
+            if (m_shared.stopped())
+                return;
+        }
+    }
+
+    void hashFiles(size_t first, size_t lanes, bool report)
+    {
+        std::vector<char> buffers(size_t(kChunk) * lanes);
+        std::vector<char> idle(size_t(kChunk), 0);
+        std::vector<const uint8_t*> data(lanes);
+        std::vector<md5lanes::TState> states(lanes);
+        int64_t longest = 0;
+        for (size_t l = 0; l < lanes; ++l)
+            longest = std::max(longest, int64_t(m_entries[first + l].length));
+        // The first step ends at 16 KiB, where the MD5 of the file's head is taken.
+        for (int64_t at = 0, take = std::min<int64_t>(16384, kChunk); at <= longest; at += take, take = kChunk) {
+            // Lanes that end within this step take only their whole blocks with the others;
+            // lanes already ended read zeros and are not looked at again.
+            int64_t common = take / 64;
+            for (size_t l = 0; l < lanes; ++l) {
+                const int64_t left = int64_t(m_entries[first + l].length) - at;
+                if (left >= 0)
+                    common = std::min(common, std::min(left, take) / 64);
+            }
+            std::vector<md5lanes::TState> saved = states;
+            for (size_t l = 0; l < lanes; ++l) {
+                const int64_t left = int64_t(m_entries[first + l].length) - at;
+                char* buffer = buffers.data() + l * size_t(kChunk);
+                if (left < 0) {
+                    data[l] = reinterpret_cast<const uint8_t*>(idle.data());
+                    continue;
+                }
+                read(first + l, buffer, at, std::min(left, take));
+                data[l] = reinterpret_cast<const uint8_t*>(buffer);
+                m_shared.add(std::min(left, take));
+            }
+            md5lanes::Compress(states.data(), data.data(), lanes, size_t(common));
+            for (size_t l = 0; l < lanes; ++l) {
+                par2::TFileEntry& entry = m_entries[first + l];
+                const int64_t left = int64_t(entry.length) - at;
+                if (left < 0) {
+                    states[l] = saved[l];
+                    continue;
+                }
+                const int64_t got = std::min(left, take);
+                const int64_t whole = got / 64;
+                if (whole > common)
+                    md5lanes::Compress(&states[l], &data[l], 1, size_t(whole - common));
+                if (at + 16384 == at + take && at == 0 && left >= 16384)
+                    entry.hash16k = md5lanes::Finish(states[l], nullptr, 0, 16384);
+                if (left <= take) {
+                    entry.hash = md5lanes::Finish(states[l], data[l] + whole * 64, size_t(got % 64), entry.length);
+                    if (entry.length < 16384)
+                        entry.hash16k = entry.hash;
+                    // Ended: from the next step on this lane is idle.
+                }
+            }
+            // A lane that ended exactly at a step's end still has an empty last step to skip.
+            if (report)
+                m_shared.report();
+            if (m_shared.stopped())
+                return;
+        }
+    }
+
+    struct TSliceRef {
+        size_t file;
+        size_t slice;
+    };
+    int64_t m_sliceSize;
+    TSharedProgress& m_shared;
+    std::vector<TFile> m_files;
+    std::vector<par2::TFileEntry> m_entries;
+    std::vector<TSliceRef> m_slices;
+};
 
 TMd5Digest md5OfFile(const TFile& file, int64_t length)
 {
@@ -391,15 +499,10 @@ void WriteRecoveryFiles(const std::vector<std::string>& inputs, const TRecoveryP
             total += size;
     }
     // The files' checksums first: the order of the slices follows the files' ids.
-    std::vector<par2::TFileEntry> entries(inputs.size());
+    std::vector<par2::TFileEntry> entries;
     {
-        TSharedProgress shared(progress, total * 2);
-        std::atomic<size_t> next { 0 };
-        runThreads(threadCount(inputs.size()), [&](int t) {
-            for (size_t i = next++; i < inputs.size() && !shared.stopped(); i = next++)
-                entries[i] = describeFile(inputs[i], s, shared, t == 0);
-        });
-        shared.check();
+        TSharedProgress shared(progress, total * 3);
+        entries = THasher(inputs, s, shared).run();
     }
     std::vector<size_t> order(entries.size());
     for (size_t i = 0; i < order.size(); ++i)
@@ -451,7 +554,7 @@ void WriteRecoveryFiles(const std::vector<std::string>& inputs, const TRecoveryP
             coefficients[i * K + k] = gf16::Coefficient(uint32_t(i), uint32_t(k));
     // Progress runs on from the hashing's half.
     const TRecoveryProgress second = [&](int64_t done, int64_t) {
-        return !progress || progress(total + done * total / std::max<int64_t>(total, 1), total * 2);
+        return !progress || progress(2 * total + done, total * 3);
     };
     combineSlices(sources, targets, coefficients, int64_t(s), second);
 
