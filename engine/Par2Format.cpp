@@ -12,6 +12,8 @@ namespace par2 {
 namespace {
 
 constexpr char kMagic[8] = { 'P', 'A', 'R', '2', '\0', 'P', 'K', 'T' };
+// Packets kept in memory while reading, over all files read together.
+constexpr int64_t kMaxKeptPackets = int64_t(256) << 20;
 
 const char* typeBytes(TPacketType type)
 {
@@ -89,8 +91,8 @@ void padTo4(std::string& text)
 // Reads the packets of one file into sets.
 class TPacketReader {
 public:
-    TPacketReader(const std::string& path, std::map<TMd5Digest, TRecoverySet>& sets)
-        : m_path(path), m_file(TFile::OpenRead(path)), m_size(m_file.size()), m_sets(sets)
+    TPacketReader(const std::string& path, std::map<TMd5Digest, TRecoverySet>& sets, int64_t& kept)
+        : m_path(path), m_file(TFile::OpenRead(path)), m_size(m_file.size()), m_sets(sets), m_kept(kept)
     {
     }
 
@@ -158,6 +160,12 @@ private:
 
     void take(const unsigned char* head, int64_t at, int64_t length)
     {
+        // What packets describe is held in memory: more than any recovery set of 32768 files
+        // can need is refused, however the file was made.
+        m_kept += int64_t(m_body.size());
+        if (m_kept > kMaxKeptPackets)
+            throw EFileError(EFileError::Kind::Read, m_path,
+                             "The recovery file holds more packets than any recovery set needs.");
         const TMd5Digest setId = getDigest(head + 32);
         TRecoverySet& set = m_sets[setId];
         set.id = setId;
@@ -278,6 +286,7 @@ private:
     TFile m_file;
     int64_t m_size;
     std::map<TMd5Digest, TRecoverySet>& m_sets;
+    int64_t& m_kept;
     std::string m_body;
 };
 
@@ -373,8 +382,9 @@ int64_t SliceCountOf(uint64_t length, uint64_t sliceSize)
 std::vector<TRecoverySet> ReadRecoveryFiles(const std::vector<std::string>& paths)
 {
     std::map<TMd5Digest, TRecoverySet> sets;
+    int64_t kept = 0;
     for (const auto& path : paths)
-        TPacketReader(path, sets).readAll();
+        TPacketReader(path, sets, kept).readAll();
     std::vector<TRecoverySet> result;
     for (auto& [id, set] : sets)
         result.push_back(std::move(set));

@@ -142,6 +142,7 @@ void RunController::work()
                 engine.StubSize = QFileInfo(request.stubFile).size();
             }
             engine.WriteChecksums = request.checksums;
+            engine.RecoveryPercent = request.recovery;
             // A medium that may be taken out after a next-disk request gets each block on the
             // disk before that request; elsewhere one flush of the whole set before "completed"
             // costs far less (one journal commit instead of one a block).
@@ -210,6 +211,9 @@ void RunController::onFinished()
         result.removedStaleFiles << fromEnginePath(file);
     for (const std::string& line : engine.VerifyReport)
         result.verifyReport << fromEngineText(line);
+    for (const std::string& line : engine.RecoveryReport)
+        result.recoveryReport << fromEngineText(line);
+    result.recoveryBlocks = engine.RecoveryBlocksMayBeLost;
     m_thread->deleteLater();
     m_thread = nullptr;
     m_engine.reset();
@@ -254,9 +258,9 @@ void RunController::needDisk(TTalvoSplit&, int32_t diskId, int32_t numOfDisks, s
     // The volume that will hold the file: the target folder, or where an earlier answer moved it.
     const QString folder = fromEnginePath(ExtractFilePath(enginePath));
     const std::string extension = ExtractFileExt(enginePath);
-    if (splitting && n == 0 && (extension == ".crc" || extension == ".sfv")) {
-        // The checksum files come after a whole set: skipping them aborts nothing. Both are
-        // asked for once, and the second goes where the first went.
+    if (splitting && n == 0 && (extension == ".crc" || extension == ".sfv" || extension == ".par2")) {
+        // The checksum and recovery files come after a whole set: skipping them aborts
+        // nothing. They are asked for once, and the others go where the first went.
         goOn = true;
         if (m_checksumsAnswered) {
             goOn = !m_checksumFolder.isEmpty();

@@ -38,6 +38,7 @@ struct RunRequest {
     int bufferSize = 0;
     bool batch = false;      // split: write the batch file (DOS and WinSplit sets)
     bool checksums = false;  // split: write the checksum files
+    int recovery = 0;        // split: recovery data of this percentage of the set (0: none)
     std::string comment;     // split: the comment as the header stores it (UTF-8)
     QString stubFile;        // split: the stub program of a self-uniting set
     bool replace = false;    // unite: the user agreed to replace the file the set names
@@ -67,6 +68,8 @@ struct RunResult {
     // Split: the files of an older, longer set of the same name that it removed.
     QStringList removedStaleFiles;
     QStringList verifyReport;    // verify: one line per damaged or missing block
+    QStringList recoveryReport;  // unite and verify: what the recovery data rebuilt or can rebuild
+    qint64 recoveryBlocks = -1;  // split: whole blocks the recovery data written may rebuild
 };
 
 class RunController : public QObject {

@@ -19,6 +19,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QSpinBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -315,6 +316,19 @@ QWidget* TSettingsForm::createSplittingPage()
     cbWriteChecksums = new QCheckBox(LoadStr(Str::SettingsWriteChecksums), page);
     cbWriteChecksums->setObjectName(QStringLiteral("cbWriteChecksums"));
     cbWriteChecksums->setGeometry(49, 147, 317, 17);
+    laRecoveryPercent = MakeLabel(LoadStr(Str::SettingsRecoveryPercent), page, "laRecoveryPercent", 49, 174);
+    seRecoveryPercent = new QSpinBox(page);
+    seRecoveryPercent->setObjectName(QStringLiteral("seRecoveryPercent"));
+    seRecoveryPercent->setRange(0, 100);
+    seRecoveryPercent->setSuffix(QStringLiteral(" %"));
+    seRecoveryPercent->setSpecialValueText(LoadStr(Str::SettingsRecoveryNone));
+    laRecoveryPercent->adjustSize();
+    laRecoveryPercent->setBuddy(seRecoveryPercent);
+    {
+        const int left = laRecoveryPercent->x() + laRecoveryPercent->width() + (5 * m_dialogUnit + 3) / 6;
+        seRecoveryPercent->setGeometry(left, laRecoveryPercent->y() - 4, seRecoveryPercent->sizeHint().width() + 16,
+                                       seRecoveryPercent->sizeHint().height());
+    }
 
     // Leaving a size box: a focus change inside the dialog, not the drop-down opening nor
     // another window taking the focus.
@@ -412,6 +426,7 @@ void TSettingsForm::ReadSettings()
     };
     for (const auto& [box, value] : booleans)
         box->setChecked(key.ReadBool(kSettings, QLatin1String(value.first), value.second));
+    seRecoveryPercent->setValue(int(std::clamp<int64_t>(key.ReadInteger(kSettings, QStringLiteral("RecoveryPercent"), 0), 0, 100)));
     // The block size goes past the 32 bits of an integer setting for the raw kinds of set.
     int64_t blockSize = kDefaultBlockSize;
     if (!ReadBlockSize(key.ReadString(kSettings, QStringLiteral("DefaultBlockSize"), {}), blockSize))
@@ -519,6 +534,7 @@ void TSettingsForm::FormDestroy()
     key.WriteInteger(kSettings, QStringLiteral("SplitMode"), cbMode->currentIndex());
     key.WriteBool(kSettings, QStringLiteral("AskForEachDisk"), cbAskForEachDisk->isChecked());
     key.WriteBool(kSettings, QStringLiteral("WriteChecksums"), cbWriteChecksums->isChecked());
+    key.WriteInteger(kSettings, QStringLiteral("RecoveryPercent"), seRecoveryPercent->value());
     int kept = 0;
     for (int row = 0; row < sgFilter->rowCount(); ++row) {
         const QString title = sgFilter->item(row, 0) ? sgFilter->item(row, 0)->text() : QString();

@@ -19,6 +19,7 @@ class QKeyEvent;
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QSpinBox;
 class QPushButton;
 class QRadioButton;
 class QStackedWidget;
@@ -127,6 +128,8 @@ public:
     QComboBox* cbMode;
     QCheckBox* cbAskForEachDisk;
     QCheckBox* cbWriteChecksums;
+    QLabel* laRecoveryPercent;
+    QSpinBox* seRecoveryPercent;
     // Favorites.
     QTreeWidget* lvSource;
     QPushButton* btnSourceRename;

@@ -116,11 +116,20 @@ void TMainFormTalvoSplit::TheSplit()
     request.blockSize = blockSize;
     request.batch = HasBatchOption(mode) && cbBAT->isChecked();
     request.checksums = m_settings->ReadBool(QStringLiteral("Settings"), QStringLiteral("WriteChecksums"), true);
+    request.recovery = int(std::clamp<qint64>(
+        m_settings->ReadInteger(QStringLiteral("Settings"), QStringLiteral("RecoveryPercent"), 0), 0, 100));
     request.comment = comment;
     request.stubFile = stubPath;
     const QStringList replaced = ExistingSetFiles(firstBlock, mode, figures.blocks, request.batch, request.checksums);
+    // Recovery data is told with the kind of set: what it protects against before Go.
+    QString kindText = cbMode->currentText();
+    if (request.recovery > 0)
+        kindText += QLatin1Char('\n')
+            + LoadStr(Str::RecoveryRow)
+                  .arg(request.recovery)
+                  .arg(TTalvoSplit::RecoveryBlocksFor(figures.blocks, blockSize, size, request.recovery));
     if (!m_options.dialogs->confirmSplit(this, QFileInfo(source).fileName(), blockSize, figures.lastBlock,
-                                         figures.blocks, cbMode->currentText(), replaced, target)) {
+                                         figures.blocks, kindText, replaced, target)) {
         EndRun(GoAction::Split);
         return;
     }
@@ -143,6 +152,8 @@ void TMainFormTalvoSplit::TheSplit()
             m_options.dialogs->showMessage(this, QMessageBox::Warning, LoadStr(Str::SplitAbortedCaption), text);
         } else if (result.verdict == RunResult::Verdict::Completed) {
             QString text = FormatStr(Str::SplitCompleted, source);
+            if (result.recoveryBlocks >= 0)
+                text += QLatin1Char('\n') + LoadStr(Str::SplitRecoveryWritten).arg(result.recoveryBlocks);
             if (!result.removedStaleFiles.isEmpty())
                 text += QLatin1Char('\n')
                       + LoadStr(Str::SplitRemovedStale)
@@ -210,12 +221,17 @@ void TMainFormTalvoSplit::TheUnSplit()
         const QString& file = result.unitedFile;
         if (result.verdict == RunResult::Verdict::Completed) {
             // A block without a checksum is unchecked: such a set is never called verified.
-            const QString text = result.uncheckedBlocks > 0
+            QString text = result.uncheckedBlocks > 0
                 ? FormatStr(Str::UniteCompleted, file) + QLatin1Char('\n')
                       + LoadStr(Str::UniteUnchecked).arg(result.uncheckedBlocks)
                 : result.checksumsMatched ? FormatStr(Str::UniteVerified, file)
                                           : FormatStr(Str::UniteCompleted, file) + QLatin1Char('\n')
                                                 + LoadStr(Str::UniteNoChecksumFile);
+            QStringList rebuilt = result.recoveryReport.mid(0, kReportLinesShown);
+            if (result.recoveryReport.size() > kReportLinesShown)
+                rebuilt << LoadStr(Str::VerifyMoreLines).arg(result.recoveryReport.size() - kReportLinesShown);
+            if (!rebuilt.isEmpty())
+                text += QLatin1Char('\n') + rebuilt.join(QLatin1Char('\n'));
             m_options.dialogs->showMessage(this, QMessageBox::Information, LoadStr(Str::UniteCompletedCaption), text);
         } else
             m_options.dialogs->showMessage(this, QMessageBox::Warning, LoadStr(Str::UniteAbortedCaption),
@@ -260,6 +276,8 @@ void TMainFormTalvoSplit::TheVerify()
             lines << report.mid(0, kReportLinesShown);
             if (report.size() > kReportLinesShown)
                 lines << LoadStr(Str::VerifyMoreLines).arg(report.size() - kReportLinesShown);
+            // Whether the recovery data can rebuild what is lost.
+            lines << result.recoveryReport;
             m_options.dialogs->showMessage(this, QMessageBox::Warning, LoadStr(Str::VerifyDamagedCaption),
                                            lines.join(QLatin1Char('\n')));
         }

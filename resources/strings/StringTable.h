@@ -213,6 +213,10 @@ enum class Str {
     SettingsDefaultBufferSize,
     SettingsAskForEachDisk,
     SettingsWriteChecksums,
+    SettingsRecoveryPercent,    // the settings' spin box of the recovery data's share
+    SettingsRecoveryNone,       // the spin box at 0
+    RecoveryRow,                // "%1" percent, "%2" whole blocks that may be lost
+    SplitRecoveryWritten,       // "%1" whole blocks the recovery data written may rebuild
     SettingsColumnTitle,
     SettingsColumnPath,
     SettingsRename,
