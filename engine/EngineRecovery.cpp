@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -160,6 +161,26 @@ void TTalvoSplit::writeRecovery(const std::string& firstWritten, const std::vect
     std::vector<TFile*> outputs;
     for (auto& file : files)
         outputs.push_back(&file);
+    // The blocks go to the disk while their recovery data is computed: the flush that ends the
+    // split then finds them there.
+    std::exception_ptr flushFailure;
+    struct TJoiner {
+        std::thread thread;
+        ~TJoiner()
+        {
+            if (thread.joinable())
+                thread.join();
+        }
+    } flusher;
+    if (FlushBlocks == TFlushBlocks::AtEnd)
+        flusher.thread = std::thread([&inputs, &flushFailure] {
+            try {
+                for (const std::string& input : inputs)
+                    TFile::OpenRead(input).flushData();
+            } catch (...) {
+                flushFailure = std::current_exception();
+            }
+        });
     try {
         WriteRecoveryFiles(inputs, plan, std::string("Created by Talvo split ") + TALVO_VERSION + ", " + kProjectHomePage,
                            outputs, [this](int64_t done, int64_t total) { return recoveryProgress(done, total); });
@@ -178,10 +199,16 @@ void TTalvoSplit::writeRecovery(const std::string& firstWritten, const std::vect
             }
         throw;
     }
+    if (flusher.thread.joinable())
+        flusher.thread.join();
+    if (flushFailure)
+        std::rethrow_exception(flushFailure);
     for (size_t i = 0; i < files.size(); ++i) {
         SetNewFileMode(files[i], 0);
-        if (FlushBlocks != TFlushBlocks::Never)
+        if (FlushBlocks == TFlushBlocks::EachBlock)
             files[i].flushData();
+        else if (FlushBlocks == TFlushBlocks::AtEnd)
+            files[i].startWriteBack(0, files[i].size());
         const int64_t size = files[i].size();
         PutInPlace(files[i], places[i], true);
         m_written.push_back({ places[i], IdentityOf(places[i]), size });
