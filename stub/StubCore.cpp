@@ -42,6 +42,17 @@ std::string VerdictText(const std::string& unitedFile, bool completed)
     return "Uniting of the file '" + unitedFile + "' from blocks is " + (completed ? "completed." : "aborted.");
 }
 
+std::string RecoveryHint(const std::string& firstBlock)
+{
+    // The stub stays small: it rebuilds nothing itself, but says what does.
+    const std::string index = ChangeExt(firstBlock, ".par2");
+    if (!FileExists(index))
+        return {};
+    return "\nThe set has recovery data beside it ('" + ExtractFileName(index)
+        + "'): a lost or damaged block can be rebuilt with 'talvosplit /repair " + firstBlock + "' or 'par2 repair "
+        + index + "'.";
+}
+
 std::string ReplaceQuestion(const std::string& existingFile)
 {
     return "The file '" + existingFile + "' exists. Replace it with the united file?";
@@ -281,7 +292,8 @@ TStubVerdict TStubCore::unite(const std::string& typed)
     if (completed)
         m_ui.showMessage(TMessageIcon::Information, StubText::CompletedCaption, VerdictText(UnitedFile(), true));
     else
-        m_ui.showMessage(TMessageIcon::Warning, StubText::AbortedCaption, VerdictText(UnitedFile(), false));
+        m_ui.showMessage(TMessageIcon::Warning, StubText::AbortedCaption,
+                         VerdictText(UnitedFile(), false) + RecoveryHint(firstBlock));
     m_ui.setProgress(0, m_view.BarMaximum);
     return completed ? TStubVerdict::Completed : TStubVerdict::Aborted;
 }

@@ -45,6 +45,8 @@ std::string NextDiskMessage(uint16_t disk, uint16_t count);
 std::string VerdictText(const std::string& unitedFile, bool completed);
 // "The file 'path' exists. Replace it with the united file?"
 std::string ReplaceQuestion(const std::string& existingFile);
+// What to run when a unite failed and recovery files lie beside firstBlock; empty otherwise.
+std::string RecoveryHint(const std::string& firstBlock);
 // "A relative folder is taken in 'folder'; ~ is your home folder."
 std::string RelativeFolderHint(const std::string& setFolder);
 // "Relative folders are taken in 'folder'.": the windows' line under the destination, with

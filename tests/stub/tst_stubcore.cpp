@@ -419,6 +419,24 @@ TEST(StubUnite, MissingBlockIsAskedFor)
     }
 }
 
+TEST(StubUnite, AbortedUniteOfASetWithRecoveryDataSaysWhatRebuildsIt)
+{
+    TempDir dir;
+    const int64_t blockSize = headerLength(".doc", {}) + 20000;
+    WriteFile(dir / "report.doc", PatternBytes(2 * blockSize, 7));
+    const std::string first = makeSet(dir / "report.doc", dir / "set", blockSize);
+    fs::remove(dir / "set/report.002");
+    WriteFile(dir / "set/report.par2", "PAR2");
+    Stub stub(first);
+    stub.ui.onNextDisk = [](const std::string&, std::string&) { return false; };
+    EXPECT_EQ(stub.core->unite(dir / "out/"), TStubVerdict::Aborted);
+    ASSERT_EQ(stub.ui.messages.size(), 1u);
+    EXPECT_EQ(stub.ui.messages.front().text,
+              "Uniting of the file '" + dir / "out/report.doc" + "' from blocks is aborted.\nThe set has recovery data "
+              "beside it ('report.par2'): a lost or damaged block can be rebuilt with 'talvosplit /repair " + first
+                  + "' or 'par2 repair " + dir / "set/report.par2" + "'.");
+}
+
 TEST(StubUnite, FailedUniteIsReportedAborted)
 {
     const char* cases[] = {
