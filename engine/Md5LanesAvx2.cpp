@@ -37,23 +37,28 @@ struct Avx2 {
     // holds one word of all eight.
     static void LoadWords(const uint8_t* const* data, size_t offset, Reg* m)
     {
+        #pragma GCC unroll 16
         for (int h = 0; h < 2; ++h) {
             Reg r[8];
+            #pragma GCC unroll 16
             for (int i = 0; i < 8; ++i)
                 r[i] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data[i] + offset + 32 * h));
             Reg t[8];
+            #pragma GCC unroll 16
             for (int j = 0; j < 4; ++j) {
                 t[2 * j] = _mm256_unpacklo_epi32(r[2 * j], r[2 * j + 1]);
                 t[2 * j + 1] = _mm256_unpackhi_epi32(r[2 * j], r[2 * j + 1]);
             }
             // u[2 * q + j]: in half k, word 8h + 4k + q of rows 4j .. 4j + 3.
             Reg u[8];
+            #pragma GCC unroll 16
             for (int j = 0; j < 2; ++j) {
                 u[j] = _mm256_unpacklo_epi64(t[4 * j], t[4 * j + 2]);
                 u[2 + j] = _mm256_unpackhi_epi64(t[4 * j], t[4 * j + 2]);
                 u[4 + j] = _mm256_unpacklo_epi64(t[4 * j + 1], t[4 * j + 3]);
                 u[6 + j] = _mm256_unpackhi_epi64(t[4 * j + 1], t[4 * j + 3]);
             }
+            #pragma GCC unroll 16
             for (int q = 0; q < 4; ++q) {
                 m[8 * h + q] = _mm256_permute2x128_si256(u[2 * q], u[2 * q + 1], 0x20);
                 m[8 * h + 4 + q] = _mm256_permute2x128_si256(u[2 * q], u[2 * q + 1], 0x31);

@@ -46,15 +46,18 @@ struct Avx512 {
     static void LoadWords(const uint8_t* const* data, size_t offset, Reg* m)
     {
         Reg r[16];
+        #pragma GCC unroll 16
         for (int i = 0; i < 16; ++i)
             r[i] = _mm512_loadu_si512(data[i] + offset);
         Reg t[16];
+        #pragma GCC unroll 16
         for (int j = 0; j < 8; ++j) {
             t[2 * j] = _mm512_unpacklo_epi32(r[2 * j], r[2 * j + 1]);
             t[2 * j + 1] = _mm512_unpackhi_epi32(r[2 * j], r[2 * j + 1]);
         }
         // u[4 * q + j]: in quarter k, word 4k + q of rows 4j .. 4j + 3.
         Reg u[16];
+        #pragma GCC unroll 16
         for (int j = 0; j < 4; ++j) {
             u[j] = _mm512_unpacklo_epi64(t[4 * j], t[4 * j + 2]);
             u[4 + j] = _mm512_unpackhi_epi64(t[4 * j], t[4 * j + 2]);
@@ -63,6 +66,7 @@ struct Avx512 {
         }
         // For each q, the 4 x 4 transpose of quarters: m[4k + q] holds quarter k of u[4q + j]
         // as its quarter j.
+        #pragma GCC unroll 16
         for (int q = 0; q < 4; ++q) {
             const Reg* v = u + 4 * q;
             const Reg lo01 = _mm512_shuffle_i32x4(v[0], v[1], 0x44); // v0.0 v0.1 v1.0 v1.1

@@ -29,7 +29,10 @@ template <class V, int I>
     using md5lanes::detail::Shift;
     using md5lanes::detail::Sine;
     using md5lanes::detail::Word;
-    const typename V::Reg t = V::Add(V::Add(m[Word(I)], V::Splat(Sine[I])), a);
+    typename V::Reg t = V::Add(V::Add(m[Word(I)], V::Splat(Sine[I])), a);
+    // Left to itself the compiler adds m and f first and a + K after, one addition more
+    // after b; an empty asm makes t one value it cannot take apart.
+    asm("" : "+v"(t));
     a = V::Add(b, V::template Rotl<Shift[I]>(V::template AddMix<I / 16>(t, b, c, d)));
 }
 
