@@ -1,9 +1,9 @@
 // Throughput of MD5 over many messages, single thread: each md5lanes kernel this processor
-// runs, hashing the messages side by side, against OpenSSL's MD5 hashing the same bytes one
-// message after the other. Run by hand:
+// runs, one group of lanes at a time and its interleaved groups, hashing the messages side by
+// side, against OpenSSL's MD5 hashing the same bytes one message after the other. Run by hand:
 //   build/bin/md5_bench [seconds per measurement, default 0.5]
-// Two sizes: 16 messages of 4 MiB (64 MiB, from memory) and 16 of 16 KiB (256 KiB, from the
-// second-level cache). MB/s is 10^6 bytes of message per second of the thread's processor time
+// Two sizes: 96 messages (a multiple of every kernel's lanes) of 1 MiB (96 MiB, from memory)
+// and 96 of 8 KiB (768 KiB, from the caches). MB/s is 10^6 bytes of message per second of the thread's processor time
 // (the machine may be running other work); each measurement hashes every message to its
 // digest, padding included.
 #include "Md5.h"
@@ -24,7 +24,7 @@
 namespace {
 
 double g_seconds = 0.5;
-constexpr size_t Messages = 16;
+constexpr size_t Messages = 96;
 
 struct AlignedFree {
     void operator()(uint8_t* p) const { std::free(p); }
@@ -76,12 +76,19 @@ double megabytesPerSecond(size_t bytesPerCall, const std::function<void()>& call
     return best;
 }
 
-// Every message's digest through the kernel, in groups of its width.
-std::vector<TMd5Digest> lanesDigests(const md5lanes::Kernel& k, const Set& s)
+// One kernel's one group, or its interleaved groups.
+struct Entry {
+    std::string name;
+    size_t lanes;
+    decltype(md5lanes::Kernel::compress) compress;
+};
+
+// Every message's digest through the entry, lanes messages at a time.
+std::vector<TMd5Digest> lanesDigests(const Entry& e, const Set& s)
 {
     std::vector<md5lanes::TState> states(Messages);
-    for (size_t i = 0; i < Messages; i += k.width)
-        k.compress(states.data() + i, s.data.data() + i, s.length / 64);
+    for (size_t i = 0; i < Messages; i += e.lanes)
+        e.compress(states.data() + i, s.data.data() + i, s.length / 64);
     std::vector<TMd5Digest> digests;
     const size_t full = s.length / 64 * 64;
     for (size_t i = 0; i < Messages; ++i)
@@ -104,27 +111,33 @@ int main(int argc, char** argv)
     if (argc > 1)
         g_seconds = std::strtod(argv[1], nullptr);
     std::mt19937 rng(1);
-    const Set inMemory(4 << 20, rng);
-    const Set inCache(16 << 10, rng);
+    const Set inMemory(1 << 20, rng);
+    const Set inCache(8 << 10, rng);
     const Set* sets[] = { &inMemory, &inCache };
 
     std::printf("MD5 of %zu messages, single thread, MB/s (10^6 bytes/s), best of 5 runs of %.2f s of processor time\n", Messages, g_seconds);
-    std::printf("%-12s %6s %14s %14s %10s %10s  %s\n", "", "lanes", "16 x 4 MiB", "16 x 16 KiB", "x OpenSSL", "", "result");
+    std::printf("%-12s %6s %14s %14s %10s %10s  %s\n", "", "lanes", "96 x 1 MiB", "96 x 8 KiB", "x OpenSSL", "", "result");
     double openssl[2];
     for (int s = 0; s < 2; ++s)
         openssl[s] = megabytesPerSecond(Messages * sets[s]->length, [&] { opensslDigests(*sets[s]); });
     std::printf("%-12s %6d %14.0f %14.0f\n", "OpenSSL", 1, openssl[0], openssl[1]);
+    std::vector<Entry> entries;
     for (const auto& k : md5lanes::Kernels()) {
         if (!k.supported)
             continue;
+        entries.push_back({ k.name, k.width, k.compress });
+        if (k.groups > 1)
+            entries.push_back({ std::string(k.name) + " x" + std::to_string(k.groups), k.groups * k.width, k.compressGroups });
+    }
+    for (const Entry& e : entries) {
         double mbs[2];
         bool agrees = true;
         for (int s = 0; s < 2; ++s) {
-            mbs[s] = megabytesPerSecond(Messages * sets[s]->length, [&] { lanesDigests(k, *sets[s]); });
-            agrees = agrees && lanesDigests(k, *sets[s]) == opensslDigests(*sets[s]);
+            mbs[s] = megabytesPerSecond(Messages * sets[s]->length, [&] { lanesDigests(e, *sets[s]); });
+            agrees = agrees && lanesDigests(e, *sets[s]) == opensslDigests(*sets[s]);
         }
-        std::printf("%-12s %6zu %14.0f %14.0f %9.2fx %9.2fx  %s\n", k.name, k.width, mbs[0], mbs[1], mbs[0] / openssl[0],
-                    mbs[1] / openssl[1], agrees ? "agrees" : "DIFFERS");
+        std::printf("%-12s %6zu %14.0f %14.0f %9.2fx %9.2fx  %s\n", e.name.c_str(), e.lanes, mbs[0], mbs[1],
+                    mbs[0] / openssl[0], mbs[1] / openssl[1], agrees ? "agrees" : "DIFFERS");
         std::fflush(stdout);
     }
     return 0;

@@ -80,10 +80,11 @@ bool cpuSupports([[maybe_unused]] const char* feature)
 std::span<const Kernel> kernelList()
 {
     static const Kernel list[] = {
-        { "plain", 1, true, plainCompress },
+        { "plain", 1, true, plainCompress, 1, plainCompress },
 #ifdef TALVO_MD5_X86
-        { "avx2", 8, cpuSupports("avx2"), detail::Avx2Compress },
-        { "avx512", 16, cpuSupports("avx512f"), detail::Avx512Compress },
+        { "avx2", 8, cpuSupports("avx2"), detail::Avx2Compress, detail::Avx2Groups, detail::Avx2CompressGroups },
+        { "avx512", 16, cpuSupports("avx512f"), detail::Avx512Compress, detail::Avx512Groups,
+          detail::Avx512CompressGroups },
 #endif
     };
     return list;
@@ -129,10 +130,18 @@ size_t Width()
     return ActiveKernel().width;
 }
 
+size_t Batch()
+{
+    return ActiveKernel().width * ActiveKernel().groups;
+}
+
 void Compress(TState* states, const uint8_t* const* data, size_t count, size_t blocks)
 {
     const Kernel& kernel = ActiveKernel();
     size_t i = 0;
+    const size_t batch = kernel.width * kernel.groups;
+    for (; i + batch <= count; i += batch)
+        kernel.compressGroups(states + i, data + i, blocks);
     for (; i + kernel.width <= count; i += kernel.width)
         kernel.compress(states + i, data + i, blocks);
     for (; i < count; ++i)

@@ -76,4 +76,9 @@ void Avx2Compress(TState* states, const uint8_t* const* data, size_t blocks)
     compressLanes<Avx2>(states, data, blocks);
 }
 
+void Avx2CompressGroups(TState* states, const uint8_t* const* data, size_t blocks)
+{
+    compressLanes<Avx2, Avx2Groups>(states, data, blocks);
+}
+
 } // namespace md5lanes::detail

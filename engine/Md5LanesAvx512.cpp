@@ -90,4 +90,9 @@ void Avx512Compress(TState* states, const uint8_t* const* data, size_t blocks)
     compressLanes<Avx512>(states, data, blocks);
 }
 
+void Avx512CompressGroups(TState* states, const uint8_t* const* data, size_t blocks)
+{
+    compressLanes<Avx512, Avx512Groups>(states, data, blocks);
+}
+
 } // namespace md5lanes::detail

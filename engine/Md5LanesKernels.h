@@ -31,9 +31,16 @@ consteval int Word(int i)
 }
 
 #ifdef TALVO_MD5_X86
-// Compress exactly 8 (AVX2) or 16 (AVX-512) lanes; see Kernel::compress.
+// Compress exactly 8 (AVX2) or 16 (AVX-512) lanes, or that many times the kernel's groups;
+// see Kernel::compress and Kernel::compressGroups. The groups are those that measured fastest
+// (bench/md5_bench) on a processor whose simple vector operations take two cycles, where one
+// group waits out most of each step; where they take one, fewer groups may do as well.
+inline constexpr size_t Avx2Groups = 3;
+inline constexpr size_t Avx512Groups = 2;
 void Avx2Compress(TState* states, const uint8_t* const* data, size_t blocks);
+void Avx2CompressGroups(TState* states, const uint8_t* const* data, size_t blocks);
 void Avx512Compress(TState* states, const uint8_t* const* data, size_t blocks);
+void Avx512CompressGroups(TState* states, const uint8_t* const* data, size_t blocks);
 #endif
 
 } // namespace md5lanes::detail

@@ -14,76 +14,78 @@
 
 #include "Md5LanesKernels.h"
 
+#include <cstring>
 #include <utility>
 
 namespace {
 
 using md5lanes::TState;
 
-// One step: a becomes b + ((a + K[I] + m[word] + f(b, c, d)) <<< s). The sum without the
-// mixing function does not wait for b, the step before's result, so it is added first.
-template <class V, int I>
-[[gnu::always_inline]] inline void step(typename V::Reg& a, typename V::Reg b, typename V::Reg c, typename V::Reg d,
-                                        const typename V::Reg* m)
+// One step, in each of G groups of lanes: a becomes b + ((a + K[I] + m[word] + f(b, c, d)) <<< s),
+// where a, b, c, d are the state words x[0..3] turned I places. The sum without the mixing
+// function does not wait for b, the step before's result, so it is added first. Each step
+// waits for the one before, in every lane; the groups' steps are independent and fill each
+// other's waits.
+template <class V, size_t G, int I>
+[[gnu::always_inline]] inline void step(typename V::Reg (&x)[4][G], const typename V::Reg (&m)[G][16])
 {
     using md5lanes::detail::Shift;
     using md5lanes::detail::Sine;
     using md5lanes::detail::Word;
-    typename V::Reg t = V::Add(V::Add(m[Word(I)], V::Splat(Sine[I])), a);
-    // Left to itself the compiler adds m and f first and a + K after, one addition more
-    // after b; an empty asm makes t one value it cannot take apart.
-    asm("" : "+v"(t));
-    a = V::Add(b, V::template Rotl<Shift[I]>(V::template AddMix<I / 16>(t, b, c, d)));
+    constexpr int a = (4 - I % 4) % 4, b = (a + 1) % 4, c = (a + 2) % 4, d = (a + 3) % 4;
+#pragma GCC unroll 4
+    for (size_t g = 0; g < G; ++g) {
+        typename V::Reg t = V::Add(V::Add(m[g][Word(I)], V::Splat(Sine[I])), x[a][g]);
+        // Left to itself the compiler adds m and f first and a + K after, one addition more
+        // after b; an empty asm makes t one value it cannot take apart.
+        asm("" : "+v"(t));
+        x[a][g] = V::Add(x[b][g], V::template Rotl<Shift[I]>(V::template AddMix<I / 16>(t, x[b][g], x[c][g], x[d][g])));
+    }
 }
 
-// Four steps, each with the state words turned one further.
-template <class V, int I>
-[[gnu::always_inline]] inline void fourSteps(typename V::Reg& a, typename V::Reg& b, typename V::Reg& c, typename V::Reg& d,
-                                             const typename V::Reg* m)
+template <class V, size_t G, int... I>
+[[gnu::always_inline]] inline void allSteps(typename V::Reg (&x)[4][G], const typename V::Reg (&m)[G][16],
+                                            std::integer_sequence<int, I...>)
 {
-    step<V, I>(a, b, c, d, m);
-    step<V, I + 1>(d, a, b, c, m);
-    step<V, I + 2>(c, d, a, b, m);
-    step<V, I + 3>(b, c, d, a, m);
+    (step<V, G, I>(x, m), ...);
 }
 
-template <class V, int... Quads>
-[[gnu::always_inline]] inline void allSteps(typename V::Reg& a, typename V::Reg& b, typename V::Reg& c, typename V::Reg& d,
-                                            const typename V::Reg* m, std::integer_sequence<int, Quads...>)
-{
-    (fourSteps<V, 4 * Quads>(a, b, c, d, m), ...);
-}
-
-// Advances states[0..V::Lanes) over blocks 64-byte blocks each; lane i reads data[i]. The
+// Advances states[0..G * V::Lanes) over blocks 64-byte blocks each; lane i reads data[i]. The
 // states stay in registers from the first block to the last.
-template <class V>
+template <class V, size_t G = 1>
 void compressLanes(TState* states, const uint8_t* const* data, size_t blocks)
 {
     using R = typename V::Reg;
     constexpr size_t L = V::Lanes;
-    alignas(64) uint32_t words[4][L];
-    for (size_t i = 0; i < L; ++i) {
+    alignas(64) uint32_t words[4][G * L];
+    for (size_t i = 0; i < G * L; ++i) {
         words[0][i] = states[i].a;
         words[1][i] = states[i].b;
         words[2][i] = states[i].c;
         words[3][i] = states[i].d;
     }
-    R a = V::Load(words[0]), b = V::Load(words[1]), c = V::Load(words[2]), d = V::Load(words[3]);
+    R x[4][G];
+    for (size_t k = 0; k < 4; ++k)
+        for (size_t g = 0; g < G; ++g)
+            x[k][g] = V::Load(words[k] + g * L);
     for (size_t n = 0; n < blocks; ++n) {
-        R m[16];
-        V::LoadWords(data, 64 * n, m);
-        const R a0 = a, b0 = b, c0 = c, d0 = d;
-        allSteps<V>(a, b, c, d, m, std::make_integer_sequence<int, 16>());
-        a = V::Add(a, a0);
-        b = V::Add(b, b0);
-        c = V::Add(c, c0);
-        d = V::Add(d, d0);
+        R m[G][16];
+#pragma GCC unroll 4
+        for (size_t g = 0; g < G; ++g)
+            V::LoadWords(data + g * L, 64 * n, m[g]);
+        R before[4][G];
+        std::memcpy(before, x, sizeof x);
+        allSteps<V, G>(x, m, std::make_integer_sequence<int, 64>());
+#pragma GCC unroll 16
+        for (size_t k = 0; k < 4; ++k)
+#pragma GCC unroll 4
+            for (size_t g = 0; g < G; ++g)
+                x[k][g] = V::Add(x[k][g], before[k][g]);
     }
-    V::Store(words[0], a);
-    V::Store(words[1], b);
-    V::Store(words[2], c);
-    V::Store(words[3], d);
-    for (size_t i = 0; i < L; ++i)
+    for (size_t k = 0; k < 4; ++k)
+        for (size_t g = 0; g < G; ++g)
+            V::Store(words[k] + g * L, x[k][g]);
+    for (size_t i = 0; i < G * L; ++i)
         states[i] = { words[0][i], words[1][i], words[2][i], words[3][i] };
 }
 

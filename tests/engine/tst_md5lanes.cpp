@@ -111,6 +111,24 @@ std::vector<const md5lanes::Kernel*> supportedKernels()
     return list;
 }
 
+// The functions under test: each supported kernel's one group and its interleaved groups.
+struct Entry {
+    std::string name;
+    size_t lanes;
+    decltype(md5lanes::Kernel::compress) compress;
+};
+
+std::vector<Entry> entries()
+{
+    std::vector<Entry> list;
+    for (const auto* k : supportedKernels()) {
+        list.push_back({ k->name, k->width, k->compress });
+        if (k->groups > 1)
+            list.push_back({ std::string(k->name) + " x" + std::to_string(k->groups), k->groups * k->width, k->compressGroups });
+    }
+    return list;
+}
+
 // Messages of every length around the padding's limits (55 bytes of tail still take one
 // padding block, 56 take two) and around block boundaries, and long ones.
 const size_t lengths[] = { 0, 1, 55, 56, 63, 64, 65, 119, 120, 128, 1000, 16384, 100000 + 3 };
@@ -127,29 +145,31 @@ TEST(Md5LanesKernels, PlainComesFirstAndActiveIsSupported)
     const md5lanes::Kernel& active = md5lanes::ActiveKernel();
     EXPECT_TRUE(active.supported);
     EXPECT_EQ(md5lanes::Width(), active.width);
+    EXPECT_GE(active.groups, 1u);
+    EXPECT_EQ(md5lanes::Batch(), active.width * active.groups);
     if (const char* forced = std::getenv("TALVO_MD5_KERNEL"); forced && *forced)
         EXPECT_STREQ(active.name, forced);
     else
         EXPECT_STREQ(active.name, supportedKernels().back()->name);
     std::printf("kernels supported here:");
     for (const auto* k : supportedKernels())
-        std::printf(" %s (%zu lanes)", k->name, k->width);
+        std::printf(" %s (%zu lanes, %zu groups)", k->name, k->width, k->groups);
     std::printf("; active: %s\n", active.name);
 }
 
 TEST(Md5LanesKernels, EveryLaneMatchesOpenSslOverTheLengthTable)
 {
     std::mt19937 rng(1);
-    for (const auto* kernel : supportedKernels())
+    for (const Entry& e : entries())
         for (size_t length : lengths) {
-            const auto list = messages(kernel->width, length, rng);
+            const auto list = messages(e.lanes, length, rng);
             const auto data = pointers(list);
-            std::vector<TState> states(kernel->width);
-            kernel->compress(states.data(), data.data(), length / 64);
-            for (size_t i = 0; i < kernel->width; ++i) {
+            std::vector<TState> states(e.lanes);
+            e.compress(states.data(), data.data(), length / 64);
+            for (size_t i = 0; i < e.lanes; ++i) {
                 const Message& m = *list[i];
                 ASSERT_EQ(hex(md5lanes::Finish(states[i], m.rest(), m.restLength(), length)), hex(m.reference()))
-                    << kernel->name << " length " << length << " lane " << i;
+                    << e.name << " length " << length << " lane " << i;
             }
         }
 }
@@ -160,27 +180,27 @@ TEST(Md5LanesKernels, MessageSplitOverSeveralCalls)
 {
     std::mt19937 rng(2);
     const size_t length = 7 * 64 + 9;
-    for (const auto* kernel : supportedKernels()) {
-        const auto list = messages(kernel->width, length, rng);
+    for (const Entry& e : entries()) {
+        const auto list = messages(e.lanes, length, rng);
         auto data = pointers(list);
-        std::vector<TState> states(kernel->width);
+        std::vector<TState> states(e.lanes);
         size_t done = 0;
         for (size_t blocks : { 2, 0, 1, 4 }) {
             std::vector<const uint8_t*> at;
             for (const uint8_t* p : data)
                 at.push_back(p + 64 * done);
             const auto before = states;
-            kernel->compress(states.data(), at.data(), blocks);
+            e.compress(states.data(), at.data(), blocks);
             if (blocks == 0) {
-                EXPECT_EQ(states, before) << kernel->name;
+                EXPECT_EQ(states, before) << e.name;
             }
             done += blocks;
         }
         ASSERT_EQ(done, length / 64);
-        for (size_t i = 0; i < kernel->width; ++i)
+        for (size_t i = 0; i < e.lanes; ++i)
             EXPECT_EQ(hex(md5lanes::Finish(states[i], list[i]->rest(), list[i]->restLength(), length)),
                       hex(list[i]->reference()))
-                << kernel->name << " lane " << i;
+                << e.name << " lane " << i;
     }
 }
 
@@ -191,18 +211,18 @@ TEST(Md5LanesKernels, OneBitInOneLaneChangesOnlyThatLane)
     std::mt19937 rng(3);
     const size_t length = 3 * 64;
     const Message base(length, rng);
-    for (const auto* kernel : supportedKernels())
-        for (size_t odd : { size_t(0), kernel->width / 2, kernel->width - 1 }) {
+    for (const Entry& e : entries())
+        for (size_t odd : { size_t(0), e.lanes / 2, e.lanes - 1 }) {
             std::vector<uint8_t> changed(base.data(), base.data() + length);
-            changed[length - 1 - odd] ^= 0x80;
-            std::vector<const uint8_t*> data(kernel->width, base.data());
+            changed[length - 1 - odd % 64] ^= 0x80;
+            std::vector<const uint8_t*> data(e.lanes, base.data());
             data[odd] = changed.data();
-            std::vector<TState> states(kernel->width);
-            kernel->compress(states.data(), data.data(), length / 64);
-            for (size_t i = 0; i < kernel->width; ++i) {
+            std::vector<TState> states(e.lanes);
+            e.compress(states.data(), data.data(), length / 64);
+            for (size_t i = 0; i < e.lanes; ++i) {
                 const auto want = i == odd ? TMd5::Of(changed.data(), length) : base.reference();
                 EXPECT_EQ(hex(md5lanes::Finish(states[i], nullptr, 0, length)), hex(want))
-                    << kernel->name << " odd lane " << odd << " lane " << i;
+                    << e.name << " odd lane " << odd << " lane " << i;
             }
         }
 }
@@ -226,7 +246,7 @@ TEST(Md5LanesFinish, TailsAtThePaddingLimits)
 
 // The length goes into the padding as a 64-bit count of bits: from 2^29 bytes on, the count
 // has bits past the low 32. The zero blocks are fed from one buffer, over many calls, in every
-// lane of the active kernel at once.
+// lane of the active kernel's group at once.
 TEST(Md5LanesFinish, LengthPastThirtyTwoBitsOfBitCount)
 {
     const size_t chunk = 1 << 20;
@@ -245,14 +265,15 @@ TEST(Md5LanesFinish, LengthPastThirtyTwoBitsOfBitCount)
     EXPECT_EQ(hex(md5lanes::Finish(states[0], zeros.data(), length % 64, length)), hex(reference.finish()));
 }
 
-// Compress with any count: whole groups go through the active kernel, the rest one by one;
-// the states after the count are not touched.
-TEST(Md5LanesCompress, CountsThatDoNotFillTheWidth)
+// Compress with any count: whole batches of interleaved groups, then single groups go through
+// the active kernel, the rest one by one; the states after the count are not touched.
+TEST(Md5LanesCompress, CountsThatDoNotFillTheWidthOrTheBatch)
 {
     std::mt19937 rng(5);
     const size_t w = md5lanes::Width();
+    const size_t b = md5lanes::Batch();
     const size_t length = 4 * 64 + 21;
-    for (size_t count : { size_t(0), size_t(1), w - 1, w, w + 1, 2 * w + 3 }) {
+    for (size_t count : { size_t(0), size_t(1), w - 1, w, w + 1, 2 * w + 3, b - 1, b, b + 1, 2 * b + w + 3 }) {
         const auto list = messages(count, length, rng);
         const auto data = pointers(list);
         std::vector<TState> states(count + 1);
