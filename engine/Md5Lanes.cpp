@@ -1,31 +1,20 @@
 #include "Md5Lanes.h"
 
+#include "Md5LanesKernels.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace md5lanes {
 
 namespace {
 
-constexpr uint32_t kSine[64] = {
-    0xd76aa478, 0xe8c7b756, 0x242070db, 0xc1bdceee, 0xf57c0faf, 0x4787c62a, 0xa8304613, 0xfd469501,
-    0x698098d8, 0x8b44f7af, 0xffff5bb1, 0x895cd7be, 0x6b901122, 0xfd987193, 0xa679438e, 0x49b40821,
-    0xf61e2562, 0xc040b340, 0x265e5a51, 0xe9b6c7aa, 0xd62f105d, 0x02441453, 0xd8a1e681, 0xe7d3fbc8,
-    0x21e1cde6, 0xc33707d6, 0xf4d50d87, 0x455a14ed, 0xa9e3e905, 0xfcefa3f8, 0x676f02d9, 0x8d2a4c8a,
-    0xfffa3942, 0x8771f681, 0x6d9d6122, 0xfde5380c, 0xa4beea44, 0x4bdecfa9, 0xf6bb4b60, 0xbebfbc70,
-    0x289b7ec6, 0xeaa127fa, 0xd4ef3085, 0x04881d05, 0xd9d4d039, 0xe6db99e5, 0x1fa27cf8, 0xc4ac5665,
-    0xf4292244, 0x432aff97, 0xab9423a7, 0xfc93a039, 0x655b59c3, 0x8f0ccc92, 0xffeff47d, 0x85845dd1,
-    0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391,
-};
-constexpr int kShift[64] = {
-    7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22,
-    5, 9, 14, 20, 5, 9, 14, 20, 5, 9, 14, 20, 5, 9, 14, 20,
-    4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23,
-    6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21,
-};
+using detail::Shift;
+using detail::Sine;
 
 inline uint32_t rotl(uint32_t x, int n)
 {
@@ -55,7 +44,7 @@ void compressOne(TState& state, const uint8_t* block)
             f = c ^ (b | ~d);
             g = (7 * i) & 15;
         }
-        const uint32_t next = b + rotl(a + f + kSine[i] + m[g], kShift[i]);
+        const uint32_t next = b + rotl(a + f + Sine[i] + m[g], Shift[i]);
         a = d;
         d = c;
         c = b;
@@ -73,15 +62,39 @@ void plainCompress(TState* states, const uint8_t* const* data, size_t blocks)
         compressOne(states[0], data[0] + 64 * n);
 }
 
-const Kernel kKernels[] = {
-    { "plain", 1, true, plainCompress },
-};
+bool cpuSupports([[maybe_unused]] const char* feature)
+{
+#ifdef TALVO_MD5_X86
+    // __builtin_cpu_supports wants a literal; it also checks that the system saves the
+    // vector registers the feature uses.
+    __builtin_cpu_init();
+    if (std::string_view(feature) == "avx2")
+        return __builtin_cpu_supports("avx2");
+    if (std::string_view(feature) == "avx512f")
+        return __builtin_cpu_supports("avx512f");
+#endif
+    return false;
+}
+
+// Narrowest first; the widest supported one is the default.
+std::span<const Kernel> kernelList()
+{
+    static const Kernel list[] = {
+        { "plain", 1, true, plainCompress, 1, plainCompress },
+#ifdef TALVO_MD5_X86
+        { "avx2", 8, cpuSupports("avx2"), detail::Avx2Compress, detail::Avx2Groups, detail::Avx2CompressGroups },
+        { "avx512", 16, cpuSupports("avx512f"), detail::Avx512Compress, detail::Avx512Groups,
+          detail::Avx512CompressGroups },
+#endif
+    };
+    return list;
+}
 
 const Kernel& chooseKernel()
 {
     const char* forced = std::getenv("TALVO_MD5_KERNEL");
     const Kernel* chosen = nullptr;
-    for (const Kernel& kernel : kKernels) {
+    for (const Kernel& kernel : kernelList()) {
         if (forced && *forced && std::string(forced) == kernel.name) {
             if (!kernel.supported) {
                 std::fprintf(stderr, "TALVO_MD5_KERNEL=%s: this processor cannot run it\n", forced);
@@ -103,7 +116,7 @@ const Kernel& chooseKernel()
 
 std::span<const Kernel> Kernels()
 {
-    return kKernels;
+    return kernelList();
 }
 
 const Kernel& ActiveKernel()
@@ -117,10 +130,18 @@ size_t Width()
     return ActiveKernel().width;
 }
 
+size_t Batch()
+{
+    return ActiveKernel().width * ActiveKernel().groups;
+}
+
 void Compress(TState* states, const uint8_t* const* data, size_t count, size_t blocks)
 {
     const Kernel& kernel = ActiveKernel();
     size_t i = 0;
+    const size_t batch = kernel.width * kernel.groups;
+    for (; i + batch <= count; i += batch)
+        kernel.compressGroups(states + i, data + i, blocks);
     for (; i + kernel.width <= count; i += kernel.width)
         kernel.compress(states + i, data + i, blocks);
     for (; i < count; ++i)

@@ -23,13 +23,15 @@ struct TState {
 };
 
 // Advances states[i] over blocks 64-byte blocks at data[i], for each i < count. Any count;
-// the kernel takes them in groups of its width.
+// the kernel takes them in batches of Batch(), then in groups of its width, the rest one by one.
 void Compress(TState* states, const uint8_t* const* data, size_t count, size_t blocks);
 // The digest of a message whose first length - restLength bytes (a multiple of 64) state has
 // taken in, and whose last restLength (< 64) bytes are rest.
 TMd5Digest Finish(const TState& state, const uint8_t* rest, size_t restLength, uint64_t length);
 // How many messages the active kernel hashes at once (1 for the plain one).
 size_t Width();
+// The count Compress is fastest with a multiple of: Width() times the active kernel's groups.
+size_t Batch();
 
 struct Kernel {
     const char* name;
@@ -37,6 +39,10 @@ struct Kernel {
     bool supported;
     // Compresses exactly width lanes.
     void (*compress)(TState* states, const uint8_t* const* data, size_t blocks);
+    // Compresses exactly groups * width lanes, the groups' steps interleaved: each step waits
+    // for the one before in its lane, and the other groups' steps fill the wait.
+    size_t groups;
+    void (*compressGroups)(TState* states, const uint8_t* const* data, size_t blocks);
 };
 // Every kernel this build has, the plain one first.
 std::span<const Kernel> Kernels();
