@@ -222,7 +222,8 @@ public:
 
     std::vector<par2::TFileEntry> run()
     {
-        const size_t width = std::max<size_t>(1, md5lanes::Width());
+        const size_t width = std::max<size_t>(1, md5lanes::Batch());
+        m_lanes = width;
         std::vector<std::pair<bool, size_t>> work;   // (slices?, first) groups of width
         for (size_t i = 0; i < m_slices.size(); i += width)
             work.emplace_back(true, i);
@@ -256,9 +257,12 @@ private:
 
     void hashSlices(size_t first, size_t lanes, bool report)
     {
+        // A batch not filled with slices hashes zeros in its other lanes, which costs less
+        // than taking its slices one by one.
         std::vector<char> buffers(size_t(kChunk) * lanes);
-        std::vector<const uint8_t*> data(lanes);
-        std::vector<md5lanes::TState> states(lanes);
+        std::vector<char> idle(size_t(kChunk), 0);
+        std::vector<const uint8_t*> data(m_lanes, reinterpret_cast<const uint8_t*>(idle.data()));
+        std::vector<md5lanes::TState> states(m_lanes);
         std::vector<uint32_t> crcs(lanes, 0);
         for (int64_t at = 0; at < m_sliceSize; at += kChunk) {
             const int64_t take = std::min(kChunk, m_sliceSize - at);
@@ -273,7 +277,7 @@ private:
                 data[l] = reinterpret_cast<const uint8_t*>(buffer);
                 m_shared.add(valid);
             }
-            md5lanes::Compress(states.data(), data.data(), lanes, size_t(take / 64));
+            md5lanes::Compress(states.data(), data.data(), m_lanes, size_t(take / 64));
             if (at + take == m_sliceSize)
                 for (size_t l = 0; l < lanes; ++l) {
                     const auto [file, slice] = m_slices[first + l];
@@ -292,8 +296,8 @@ private:
     {
         std::vector<char> buffers(size_t(kChunk) * lanes);
         std::vector<char> idle(size_t(kChunk), 0);
-        std::vector<const uint8_t*> data(lanes);
-        std::vector<md5lanes::TState> states(lanes);
+        std::vector<const uint8_t*> data(m_lanes, reinterpret_cast<const uint8_t*>(idle.data()));
+        std::vector<md5lanes::TState> states(m_lanes);
         int64_t longest = 0;
         for (size_t l = 0; l < lanes; ++l)
             longest = std::max(longest, int64_t(m_entries[first + l].length));
@@ -319,7 +323,7 @@ private:
                 data[l] = reinterpret_cast<const uint8_t*>(buffer);
                 m_shared.add(std::min(left, take));
             }
-            md5lanes::Compress(states.data(), data.data(), lanes, size_t(common));
+            md5lanes::Compress(states.data(), data.data(), m_lanes, size_t(common));
             for (size_t l = 0; l < lanes; ++l) {
                 par2::TFileEntry& entry = m_entries[first + l];
                 const int64_t left = int64_t(entry.length) - at;
@@ -353,6 +357,7 @@ private:
         size_t slice;
     };
     int64_t m_sliceSize;
+    size_t m_lanes = 1;   // hashed at once: the MD5 kernel's batch
     TSharedProgress& m_shared;
     std::vector<TFile> m_files;
     std::vector<par2::TFileEntry> m_entries;
