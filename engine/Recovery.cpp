@@ -333,8 +333,10 @@ private:
                 }
                 const int64_t got = std::min(left, take);
                 const int64_t whole = got / 64;
-                if (whole > common)
-                    md5lanes::Compress(&states[l], &data[l], 1, size_t(whole - common));
+                if (whole > common) {
+                    const uint8_t* past = data[l] + common * 64;
+                    md5lanes::Compress(&states[l], &past, 1, size_t(whole - common));
+                }
                 if (at + 16384 == at + take && at == 0 && left >= 16384)
                     entry.hash16k = md5lanes::Finish(states[l], nullptr, 0, 16384);
                 if (left <= take) {
