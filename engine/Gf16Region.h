@@ -1,0 +1,80 @@
+// The loops every vector kernel runs a region through, over a method M that multiplies one
+// block. Included by the processor-specific files, each compiled with its own instruction set.
+//
+// Everything here is in an anonymous namespace on purpose: each including file must get its
+// own copy, compiled for its own instruction set. Shared inline functions would let the linker
+// keep one file's copy for all, and run AVX2 code on a processor that only has SSSE3.
+//
+// M provides: Block (bytes, even); Tables, default-constructible, set(factor) making what the
+// block code needs for that factor; Source, constructed from a block of source bytes, with
+// apply<Add>(const Tables&, dst) writing (Add: adding) the block's product into dst.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+template <class M, bool Add>
+void regionMul(uint16_t factor, const void* src, void* dst, size_t bytes)
+{
+    constexpr size_t Block = M::Block;
+    typename M::Tables tables;
+    tables.set(factor);
+    const auto* s = static_cast<const uint8_t*>(src);
+    auto* d = static_cast<uint8_t*>(dst);
+    size_t i = 0;
+    for (; i + Block <= bytes; i += Block)
+        typename M::Source(s + i).template apply<Add>(tables, d + i);
+    // The last partial block goes through a zero-padded copy, by the same code.
+    if (const size_t rest = bytes - i) {
+        alignas(64) uint8_t sb[Block] = {};
+        alignas(64) uint8_t db[Block] = {};
+        std::memcpy(sb, s + i, rest);
+        std::memcpy(db, d + i, rest);
+        typename M::Source(sb).template apply<Add>(tables, db);
+        std::memcpy(d + i, db, rest);
+    }
+}
+
+template <class M>
+void regionMulAddMulti(const void* src, size_t bytes, const uint16_t* factors, void* const* dsts, size_t count)
+{
+    constexpr size_t Block = M::Block;
+    // The destinations go in groups whose tables stay in the first-level cache, each group's
+    // tables made once; within a group each source block is prepared once and then multiplied
+    // into every destination while it is in registers.
+    constexpr size_t Group = 32;
+    const auto* s = static_cast<const uint8_t*>(src);
+    for (size_t first = 0; first < count;) {
+        typename M::Tables tables[Group];
+        uint8_t* d[Group];
+        size_t used = 0;
+        for (; first < count && used < Group; ++first) {
+            if (factors[first] == 0)
+                continue;
+            tables[used].set(factors[first]);
+            d[used++] = static_cast<uint8_t*>(dsts[first]);
+        }
+        size_t i = 0;
+        for (; i + Block <= bytes; i += Block) {
+            const typename M::Source block(s + i);
+            for (size_t k = 0; k < used; ++k)
+                block.template apply<true>(tables[k], d[k] + i);
+        }
+        if (const size_t rest = bytes - i) {
+            alignas(64) uint8_t sb[Block] = {};
+            alignas(64) uint8_t db[Block];
+            std::memcpy(sb, s + i, rest);
+            const typename M::Source block(sb);
+            for (size_t k = 0; k < used; ++k) {
+                std::memcpy(db, d[k] + i, rest);
+                block.template apply<true>(tables[k], db);
+                std::memcpy(d[k] + i, db, rest);
+            }
+        }
+    }
+}
+
+} // namespace
