@@ -7,9 +7,9 @@
 // little-endian words (PAR2's layout on disk), given by its length in bytes (even). Pointers
 // need no alignment. The work is done by a kernel chosen once, at first use, from the fastest
 // the processor supports; the environment variable TALVO_GF16_KERNEL=<name> (a name Kernels()
-// lists: plain, ssse3, avx2, avx512bw, avx512gfni) forces one instead, so the whole program can be run and
-// tested with each. Forcing a kernel this processor cannot run, or one that does not exist,
-// stops the program with a message on standard error.
+// lists: plain, ssse3, avx2, avx2gfni, avx512bw, avx512gfni) forces one instead, so the whole
+// program can be run and tested with each. Forcing a kernel this processor cannot run, or one
+// that does not exist, stops the program with a message on standard error.
 //
 // Everything here may be called from any number of threads at once.
 #pragma once

@@ -31,9 +31,12 @@ void Avx2MulAddMulti(const void* src, size_t bytes, const uint16_t* factors, voi
 void Avx512MulAdd(uint16_t factor, const void* src, void* dst, size_t bytes);
 void Avx512MulSet(uint16_t factor, const void* src, void* dst, size_t bytes);
 void Avx512MulAddMulti(const void* src, size_t bytes, const uint16_t* factors, void* const* dsts, size_t count);
-void GfniMulAdd(uint16_t factor, const void* src, void* dst, size_t bytes);
-void GfniMulSet(uint16_t factor, const void* src, void* dst, size_t bytes);
-void GfniMulAddMulti(const void* src, size_t bytes, const uint16_t* factors, void* const* dsts, size_t count);
+void Avx2GfniMulAdd(uint16_t factor, const void* src, void* dst, size_t bytes);
+void Avx2GfniMulSet(uint16_t factor, const void* src, void* dst, size_t bytes);
+void Avx2GfniMulAddMulti(const void* src, size_t bytes, const uint16_t* factors, void* const* dsts, size_t count);
+void Avx512GfniMulAdd(uint16_t factor, const void* src, void* dst, size_t bytes);
+void Avx512GfniMulSet(uint16_t factor, const void* src, void* dst, size_t bytes);
+void Avx512GfniMulAddMulti(const void* src, size_t bytes, const uint16_t* factors, void* const* dsts, size_t count);
 #endif
 
 } // namespace gf16::detail
