@@ -59,6 +59,7 @@ struct AffineMethod {
     struct Source {
         Reg lo, hi;
 
+        Source() = default;
         explicit Source(const uint8_t* src) { V::Split(V::Load(src), V::Load(src + V::Width), lo, hi); }
 
         template <bool Add>

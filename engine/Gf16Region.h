@@ -6,10 +6,12 @@
 // keep one file's copy for all, and run AVX2 code on a processor that only has SSSE3.
 //
 // M provides: Block (bytes, even); Tables, default-constructible, set(factor) making what the
-// block code needs for that factor; Source, constructed from a block of source bytes, with
-// apply<Add>(const Tables&, dst) writing (Add: adding) the block's product into dst.
+// block code needs for that factor; Source, default-constructible and constructed from a block
+// of source bytes, with apply<Add>(const Tables&, dst) writing (Add: adding) the block's
+// product into dst.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -43,9 +45,12 @@ void regionMulAddMulti(const void* src, size_t bytes, const uint16_t* factors, v
 {
     constexpr size_t Block = M::Block;
     // The destinations go in groups whose tables stay in the first-level cache, each group's
-    // tables made once; within a group each source block is prepared once and then multiplied
-    // into every destination while it is in registers.
+    // tables made once. Within a group the source goes in spans of a few KiB: each span's
+    // blocks are prepared once, kept in the first-level cache, and multiplied into every
+    // destination in turn, so each destination is read and written in runs the processor's
+    // prefetching follows, however many destinations there are.
     constexpr size_t Group = 32;
+    constexpr size_t Span = 4096 / Block;
     const auto* s = static_cast<const uint8_t*>(src);
     for (size_t first = 0; first < count;) {
         typename M::Tables tables[Group];
@@ -57,11 +62,16 @@ void regionMulAddMulti(const void* src, size_t bytes, const uint16_t* factors, v
             tables[used].set(factors[first]);
             d[used++] = static_cast<uint8_t*>(dsts[first]);
         }
+        typename M::Source blocks[Span];
         size_t i = 0;
-        for (; i + Block <= bytes; i += Block) {
-            const typename M::Source block(s + i);
+        while (i + Block <= bytes) {
+            const size_t n = std::min(Span, (bytes - i) / Block);
+            for (size_t b = 0; b < n; ++b)
+                blocks[b] = typename M::Source(s + i + b * Block);
             for (size_t k = 0; k < used; ++k)
-                block.template apply<true>(tables[k], d[k] + i);
+                for (size_t b = 0; b < n; ++b)
+                    blocks[b].template apply<true>(tables[k], d[k] + i + b * Block);
+            i += n * Block;
         }
         if (const size_t rest = bytes - i) {
             alignas(64) uint8_t sb[Block] = {};

@@ -40,6 +40,7 @@ struct ShuffleMethod {
     struct Source {
         Reg n[4]; // low byte's low and high nibble, high byte's low and high nibble
 
+        Source() = default;
         explicit Source(const uint8_t* src)
         {
             // Within each 128-bit lane: the eight low bytes, then the eight high bytes.
