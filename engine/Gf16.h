@@ -79,7 +79,8 @@ std::span<const Kernel> Kernels();
 const Kernel& ActiveKernel();
 
 // Replaces the n x n matrix m (row-major, n * n entries) by its inverse, by Gauss-Jordan
-// elimination. False when m is singular; m is then left in an unspecified state.
+// elimination. False when m is singular (m is then left in an unspecified state) or does not
+// hold n * n entries.
 bool Invert(std::vector<uint16_t>& m, size_t n);
 
 } // namespace gf16
