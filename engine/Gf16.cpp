@@ -201,9 +201,9 @@ void PlainMulAddMulti(const void* src, size_t bytes, const uint16_t* factors, vo
 
 namespace {
 
-bool cpuSupports([[maybe_unused]] std::string_view feature)
-{
 #ifdef TALVO_GF16_X86
+bool cpuSupports(std::string_view feature)
+{
     // __builtin_cpu_supports wants a literal; it also checks that the system saves the
     // vector registers the feature uses.
     if (feature == "ssse3")
@@ -217,9 +217,9 @@ bool cpuSupports([[maybe_unused]] std::string_view feature)
     if (feature == "avx512gfni")
         return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")
             && __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("gfni");
-#endif
     return false;
 }
+#endif
 
 const std::vector<Kernel>& kernelList()
 {
