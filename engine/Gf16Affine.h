@@ -13,6 +13,7 @@
 // Join(pl, ph, r0, r1).
 #pragma once
 
+#include "Gf16Kernels.h"
 #include "Gf16Region.h"
 
 namespace {
@@ -31,13 +32,7 @@ struct AffineMethod {
         void set(uint16_t factor)
         {
             uint16_t column[16];
-            uint32_t x = factor;
-            for (int j = 0; j < 16; ++j) {
-                column[j] = uint16_t(x);
-                x <<= 1;
-                if (x & 0x10000)
-                    x ^= 0x1100B;
-            }
+            gf16::detail::BuildBitProducts(factor, column);
             auto matrix = [&column](int outShift, int inBase) {
                 uint64_t m = 0;
                 for (int i = 0; i < 8; ++i) {

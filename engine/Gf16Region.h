@@ -3,7 +3,9 @@
 //
 // Everything here is in an anonymous namespace on purpose: each including file must get its
 // own copy, compiled for its own instruction set. Shared inline functions would let the linker
-// keep one file's copy for all, and run AVX2 code on a processor that only has SSSE3.
+// keep one file's copy for all, and run AVX2 code on a processor that only has SSSE3. For the
+// same reason these files use no library templates (std::min and the like), whose copies the
+// linker may merge across files.
 //
 // M provides: Block (bytes, even); Tables, default-constructible, set(factor) making what the
 // block code needs for that factor; Source, default-constructible and constructed from a block
@@ -11,7 +13,6 @@
 // product into dst.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -65,7 +66,7 @@ void regionMulAddMulti(const void* src, size_t bytes, const uint16_t* factors, v
         typename M::Source blocks[Span];
         size_t i = 0;
         while (i + Block <= bytes) {
-            const size_t n = std::min(Span, (bytes - i) / Block);
+            const size_t n = (bytes - i) / Block < Span ? (bytes - i) / Block : Span;
             for (size_t b = 0; b < n; ++b)
                 blocks[b] = typename M::Source(s + i + b * Block);
             for (size_t k = 0; k < used; ++k)
