@@ -227,8 +227,8 @@ const std::vector<Kernel>& kernelList()
 #ifdef TALVO_GF16_X86
         k.push_back({ "ssse3", cpuSupports("ssse3"), Ssse3MulAdd, Ssse3MulSet, Ssse3MulAddMulti });
         k.push_back({ "avx2", cpuSupports("avx2"), Avx2MulAdd, Avx2MulSet, Avx2MulAddMulti });
-        k.push_back({ "avx512bw", cpuSupports("avx512bw"), Avx512MulAdd, Avx512MulSet, Avx512MulAddMulti });
         k.push_back({ "avx2gfni", cpuSupports("avx2gfni"), Avx2GfniMulAdd, Avx2GfniMulSet, Avx2GfniMulAddMulti });
+        k.push_back({ "avx512bw", cpuSupports("avx512bw"), Avx512MulAdd, Avx512MulSet, Avx512MulAddMulti });
         k.push_back({ "avx512gfni", cpuSupports("avx512gfni"), Avx512GfniMulAdd, Avx512GfniMulSet, Avx512GfniMulAddMulti });
 #endif
         return k;

@@ -7,7 +7,7 @@
 // little-endian words (PAR2's layout on disk), given by its length in bytes (even). Pointers
 // need no alignment. The work is done by a kernel chosen once, at first use, from the fastest
 // the processor supports; the environment variable TALVO_GF16_KERNEL=<name> (a name Kernels()
-// lists: plain, ssse3, avx2, avx512bw, avx2gfni, avx512gfni) forces one instead, so the whole
+// lists: plain, ssse3, avx2, avx2gfni, avx512bw, avx512gfni) forces one instead, so the whole
 // program can be run and tested with each. Forcing a kernel this processor cannot run, or one
 // that does not exist, stops the program with a message on standard error.
 //
@@ -72,8 +72,8 @@ struct Kernel {
     void (*mulAddMulti)(const void* src, size_t bytes, const uint16_t* factors, void* const* dsts, size_t count);
 };
 
-// Every kernel this build has, the portable one ("plain") first, then by speed: a GFNI kernel
-// on 256-bit registers is faster than byte shuffles on 512-bit ones.
+// Every kernel this build has, the portable one ("plain") first, then by speed. (avx2gfni and
+// avx512bw run about even; a processor with both has avx512gfni, which beats them.)
 std::span<const Kernel> Kernels();
 // The kernel the region functions use: the last supported one of Kernels(), or the one
 // TALVO_GF16_KERNEL names. Chosen at the first call.
