@@ -1,7 +1,8 @@
 // Throughput of the GF(2^16) region multiply-add, single thread: each kernel of talvo_gf16 this
 // processor runs and, when the build found it, gf-complete's w=16 region multiply with the same
 // polynomial, side by side. Run by hand:
-//   build/bin/gf16_bench [seconds per measurement, default 0.3]
+//   build/bin/gf16_bench [seconds per run, default 0.2] [runs, default 5]
+// Each figure is the best of the runs: on a shared machine the others' load only slows runs down.
 // MB/s counts source bytes multiplied into one destination, so MulAddMulti over k destinations
 // counts k times its source.
 #include "Gf16.h"
@@ -25,7 +26,8 @@ extern "C" {
 
 namespace {
 
-double g_seconds = 0.3;
+double g_seconds = 0.2;
+int g_runs = 5;
 
 struct AlignedFree {
     void operator()(uint8_t* p) const { std::free(p); }
@@ -40,11 +42,11 @@ Buffer randomBuffer(size_t bytes, std::mt19937& rng)
     return b;
 }
 
-// Best of three runs of at least g_seconds each: MB/s (10^6 bytes) of `bytesPerCall` per call.
+// Best of g_runs runs of at least g_seconds each: MB/s (10^6 bytes) of `bytesPerCall` per call.
 double megabytesPerSecond(size_t bytesPerCall, const std::function<void()>& call)
 {
     double best = 0;
-    for (int run = 0; run < 3; ++run) {
+    for (int run = 0; run < g_runs; ++run) {
         size_t calls = 0;
         const auto start = std::chrono::steady_clock::now();
         std::chrono::duration<double> took {};
@@ -150,6 +152,8 @@ int main(int argc, char** argv)
 {
     if (argc > 1)
         g_seconds = std::strtod(argv[1], nullptr);
+    if (argc > 2)
+        g_runs = std::max(1, std::atoi(argv[2]));
     std::mt19937 rng(1);
     std::vector<Contender> contenders;
     for (const auto& k : gf16::Kernels())
@@ -170,7 +174,7 @@ int main(int argc, char** argv)
     std::printf("gf-complete was not found when this was built: talvo_gf16 only\n");
 #endif
 
-    std::printf("Region multiply-add, single thread, MB/s (10^6 bytes/s), best of 3 runs of %.2f s\n", g_seconds);
+    std::printf("Region multiply-add, single thread, MB/s (10^6 bytes/s), best of %d runs of %.2f s\n", g_runs, g_seconds);
     std::printf("%-32s %12s %12s %12s %12s  %s\n", "", "64 KiB", "64 MiB", "multi x10", "multi x20", "result");
     std::vector<Row> rows;
     for (size_t i = 0; i < contenders.size(); ++i) {

@@ -1,7 +1,6 @@
 #include "Gf16.h"
 #include "Gf16Kernels.h"
 
-#include <array>
 #include <bit>
 #include <cassert>
 #include <cstdio>
@@ -107,21 +106,6 @@ namespace detail {
 
 namespace {
 
-// factor * x^k for k = 0..15: the products of the sixteen one-bit words, from which every
-// other product is the XOR of those of its bits.
-std::array<uint16_t, 16> bitProducts(uint16_t factor)
-{
-    std::array<uint16_t, 16> p;
-    uint32_t x = factor;
-    for (int k = 0; k < 16; ++k) {
-        p[k] = uint16_t(x);
-        x <<= 1;
-        if (x & 0x10000)
-            x ^= Polynomial;
-    }
-    return p;
-}
-
 // The plain kernel's tables: the products of factor with every low byte and every high byte.
 struct ByteTables {
     uint16_t lo[256];
@@ -129,7 +113,8 @@ struct ByteTables {
 
     explicit ByteTables(uint16_t factor)
     {
-        const auto p = bitProducts(factor);
+        uint16_t p[16];
+        BuildBitProducts(factor, p);
         lo[0] = hi[0] = 0;
         for (unsigned b = 1; b < 256; ++b) {
             const int low = std::countr_zero(b);
@@ -166,9 +151,21 @@ void plainMul(uint16_t factor, const void* src, void* dst, size_t bytes)
 
 } // namespace
 
+void BuildBitProducts(uint16_t factor, uint16_t products[16])
+{
+    uint32_t x = factor;
+    for (int j = 0; j < 16; ++j) {
+        products[j] = uint16_t(x);
+        x <<= 1;
+        if (x & 0x10000)
+            x ^= Polynomial;
+    }
+}
+
 void BuildNibbleTables(uint16_t factor, NibbleTables& t)
 {
-    const auto p = bitProducts(factor);
+    uint16_t p[16];
+    BuildBitProducts(factor, p);
     for (int j = 0; j < 4; ++j) {
         t.lo[j][0] = t.hi[j][0] = 0;
         for (unsigned n = 1; n < 16; ++n) {
@@ -201,9 +198,9 @@ void PlainMulAddMulti(const void* src, size_t bytes, const uint16_t* factors, vo
 
 namespace {
 
-bool cpuSupports([[maybe_unused]] std::string_view feature)
-{
 #ifdef TALVO_GF16_X86
+bool cpuSupports(std::string_view feature)
+{
     // __builtin_cpu_supports wants a literal; it also checks that the system saves the
     // vector registers the feature uses.
     if (feature == "ssse3")
@@ -212,9 +209,14 @@ bool cpuSupports([[maybe_unused]] std::string_view feature)
         return __builtin_cpu_supports("avx2");
     if (feature == "avx512bw")
         return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
-#endif
+    if (feature == "avx2gfni")
+        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("gfni");
+    if (feature == "avx512gfni")
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")
+            && __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("gfni");
     return false;
 }
+#endif
 
 const std::vector<Kernel>& kernelList()
 {
@@ -225,7 +227,9 @@ const std::vector<Kernel>& kernelList()
 #ifdef TALVO_GF16_X86
         k.push_back({ "ssse3", cpuSupports("ssse3"), Ssse3MulAdd, Ssse3MulSet, Ssse3MulAddMulti });
         k.push_back({ "avx2", cpuSupports("avx2"), Avx2MulAdd, Avx2MulSet, Avx2MulAddMulti });
+        k.push_back({ "avx2gfni", cpuSupports("avx2gfni"), Avx2GfniMulAdd, Avx2GfniMulSet, Avx2GfniMulAddMulti });
         k.push_back({ "avx512bw", cpuSupports("avx512bw"), Avx512MulAdd, Avx512MulSet, Avx512MulAddMulti });
+        k.push_back({ "avx512gfni", cpuSupports("avx512gfni"), Avx512GfniMulAdd, Avx512GfniMulSet, Avx512GfniMulAddMulti });
 #endif
         return k;
     }();

@@ -7,9 +7,9 @@
 // little-endian words (PAR2's layout on disk), given by its length in bytes (even). Pointers
 // need no alignment. The work is done by a kernel chosen once, at first use, from the fastest
 // the processor supports; the environment variable TALVO_GF16_KERNEL=<name> (a name Kernels()
-// lists: plain, ssse3, avx2, avx512bw) forces one instead, so the whole program can be run and
-// tested with each. Forcing a kernel this processor cannot run, or one that does not exist,
-// stops the program with a message on standard error.
+// lists: plain, ssse3, avx2, avx2gfni, avx512bw, avx512gfni) forces one instead, so the whole
+// program can be run and tested with each. Forcing a kernel this processor cannot run, or one
+// that does not exist, stops the program with a message on standard error.
 //
 // Everything here may be called from any number of threads at once.
 #pragma once
@@ -72,14 +72,16 @@ struct Kernel {
     void (*mulAddMulti)(const void* src, size_t bytes, const uint16_t* factors, void* const* dsts, size_t count);
 };
 
-// Every kernel this build has, the portable one ("plain") first, then by speed.
+// Every kernel this build has, the portable one ("plain") first, then by speed. (avx2gfni and
+// avx512bw run about even; a processor with both has avx512gfni, which beats them.)
 std::span<const Kernel> Kernels();
 // The kernel the region functions use: the last supported one of Kernels(), or the one
 // TALVO_GF16_KERNEL names. Chosen at the first call.
 const Kernel& ActiveKernel();
 
 // Replaces the n x n matrix m (row-major, n * n entries) by its inverse, by Gauss-Jordan
-// elimination. False when m is singular; m is then left in an unspecified state.
+// elimination. False when m is singular (m is then left in an unspecified state) or does not
+// hold n * n entries.
 bool Invert(std::vector<uint16_t>& m, size_t n);
 
 } // namespace gf16

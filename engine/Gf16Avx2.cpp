@@ -32,17 +32,17 @@ namespace gf16::detail {
 
 void Avx2MulAdd(uint16_t factor, const void* src, void* dst, size_t bytes)
 {
-    simdMul<Avx2, true>(factor, src, dst, bytes);
+    regionMul<ShuffleMethod<Avx2>, true>(factor, src, dst, bytes);
 }
 
 void Avx2MulSet(uint16_t factor, const void* src, void* dst, size_t bytes)
 {
-    simdMul<Avx2, false>(factor, src, dst, bytes);
+    regionMul<ShuffleMethod<Avx2>, false>(factor, src, dst, bytes);
 }
 
 void Avx2MulAddMulti(const void* src, size_t bytes, const uint16_t* factors, void* const* dsts, size_t count)
 {
-    simdMulAddMulti<Avx2>(src, bytes, factors, dsts, count);
+    regionMulAddMulti<ShuffleMethod<Avx2>>(src, bytes, factors, dsts, count);
 }
 
 } // namespace gf16::detail

@@ -36,17 +36,17 @@ namespace gf16::detail {
 
 void Avx512MulAdd(uint16_t factor, const void* src, void* dst, size_t bytes)
 {
-    simdMul<Avx512, true>(factor, src, dst, bytes);
+    regionMul<ShuffleMethod<Avx512>, true>(factor, src, dst, bytes);
 }
 
 void Avx512MulSet(uint16_t factor, const void* src, void* dst, size_t bytes)
 {
-    simdMul<Avx512, false>(factor, src, dst, bytes);
+    regionMul<ShuffleMethod<Avx512>, false>(factor, src, dst, bytes);
 }
 
 void Avx512MulAddMulti(const void* src, size_t bytes, const uint16_t* factors, void* const* dsts, size_t count)
 {
-    simdMulAddMulti<Avx512>(src, bytes, factors, dsts, count);
+    regionMulAddMulti<ShuffleMethod<Avx512>>(src, bytes, factors, dsts, count);
 }
 
 } // namespace gf16::detail

@@ -29,17 +29,17 @@ namespace gf16::detail {
 
 void Ssse3MulAdd(uint16_t factor, const void* src, void* dst, size_t bytes)
 {
-    simdMul<Sse, true>(factor, src, dst, bytes);
+    regionMul<ShuffleMethod<Sse>, true>(factor, src, dst, bytes);
 }
 
 void Ssse3MulSet(uint16_t factor, const void* src, void* dst, size_t bytes)
 {
-    simdMul<Sse, false>(factor, src, dst, bytes);
+    regionMul<ShuffleMethod<Sse>, false>(factor, src, dst, bytes);
 }
 
 void Ssse3MulAddMulti(const void* src, size_t bytes, const uint16_t* factors, void* const* dsts, size_t count)
 {
-    simdMulAddMulti<Sse>(src, bytes, factors, dsts, count);
+    regionMulAddMulti<ShuffleMethod<Sse>>(src, bytes, factors, dsts, count);
 }
 
 } // namespace gf16::detail

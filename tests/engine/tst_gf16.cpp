@@ -165,7 +165,7 @@ struct Region {
     }
 };
 
-const size_t regionLengths[] = { 0, 2, 14, 16, 18, 30, 32, 34, 62, 64, 66, 126, 130, 1000, 4098, 65536 + 6 };
+const size_t regionLengths[] = { 0, 2, 14, 16, 18, 30, 32, 34, 62, 64, 66, 126, 130, 1000, 4098, 9000, 65536 + 6 };
 
 std::vector<uint16_t> regionFactors()
 {
@@ -265,7 +265,7 @@ TEST(Gf16Kernels, MulAddMultiMatchesWordByWordProducts)
         for (size_t count : { 0, 1, 3, 10, 33 })
             for (size_t bytes : regionLengths)
                 for (auto [srcMis, dstMis] : misalignments) {
-                    if (count >= 10 && bytes > 4098)
+                    if (count >= 10 && bytes > 9000)
                         continue;
                     const Region src(bytes, srcMis, rng);
                     std::vector<Region> dsts;
