@@ -1,0 +1,75 @@
+// The checksums recovery files record of their files, against MD5 taken file by file: files of
+// many lengths hashed together, so that some end within a step of the batch while others go on.
+#include "Md5.h"
+#include "Md5Lanes.h"
+#include "Par2Format.h"
+#include "Recovery.h"
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+TEST(RecoveryChecksums, FilesOfEveryLengthInOneBatchMatchTheirMd5)
+{
+    // At and around the 16 KiB head, the 64-byte block and the hashing step (256 KiB after
+    // the head), and lengths whose tails need one or two padding blocks; then files that end
+    // within one step at different blocks while a longer one goes on.
+    const std::vector<std::vector<int64_t>> tables = {
+        { 1, 55, 56, 63, 64, 65, 16383, 16384, 16385, 100000, 100060, 16384 + 262144, 16384 + 262144 + 60,
+          16384 + 262144 + 64, 600000, 600060 },
+        { 100000, 100060, 200000, 600000 },
+    };
+    for (const auto& lengths : tables) {
+        SCOPED_TRACE(lengths.size());
+        TempDir dir;
+        std::vector<std::string> inputs;
+        std::vector<int64_t> sizes;
+        uint32_t seed = 1;
+        for (int64_t length : lengths) {
+            const std::string path = dir / ("f" + std::to_string(length));
+            WriteFile(path, PatternBytes(length, seed++));
+            inputs.push_back(path);
+            sizes.push_back(length);
+        }
+        TRecoveryPlan plan;
+        std::string error;
+        ASSERT_TRUE(PlanRecovery(sizes, 600060, 10, plan, error)) << error;
+        // More files than one batch when the kernel is narrow, fewer when it is wide: both ways
+        // lanes sit idle or run on.
+        ASSERT_GT(md5lanes::Batch(), 0u);
+        std::vector<std::string> paths { dir / "f.par2" };
+        for (const auto& [first, count] : RecoveryVolumes(plan.RecoverySlices))
+            paths.push_back(RecoveryVolumeName(dir / "f", first, count, plan.RecoverySlices));
+        std::vector<TFile> files;
+        std::vector<TFile*> outputs;
+        for (const auto& path : paths)
+            files.push_back(TFile::CreateTemporaryFor(path));
+        for (auto& file : files)
+            outputs.push_back(&file);
+        WriteRecoveryFiles(inputs, plan, "test", outputs, {});
+        for (size_t i = 0; i < files.size(); ++i)
+            PutInPlace(files[i], paths[i], false);
+
+        const auto sets = par2::ReadRecoveryFiles({ paths[0] });
+        ASSERT_EQ(sets.size(), 1u);
+        ASSERT_TRUE(par2::CheckRecoverySet(sets[0], error)) << error;
+        std::map<std::string, const par2::TFileEntry*> byName;
+        for (const auto& [id, entry] : sets[0].files)
+            byName[entry.name] = &entry;
+        for (size_t i = 0; i < inputs.size(); ++i) {
+            SCOPED_TRACE(inputs[i]);
+            const std::string bytes = ReadFile(inputs[i]);
+            const par2::TFileEntry* entry = byName["f" + std::to_string(lengths[i])];
+            ASSERT_NE(entry, nullptr);
+            EXPECT_EQ(entry->length, uint64_t(bytes.size()));
+            EXPECT_EQ(entry->hash, TMd5::Of(bytes.data(), bytes.size()));
+            EXPECT_EQ(entry->hash16k, TMd5::Of(bytes.data(), std::min<size_t>(bytes.size(), 16384)));
+            for (size_t j = 0; j < entry->slices.size(); ++j) {
+                std::string slice = bytes.substr(j * plan.SliceSize, plan.SliceSize);
+                slice.resize(plan.SliceSize, '\0');
+                EXPECT_EQ(entry->slices[j].md5, TMd5::Of(slice.data(), slice.size())) << "slice " << j;
+            }
+        }
+    }
+}
