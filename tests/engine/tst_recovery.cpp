@@ -817,3 +817,48 @@ TEST_F(RecoveryTest, TheIndexDescribesTheSetForVolumesOfSlicesAlone)
     EXPECT_TRUE(messages.empty()) << messages.front().Text;
     EXPECT_TRUE(SameBytes(ReadFile(dir / "out/orig.dat"), original));
 }
+
+// Recovery files protect a set whose blocks stand together: blocks sent elsewhere by the
+// next-disk handler leave the split done but without recovery data, and say so; a split
+// stopped while its recovery data is made leaves none of it behind.
+TEST_F(RecoveryTest, RecoveryDataOnlyForASetThatStandsTogether)
+{
+    ForceDirs(dir / "other");
+    WriteFile(dir / "orig.dat", PatternBytes(50000, 3));
+    TTalvoSplit s;
+    s.FileName = dir / "orig.dat";
+    s.SplitFileName = dir / "set/orig.tvo";
+    s.Size = 10000;
+    s.RecoveryPercent = 50;
+    s.FlushBlocks = TTalvoSplit::TFlushBlocks::Never;
+    s.OnNeedDisk = [&](TTalvoSplit&, int32_t disk, int32_t, std::string& path, bool& cont) {
+        if (disk == 3)
+            path = dir / ("other/" + ExtractFileName(path));
+        cont = true;
+    };
+    s.MessageSink = [this](const TEngineMessage& m) { messages.push_back(m); };
+    s.Split();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].id, TEngineMessage::Id::RecoveryNotWritten);
+    EXPECT_NE(messages[0].Text.find("its blocks are not all in one folder"), std::string::npos) << messages[0].Text;
+    EXPECT_EQ(s.RecoveryBlocksMayBeLost, -1);
+    EXPECT_TRUE(recoveryFilesIn(dir / "set").empty());
+    EXPECT_TRUE(recoveryFilesIn(dir / "other").empty());
+
+    std::filesystem::remove_all(dir / "set");
+    ForceDirs(dir / "set");
+    messages.clear();
+    bool making = false;
+    s.OnNeedDisk = [&](TTalvoSplit&, int32_t, int32_t, std::string& path, bool& cont) {
+        making = making || ExtractFileExt(path) == ".par2";
+        cont = true;
+    };
+    s.OnProgress = [&](TTalvoSplit& sender, uint16_t) { sender.Stop = sender.Stop || making; };
+    s.Split();
+    EXPECT_TRUE(making);
+    EXPECT_TRUE(messages.empty()) << messages.front().Text;
+    for (const std::string& name : TempDir::names(dir / "set"))
+        EXPECT_NE(ExtractFileExt(name), ".par2") << name;
+    for (const std::string& name : TempDir::names(dir / "set"))
+        EXPECT_NE(name[0], '.') << name;
+}
