@@ -608,6 +608,18 @@ const Crafted kCrafted[] = {
                   ifsc.body.resize(ifsc.body.size() - 20);
       },
       "are missing, damaged or of the wrong count" },
+    { "slices of 4 bytes: more than 32768 in all",
+      [](auto& p) {
+          setSliceSize(p, 4);
+          std::map<std::string, uint64_t> lengths;
+          for (const Packet& desc : p)
+              if (desc.type == kFileDesc)
+                  lengths[desc.body.substr(0, 16)] = getU64(desc.body, 48);
+          for (Packet& ifsc : p)
+              if (ifsc.type == kIfsc)
+                  ifsc.body.resize(16 + 20 * size_t((lengths.at(ifsc.body.substr(0, 16)) + 3) / 4));
+      },
+      "it divides its files into more than 32768 slices" },
     { "a recovery slice of another length than the slices",
       [](auto& p) {
           if (Packet* slice = firstOf(p, kRecvSlic))
