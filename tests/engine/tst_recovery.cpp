@@ -232,14 +232,15 @@ struct Loss {
     bool winSplit;
     std::vector<std::string> removed;
     std::vector<std::pair<std::string, int64_t>> damaged;   // block, slice
-    std::vector<std::string> cutShort;                      // blocks that lose their last byte
+    std::vector<std::pair<std::string, int>> resized;       // block, bytes it gains (or loses)
 };
 
 const Loss kLosses[] = {
     { "a middle block missing", false, { "orig.007" }, {}, {} },
     { "the first block, with the header, missing", false, { "orig.tvo" }, {}, {} },
     { "the last block, shorter than the others, missing", false, { "orig.019" }, {}, {} },
-    { "damage in two blocks, one cut short", false, {}, { { "orig.003", 0 }, { "orig.011", 4 } }, { "orig.015" } },
+    { "damage in two blocks, one cut short", false, {}, { { "orig.003", 0 }, { "orig.011", 4 } }, { { "orig.015", -1 } } },
+    { "a block grown by bytes at its end", false, {}, {}, { { "orig.012", 5 } } },
     { "the first block missing, two damaged", false, { "orig.tvo" }, { { "orig.009", 2 }, { "orig.002", 4 } }, {} },
     { "WinSplit: the information file and a block missing", true, { "orig.wsp", "orig.004" }, {}, {} },
     { "WinSplit: the first block damaged", true, {}, { { "orig.001", 1 } }, {} },
@@ -262,10 +263,10 @@ TEST_F(RecoveryTest, LostAndDamagedBlocksAreRebuiltByUniteVerifyAndRepair)
             std::filesystem::remove(dir / ("set/" + name));
         for (const auto& [name, slice] : loss.damaged)
             flipByte(dir / ("set/" + name), slice * int64_t(set.sliceSize) + 17);
-        for (const auto& name : loss.cutShort)
-            std::filesystem::resize_file(dir / ("set/" + name), std::filesystem::file_size(dir / ("set/" + name)) - 1);
+        for (const auto& [name, delta] : loss.resized)
+            std::filesystem::resize_file(dir / ("set/" + name), std::filesystem::file_size(dir / ("set/" + name)) + delta);
         const Snapshot before = snapshot(dir / "set");
-        const size_t lost = loss.removed.size() + loss.damaged.size() + loss.cutShort.size();
+        const size_t lost = loss.removed.size() + loss.damaged.size() + loss.resized.size();
 
         unite(first);
         EXPECT_TRUE(engine.Completed);
