@@ -11,10 +11,12 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <map>
 #include <optional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -874,4 +876,30 @@ TEST_F(RecoveryTest, RecoveryDataOnlyForASetThatStandsTogether)
         EXPECT_NE(ExtractFileExt(name), ".par2") << name;
     for (const std::string& name : TempDir::names(dir / "set"))
         EXPECT_NE(name[0], '.') << name;
+}
+
+// A unite to a descriptor has no target folder: the rebuilt blocks stand in the system's
+// temporary folder while it runs, and are gone with their folder when it ends.
+TEST_F(RecoveryTest, UniteToADescriptorRebuildsInTheTemporaryFolder)
+{
+    const std::string first = split(199940, 10000, 10);
+    std::filesystem::remove(dir / "set/orig.tvo");
+    std::filesystem::remove(dir / "set/orig.008");
+    const Snapshot before = snapshot(dir / "set");
+    const int fd = ::open((dir / "stream.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    bool usedTemporary = false;
+    engine.OnProgress = [&](TTalvoSplit&, uint16_t) { usedTemporary = usedTemporary || !TempDir::names(dir / "tmp").empty(); };
+    engine.TargetDescriptor = fd;
+    engine.SplitFileName = first;
+    engine.Unite();
+    ::close(fd);
+    EXPECT_TRUE(engine.Completed);
+    EXPECT_TRUE(messages.empty()) << messages.front().Text;
+    EXPECT_TRUE(SameBytes(ReadFile(dir / "stream.out"), original));
+    EXPECT_EQ(engine.RecoveryReport.size(), 2u);
+    EXPECT_TRUE(usedTemporary);
+    EXPECT_TRUE(TempDir::names(dir / "tmp").empty());
+    EXPECT_TRUE(TempDir::names(dir / "out").empty());
+    EXPECT_TRUE(snapshot(dir / "set") == before);
 }
