@@ -484,7 +484,8 @@ std::vector<std::string> RecoveryFilesBeside(const std::string& folder, const st
     std::vector<std::string> found;
     const std::string prefix = stem + ".";
     for (const std::string& name : FolderEntryNames(folder)) {
-        if (name.size() <= prefix.size() + 5 || name.compare(0, prefix.size(), prefix) != 0)
+        // The shortest is the index, "stem.par2": the prefix's "." is the extension's.
+        if (name.size() < prefix.size() + 4 || name.compare(0, prefix.size(), prefix) != 0)
             continue;
         if (lowerAscii(name.substr(name.size() - 5)) != ".par2")
             continue;

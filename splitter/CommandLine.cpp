@@ -611,6 +611,14 @@ std::string uncheckedText(const TTalvoSplit& engine, const std::string& first)
         + where + "': " + names + (one ? " is" : " are") + " unchecked.";
 }
 
+// A first block that is lost may come back from the set's recovery data: /unite rebuilds it,
+// /verify tells whether it can be.
+bool lostWithRecoveryData(const std::string& first)
+{
+    return !EntryExists(first)
+        && !RecoveryFilesBeside(ExtractFilePath(first), ChangeExt(ExtractFileName(first), "")).empty();
+}
+
 int uniteCommand(const std::vector<std::string>& args)
 {
     TSwitches sw;
@@ -621,10 +629,7 @@ int uniteCommand(const std::vector<std::string>& args)
     const bool toStdout = args.size() > 2 && args[2] == "-";
     if (toStdout && ::isatty(STDOUT_FILENO) == 1)
         return usage("standard output is a terminal; send the united file to a file or a pipe.");
-    // A first block that is lost may come back from the set's recovery data.
-    const bool recoverable = !EntryExists(first)
-        && !RecoveryFilesBeside(ExtractFilePath(first), ChangeExt(ExtractFileName(first), "")).empty();
-    if (!recoverable && !inputFile(first, false))
+    if (!lostWithRecoveryData(first) && !inputFile(first, false))
         return kFailed;
     std::string folder;
     if (!toStdout && !targetFolder(args, folder))
@@ -693,7 +698,7 @@ int verifyCommand(const std::vector<std::string>& args)
     if (sw.overwrite)
         return usage("/overwrite is a switch of /unite; /verify writes nothing.");
     const std::string& first = args[1];
-    if (!inputFile(first, false))
+    if (!lostWithRecoveryData(first) && !inputFile(first, false))
         return kFailed;
     TTalvoSplit engine;
     engine.SplitFileName = first;
