@@ -596,16 +596,54 @@ bool FindRecoverySet(const std::string& folder, const std::string& stem, const s
     if (paths.empty())
         return true;
     auto sets = par2::ReadRecoveryFiles(paths);
+    // Where more than one recovery set protects the name (another program's files for an
+    // older set of the same names, say), the one the files in the folder match is taken: a
+    // set of other contents would rebuild those. Two that match as well are refused.
+    auto matching = [&folder](const par2::TRecoverySet& candidate) {
+        int64_t count = 0;
+        std::vector<char> head(16384);
+        for (const auto& [id, file] : candidate.files) {
+            int64_t size = -1;
+            const std::string path = inFolder(folder, file.name);
+            if (!file.described || !FileExists(path) || !StatSize(path, size) || uint64_t(size) != file.length)
+                continue;
+            try {
+                TFile opened = TFile::OpenRead(path);
+                const int64_t got = opened.read(head.data(), std::min<int64_t>(size, 16384));
+                count += TMd5::Of(head.data(), size_t(got)) == file.hash16k;
+            } catch (const EFileError&) {
+            }
+        }
+        return count;
+    };
+    par2::TRecoverySet* best = nullptr;
+    int64_t bestScore = -1;
+    bool tie = false;
     for (auto& candidate : sets) {
         bool protects = false;
         for (const auto& [id, file] : candidate.files)
             protects = protects || (file.described && file.name == name);
         if (!protects)
             continue;
+        const int64_t score = matching(candidate);
+        if (score > bestScore) {
+            best = &candidate;
+            bestScore = score;
+            tie = false;
+        } else if (score == bestScore) {
+            tie = true;
+        }
+    }
+    if (best) {
         found = true;
-        if (!par2::CheckRecoverySet(candidate, error))
+        if (tie) {
+            error = "more than one recovery set protects '" + WithControlsEscaped(name)
+                + "', and the files match none of them better";
             return false;
-        set = std::move(candidate);
+        }
+        if (!par2::CheckRecoverySet(*best, error))
+            return false;
+        set = std::move(*best);
         return true;
     }
     // Recovery files whose main packets are lost name nothing; they are still told.

@@ -1,5 +1,5 @@
-// The checksums recovery files record of their files, against MD5 taken file by file: files of
-// many lengths hashed together, so that some end within a step of the batch while others go on.
+// What recovery files record of their files, against MD5 taken file by file (files of
+// many lengths hashed together), and which recovery set is taken for a set of files.
 #include "Md5.h"
 #include "Md5Lanes.h"
 #include "Par2Format.h"
@@ -72,4 +72,70 @@ TEST(RecoveryChecksums, FilesOfEveryLengthInOneBatchMatchTheirMd5)
             }
         }
     }
+}
+
+namespace {
+
+// Writes recovery files "stem.par2" and its volumes for inputs, with slices of sliceSize.
+void writeRecovery(const std::string& stem, const std::vector<std::string>& inputs, uint64_t sliceSize)
+{
+    TRecoveryPlan plan;
+    plan.SliceSize = sliceSize;
+    for (const auto& input : inputs)
+        plan.InputSlices += par2::SliceCountOf(uint64_t(ReadFile(input).size()), sliceSize);
+    plan.RecoverySlices = 2;
+    std::vector<std::string> paths { stem + ".par2" };
+    for (const auto& [first, count] : RecoveryVolumes(plan.RecoverySlices))
+        paths.push_back(RecoveryVolumeName(stem, first, count, plan.RecoverySlices));
+    std::vector<TFile> files;
+    std::vector<TFile*> outputs;
+    for (const auto& path : paths)
+        files.push_back(TFile::CreateTemporaryFor(path));
+    for (auto& file : files)
+        outputs.push_back(&file);
+    WriteRecoveryFiles(inputs, plan, "test", outputs, {});
+    for (size_t i = 0; i < files.size(); ++i)
+        PutInPlace(files[i], paths[i], false);
+}
+
+} // namespace
+
+TEST(RecoveryChecksums, OfTwoRecoverySetsForTheSameNamesTheOneTheFilesMatchIsTaken)
+{
+    for (const bool oldFirst : { false, true }) {
+        SCOPED_TRACE(oldFirst);
+        TempDir dir;
+        const std::vector<std::string> pieces { dir / "data.bin.001", dir / "data.bin.002" };
+        // Recovery data of older contents under the same names, and of what is there now.
+        auto write = [&](uint32_t seed, const std::string& stem) {
+            WriteFile(pieces[0], PatternBytes(40000, seed));
+            WriteFile(pieces[1], PatternBytes(30000, seed + 1));
+            writeRecovery(dir / stem, pieces, 4000);
+        };
+        write(oldFirst ? 1 : 3, "data.bin.old");
+        write(oldFirst ? 3 : 1, "data.bin");
+        par2::TRecoverySet set;
+        bool found = false;
+        std::string error;
+        ASSERT_TRUE(FindRecoverySet(dir.path().string(), "data.bin", "data.bin.001", set, found, error)) << error;
+        ASSERT_TRUE(found);
+        const std::string now = ReadFile(pieces[0]);
+        bool matches = false;
+        for (const auto& [id, file] : set.files)
+            matches = matches || (file.name == "data.bin.001" && file.hash == TMd5::Of(now.data(), now.size()));
+        EXPECT_TRUE(matches);
+    }
+    // Two sets the files match equally (slices of other sizes): neither is guessed.
+    TempDir dir;
+    const std::vector<std::string> pieces { dir / "data.bin.001", dir / "data.bin.002" };
+    WriteFile(pieces[0], PatternBytes(40000, 5));
+    WriteFile(pieces[1], PatternBytes(30000, 6));
+    writeRecovery(dir / "data.bin", pieces, 4000);
+    writeRecovery(dir / "data.bin.b", pieces, 8000);
+    par2::TRecoverySet set;
+    bool found = false;
+    std::string error;
+    EXPECT_FALSE(FindRecoverySet(dir.path().string(), "data.bin", "data.bin.001", set, found, error));
+    EXPECT_TRUE(found);
+    EXPECT_NE(error.find("more than one recovery set"), std::string::npos) << error;
 }
