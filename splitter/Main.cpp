@@ -38,6 +38,8 @@
 #include <QShortcut>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTime>
 #include <QTimer>
 #include <QToolButton>
@@ -60,6 +62,47 @@ int FirstPresetUpTo(const QComboBox& box, int64_t max)
     }
     return box.count() - 1;
 }
+
+// The role of a block size preset's name ("CD 700 MB") in the size box's list.
+constexpr int kPresetNameRole = Qt::UserRole + 1;
+
+// Draws a preset's name after its figure in the size box's list, in the palette's quieter
+// text; the box's text is the figure alone.
+class PresetNameDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        const QString name = index.data(kPresetNameRole).toString();
+        if (name.isEmpty())
+            return;
+        const bool selected = option.state & QStyle::State_Selected;
+        const QPalette::ColorGroup group = option.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+        const QColor text = option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text);
+        const QColor base = option.palette.color(group, QPalette::Base);
+        // Between the text and its ground: quieter than the figure, readable on light and dark.
+        const QColor color = selected ? text
+                                      : QColor::fromRgbF(text.redF() * 0.6f + base.redF() * 0.4f,
+                                                         text.greenF() * 0.6f + base.greenF() * 0.4f,
+                                                         text.blueF() * 0.6f + base.blueF() * 0.4f);
+        painter->save();
+        painter->setPen(color);
+        const int margin = option.fontMetrics.averageCharWidth();
+        painter->drawText(option.rect.adjusted(margin, 0, -margin, 0), Qt::AlignRight | Qt::AlignVCenter, name);
+        painter->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        const QString name = index.data(kPresetNameRole).toString();
+        if (!name.isEmpty())
+            size.rwidth() += option.fontMetrics.horizontalAdvance(name) + 4 * option.fontMetrics.averageCharWidth();
+        return size;
+    }
+};
 
 const char* const kBlockIconNames[] = { "MAINICON000", "MAINICON001", "MAINICON002",
                                         "MAINICON003", "MAINICONTVO", "MAINICONDOS" };
@@ -541,6 +584,7 @@ void TMainFormTalvoSplit::FormCreate()
     ApplySettings();
     RestoreAssociations();
     ApplyDefaultBlockSize();
+    NamePresets();
     QStringList presets;
     for (int i = 0; i < cbBytes->count(); ++i)
         presets << cbBytes->itemText(i);
@@ -689,6 +733,23 @@ void TMainFormTalvoSplit::ApplyViewSettings()
     shtSourceData->setHotTracking(hotTrack);
     shtTargetData->setHotTracking(hotTrack);
     SetFlatButtons(m_settings->ReadBool(settings, QStringLiteral("FlatBtns"), true));
+}
+
+void TMainFormTalvoSplit::NamePresets()
+{
+    if (!cbBytes->itemDelegate() || !dynamic_cast<PresetNameDelegate*>(cbBytes->itemDelegate()))
+        cbBytes->setItemDelegate(new PresetNameDelegate(cbBytes));
+    int widest = 0;
+    QStyleOptionViewItem option;
+    option.initFrom(cbBytes->view());
+    for (int i = 0; i < cbBytes->count(); ++i) {
+        int64_t size = 0;
+        const QString name = ReadBlockSize(cbBytes->itemText(i), size) ? BlockSizeName(size) : QString();
+        cbBytes->setItemData(i, name, kPresetNameRole);
+        widest = std::max(widest, cbBytes->itemDelegate()->sizeHint(option, cbBytes->model()->index(i, 0)).width());
+    }
+    // The list may be wider than the box, so that each name shows whole.
+    cbBytes->view()->setMinimumWidth(widest + cbBytes->view()->verticalScrollBar()->sizeHint().width());
 }
 
 void TMainFormTalvoSplit::ApplyDefaultBlockSize()
@@ -845,7 +906,7 @@ void TMainFormTalvoSplit::SetFlatButtons(bool flat)
 
 bool TMainFormTalvoSplit::eventFilter(QObject* watched, QEvent* event)
 {
-    if (SizeBoxDropsKey(*cbBytes, watched, event))
+    if (SizeBoxDropsKey(*cbBytes, watched, event, true))
         return true;
     switch (event->type()) {
     case QEvent::Resize:
@@ -1286,10 +1347,19 @@ void TMainFormTalvoSplit::cbBytesClick()
 void TMainFormTalvoSplit::cbBytesExit()
 {
     const QString text = trimText(cbBytes->currentText());
-    int64_t size = kDefaultBlockSize;
-    // A text that is no number is left for the model to refuse.
-    if (text.isEmpty() || ReadBlockSize(text, size))
-        cbBytes->setEditText(size < kLeastBlockSize ? QString::number(kLeastBlockSize) : FormatNumber(size));
+    BlockSizeChoice choice;
+    if (text.isEmpty())
+        choice.bytes = kDefaultBlockSize;
+    else if (!ReadBlockSizeChoice(text, choice) || choice.bytes > kMaxRawBlockSize) {
+        // A text that is no size is the model's to refuse, and one too large the mode's.
+        m_model->leaveSizeText();
+        UpdateBlockInfo();
+        return;
+    }
+    // "700M" is shown as the bytes it stands for; "pieces:5" stays, since its block size
+    // follows the file and the comment.
+    if (choice.pieces == 0)
+        cbBytes->setEditText(choice.bytes < kLeastBlockSize ? QString::number(kLeastBlockSize) : FormatNumber(choice.bytes));
     UpdateBlockInfo();
 }
 

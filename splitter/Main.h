@@ -201,6 +201,8 @@ private:
     void btnSourceDesktopClick();
     void btnTargetDesktopClick();
     void ApplyDefaultBlockSize();
+    // Gives the size box's presets their names in its list.
+    void NamePresets();
     void ApplySplitMode();
     void ApplySortButtonImage();
     void LayoutBlockSizeBox();

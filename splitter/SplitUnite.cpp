@@ -90,8 +90,9 @@ void TMainFormTalvoSplit::TheSplit()
     QCoreApplication::processEvents();
     m_operation = kSplitting;
 
-    int64_t blockSize = 0;
-    if (!ReadBlockSize(m_model->sizeText(), blockSize) || blockSize < 1 || blockSize > MaxBlockSize(int(mode))) {
+    // The figures' own block size: "pieces:5" and "700M" are worked out there.
+    const int64_t blockSize = m_model->blockSize();
+    if (blockSize < 1 || blockSize > MaxBlockSize(int(mode))) {
         ShowError(LoadStr(Str::InvalidBlockSize));
         EndRun(GoAction::Split);
         return;

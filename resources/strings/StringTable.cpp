@@ -226,6 +226,26 @@ constexpr Entry kTable[] = {
     { Str::AboutCopyAddress, "&Copy address to clipboard" },
     { Str::AboutMailName, "Talvo split support" },
     { Str::AboutMailSubject, "%s feedback" },
+
+    { Str::ProgressBytes, "%1 % \u00b7 %2 of %3" },
+    { Str::ProgressBlock, " \u00b7 block %1 of %2" },
+    { Str::ProgressSpeed, "%1/s \u00b7 %2 left" },
+    { Str::ProgressMeasuring, "measuring the speed\u2026" },
+    { Str::ProgressTitle, "%1 % \u2013 %2" },
+    { Str::OpenFolder, "Open &Folder" },
+    { Str::PresetFat32, "FAT32 largest file" },
+    { Str::PresetCD700, "CD 700 MB" },
+    { Str::PresetCD650, "CD 650 MB" },
+    { Str::PresetEMail, "e-mail 25 MB" },
+    { Str::PresetFloppy, "floppy 1.44 MB" },
+    { Str::BlockSizeHeaderLimit, "Blocks with a header hold at most %s bytes." },
+    { Str::BlockSizeRawLimit, "Blocks hold at most %s bytes, the largest file a FAT32 disk keeps." },
+    { Str::BlockSizeNow, "The size of block is now %s." },
+    { Str::GoPiecesTooMany, "The file cannot be cut into %1 blocks: each block must hold at least %2 byte(s)." },
+    { Str::GoPiecesUneven, "The file cannot be cut into exactly %1 blocks of one size; %2 or %3 blocks can be made." },
+    { Str::WriteChecksums, "Write chec&ksum files (.crc and .sfv)" },
+    { Str::ToolTipWithKey, "%1 (%2)" },
+    { Str::NextDiskNotThere, "'%s' is not there. Insert the disk that holds it, or correct the location." },
 };
 
 constexpr bool tableInOrder()
@@ -235,7 +255,7 @@ constexpr bool tableInOrder()
             return false;
     return true;
 }
-static_assert(tableInOrder() && std::size(kTable) == static_cast<size_t>(Str::AboutMailSubject) + 1,
+static_assert(tableInOrder() && std::size(kTable) == static_cast<size_t>(Str::NextDiskNotThere) + 1,
               "the string table must list every id in the order of Str");
 
 } // namespace

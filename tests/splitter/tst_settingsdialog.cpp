@@ -190,7 +190,7 @@ void TestSettingsDialog::defaultsWithNothingStored()
     QCOMPARE(form->windowTitle(), QStringLiteral("Talvo split"));
 
     // The current value heads each list, the presets follow, repeating it where it is one.
-    QCOMPARE(form->cbBytes->count(), 1 + 28);
+    QCOMPARE(form->cbBytes->count(), 1 + 30);
     QCOMPARE(form->cbBytes->itemText(1), QStringLiteral("4,294,967,295"));
     QCOMPARE(form->cbBytes->itemText(0), QStringLiteral("1,457,664"));
     QVERIFY(form->cbBytes->findText(QStringLiteral("1,457,664"), Qt::MatchExactly) == 0);

@@ -253,7 +253,7 @@ void TestWindowHabits::blockSizeLimits_data()
     QTest::newRow("header set at 2,147,483,647") << qint64(3000000) << modeDefault << "2147483647" << "1"
                                                  << "3,000,038 bytes" << "";
     QTest::newRow("header set past it") << qint64(3000000) << modeDefault << "2147483648" << "" << ""
-                                        << "681,984,000";
+                                        << "737,280,000";
     QTest::newRow("raw set past 32 bits") << qint64(5000000000) << winSplit << "3000000000" << "2"
                                           << "2,000,000,000 bytes" << "";
     QTest::newRow("raw set at 4,294,967,295") << qint64(5000000000) << dos << "4294967295" << "2"
@@ -289,7 +289,11 @@ void TestWindowHabits::blockSizeLimits()
         if (blocks != QLatin1String("1"))
             QCOMPARE(child<QLabel>("laParam4Value")->text(), lastBlock);
     } else {
-        QCOMPARE(m_dialogs->texts(), QStringList { "Specified size of block is invalid." });
+        // The message names the limit the size passed.
+        const QString limit = mode == TMainFormTalvoSplit::ModeDefault
+            ? QStringLiteral("Blocks with a header hold at most 2,147,483,647 bytes.")
+            : QStringLiteral("Blocks hold at most 4,294,967,295 bytes, the largest file a FAT32 disk keeps.");
+        QCOMPARE(m_dialogs->texts(), QStringList { limit + QStringLiteral(" The size of block is now ") + fallback + '.' });
         QCOMPARE(box->currentText(), fallback);
     }
 }
@@ -299,9 +303,9 @@ void TestWindowHabits::storedDefaultBlockSize_data()
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<int>("presets");
-    QTest::newRow("past 32 bits") << "3000000000" << "3,000,000,000" << 1 + 28;
-    QTest::newRow("largest, a preset") << "4294967295" << "4,294,967,295" << 28;
-    QTest::newRow("too large") << "4294967296" << "681,984,000" << 28;
+    QTest::newRow("past 32 bits") << "3000000000" << "3,000,000,000" << 1 + 30;
+    QTest::newRow("largest, a preset") << "4294967295" << "4,294,967,295" << 30;
+    QTest::newRow("too large") << "4294967296" << "737,280,000" << 30;
 }
 
 void TestWindowHabits::storedDefaultBlockSize()
@@ -314,7 +318,7 @@ void TestWindowHabits::storedDefaultBlockSize()
     auto* box = child<QComboBox>("cbBytes");
     QCOMPARE(box->currentText(), shown);
     QCOMPARE(box->count(), presets);
-    QCOMPARE(box->itemText(presets - 28), QStringLiteral("4,294,967,295"));
+    QCOMPARE(box->itemText(presets - 30), QStringLiteral("4,294,967,295"));
 }
 
 // ----- Keys ----------------------------------------------------------------------------------
