@@ -546,6 +546,10 @@ void TMainFormTalvoSplit::createInfoPanel(QWidget* parent)
     laInto->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     laInto->move(7, 6 + 16 * 6);
     laInto->hide();
+    laProgress = makeLabel("laProgress");
+    laProgress->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    laProgress->move(7, 6 + 16 * 6);
+    laProgress->hide();
     edFileToCreate = new QLineEdit(parent);
     edFileToCreate->setObjectName(QStringLiteral("edFileToCreate"));
     edFileToCreate->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -594,7 +598,15 @@ void TMainFormTalvoSplit::FormCreate()
     m_runner = new RunController(*m_options.dialogs, this, this);
     connect(m_runner, &RunController::progress, this,
             [this](qint64 position) { ProgressBar1->setValue(int(std::min<qint64>(position, INT_MAX))); });
-    connect(m_runner, &RunController::blockStarted, this, [this](qint64 block) { SetBlockPicture(block); });
+    connect(m_runner, &RunController::blockStarted, this, [this](qint64 block) {
+        SetBlockPicture(block);
+        m_progress.setBlock(block);
+        ShowProgress();
+    });
+    connect(m_runner, &RunController::bytesDone, this, [this](qint64 bytes) {
+        m_progress.setDone(bytes, double(m_runClock.elapsed()) / 1000.0);
+        ShowProgress();
+    });
     CreateDropTarget();
     LoadToolImages();
     ConnectFavorites();
@@ -1001,6 +1013,7 @@ void TMainFormTalvoSplit::pnl_InfoResize()
     for (int i = 0; i < 6; ++i)
         values[i]->move(width - values[i]->width() - captions[i]->x(), values[i]->y());
     laGoReason->resize(width - 2 * laGoReason->x(), 2 * laGoReason->fontMetrics().lineSpacing());
+    laProgress->resize(width - 2 * laProgress->x(), 2 * laProgress->fontMetrics().lineSpacing());
     // The name box takes the room right of its caption.
     const int nameLeft = Label1->x() + Label1->width() + 8;
     edFileToCreate->setGeometry(nameLeft, edFileToCreate->y(), std::max(60, width - nameLeft - Label1->x()),
@@ -1331,7 +1344,7 @@ void TMainFormTalvoSplit::ShowInto()
     laInto->setText(shown);
     laInto->setToolTip(folder);
     laInto->resize(room, 2 * metrics.lineSpacing());
-    laInto->setVisible(!line.isEmpty() && laGoReason->isHidden());
+    laInto->setVisible(!line.isEmpty() && laGoReason->isHidden() && laProgress->isHidden());
 }
 
 void TMainFormTalvoSplit::UpdateBlockInfo()

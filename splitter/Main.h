@@ -15,8 +15,10 @@
 #include "MainDialogs.h"
 #include "Numbers.h"
 #include "RunController.h"
+#include "RunProgress.h"
 #include "WindowCursor.h"
 
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QList>
 #include <QMainWindow>
@@ -279,6 +281,11 @@ private:
     // an error the engine threw is shown here.
     RunResult RunEngine(const RunRequest& request);
     void SetBlockPicture(int64_t block);
+    // A desktop notification of a run's end, while another window is the active one.
+    void NotifyIfAway(const QString& title, const QString& text);
+    // The progress line under the panel's rows and the percent in the title while a run goes.
+    void StartProgress(int64_t totalBytes, int64_t blocks);
+    void ShowProgress();
     void EndRun(GoAction idleAction);
 
     TMainFormOptions m_options;
@@ -310,6 +317,8 @@ private:
     bool m_deleteBlocksAfterUnite = false;
     QString m_goReason;
     int m_runMode = 0;
+    RunProgress m_progress;
+    QElapsedTimer m_runClock;
     std::unique_ptr<TFileDropAcceptor> m_dropTarget;
     TLocationEntry* m_sourceLocation = nullptr;
     TLocationEntry* m_targetLocation = nullptr;
@@ -396,6 +405,8 @@ private:
     QLineEdit* edFileToCreate;
     // Under the rows while Go shows: the folder the new files go into.
     QLabel* laInto;
+    // In the same place while a run goes: its percent, bytes, speed, time left and block.
+    QLabel* laProgress;
     QMenu* SortPopupMenu;
     QAction* item_SortByName;
     QAction* item_SortByType;

@@ -89,6 +89,8 @@ private slots:
     void splitAndUniteEveryMode_data();
     void splitAndUniteEveryMode();
     void winSplitWithoutAsking();
+    void progressLineAndTheEndOfARun_data();
+    void progressLineAndTheEndOfARun();
     void askForEachDiskUntilDontAsk_data();
     void askForEachDiskUntilDontAsk();
     void abandonedBlockKeepsSource();
@@ -346,6 +348,61 @@ void TestSplitUnite::winSplitWithoutAsking()
     QCOMPARE(m_dialogs->messages.first().icon, QMessageBox::Information);
     QCOMPARE(m_dialogs->messages.first().text,
              QStringLiteral("Splitting the file '%1' on blocks is completed.").arg(source));
+}
+
+void TestSplitUnite::progressLineAndTheEndOfARun_data()
+{
+    QTest::addColumn<bool>("active");       // the window is the active one at the end
+    QTest::addColumn<bool>("openFolder");   // the user chooses "Open Folder"
+    QTest::newRow("away, OK") << false << false;
+    QTest::newRow("active, Open Folder") << true << true;
+}
+
+void TestSplitUnite::progressLineAndTheEndOfARun()
+{
+    QFETCH(bool, active);
+    QFETCH(bool, openFolder);
+    writeSetting(QStringLiteral("AskForEachDisk"), QStringLiteral("1"));
+    const QString source = makeSource(QStringLiteral("song.wav"), 3000000);
+    makeWindow();
+    if (active) {
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    }
+    select("shtSourceData", source);
+    select("shtTargetData", path(QStringLiteral("out")));
+    setMode(TMainFormTalvoSplit::ModeWinSplit, QStringLiteral("1,024,000"));
+    const QString title = m_window->windowTitle();
+    QCOMPARE(title, QStringLiteral("song.wav \u2014 Talvo split"));
+    auto* line = child<QLabel>("laProgress");
+    QVERIFY(line->isHidden());
+    // Asked for the third block, two are through.
+    QString lineThen;
+    QString titleThen;
+    m_dialogs->onBlock = [&](int diskId, const QString& path, bool& dontAsk, QString& newPath) {
+        if (diskId == 3) {
+            lineThen = line->isHidden() ? QString() : line->text();
+            titleThen = m_window->windowTitle();
+        }
+        newPath = path;
+        dontAsk = false;
+        return true;
+    };
+    m_dialogs->openFolderAnswer = openFolder;
+    go()->click();
+
+    QVERIFY2(lineThen.startsWith(QStringLiteral("68 % \u00b7 1.95 MiB of 2.86 MiB \u00b7 block ")), qPrintable(lineThen));
+    QCOMPARE(lineThen.count(QLatin1Char('\n')), 1);
+    QCOMPARE(titleThen, QStringLiteral("68 % \u2013 song.wav \u2014 Talvo split"));
+    QVERIFY(line->isHidden());
+    QCOMPARE(m_window->windowTitle(), title);
+    QCOMPARE(m_dialogs->captions(), QStringList { "Splitting is completed" });
+    QCOMPARE(m_dialogs->notices,
+             active ? QStringList()
+                    : QStringList { "Splitting is completed: " + m_dialogs->messages.first().text });
+    QCOMPARE(m_dialogs->opened,
+             openFolder ? QStringList { QString::fromLatin1(QUrl::fromLocalFile(path(QStringLiteral("out"))).toEncoded()) }
+                        : QStringList());
 }
 
 void TestSplitUnite::askForEachDiskUntilDontAsk_data()
