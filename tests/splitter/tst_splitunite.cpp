@@ -130,6 +130,8 @@ private slots:
     void confirmationTexts_data();
     void confirmationTexts();
     void confirmationWarnsOfReplacedFiles();
+    void confirmationTextsNeverOverlap_data();
+    void confirmationTextsNeverOverlap();
     void confirmationKeys_data();
     void confirmationKeys();
     void nextDiskRequests_data();
@@ -1395,6 +1397,47 @@ void TestSplitUnite::confirmationWarnsOfReplacedFiles()
     QVERIFY(into.findChild<QLabel*>(QStringLiteral("laAsk"))->y() >= below->geometry().bottom());
     QVERIFY(into.findChild<QPushButton*>(QStringLiteral("btnYes"))->geometry().bottom() < into.height());
     QVERIFY(plain.findChild<QLabel*>(QStringLiteral("laTarget"))->isHidden());
+}
+
+void TestSplitUnite::confirmationTextsNeverOverlap_data()
+{
+    QTest::addColumn<qreal>("scale");   // of the desktop's font
+    QTest::newRow("the desktop's font") << 1.0;
+    QTest::newRow("at 144 dots an inch") << 1.5;
+    QTest::newRow("twice as large") << 2.0;
+}
+
+void TestSplitUnite::confirmationTextsNeverOverlap()
+{
+    QFETCH(qreal, scale);
+    QFont font = QApplication::font();
+    font.setPointSizeF(font.pointSizeF() * scale);
+    TInfoForm form;
+    form.setFont(font);
+    form.Fill(QStringLiteral("movie.avi"), 1073741824, 1073741825, 2, QStringLiteral("Default splitting"), { "movie.tvo" },
+              QStringLiteral("/media/usb"));
+    QList<QWidget*> shown { form.findChild<QWidget*>(QStringLiteral("TopPanel")),
+                            form.findChild<QLineEdit*>(QStringLiteral("edFileName")) };
+    for (QLabel* label : form.findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (label->isVisibleTo(&form))
+            shown << label;
+    }
+    for (QWidget* one : shown) {
+        // Each shows its whole text inside the dialog, and meets no other.
+        QVERIFY2(form.rect().contains(one->geometry()), qPrintable(one->objectName()));
+        if (auto* label = qobject_cast<QLabel*>(one); label && !label->wordWrap())
+            QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->objectName()));
+        for (QWidget* other : shown) {
+            if (other != one)
+                QVERIFY2(!one->geometry().intersects(other->geometry()),
+                         qPrintable(one->objectName() + QLatin1String(" meets ") + other->objectName()));
+        }
+    }
+    for (const char* button : { "btnYes", "btnNo" }) {
+        auto* push = form.findChild<QPushButton*>(QLatin1String(button));
+        QVERIFY(form.rect().contains(push->geometry()));
+        QVERIFY(push->width() >= push->sizeHint().width());
+    }
 }
 
 void TestSplitUnite::confirmationKeys_data()
