@@ -13,6 +13,7 @@
 #include "TalvoCtrls.h"
 #include "TalvoImages.h"
 #include "TalvoTabs.h"
+#include "WindowPlacement.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -712,6 +713,9 @@ void TMainFormTalvoSplit::ApplySettings()
     const int h = m_settings->ReadInteger(window, QStringLiteral("Height"), height());
     const int w = m_settings->ReadInteger(window, QStringLiteral("Width"), width());
     resize(w, h);
+    // A place saved on another screen, or at another font size, is brought onto a screen there is.
+    FitOnScreens(*this, m_settings->ValueExists(window, QStringLiteral("Left"))
+                            || m_settings->ValueExists(window, QStringLiteral("Top")));
     if (m_settings->ReadBool(window, QStringLiteral("Maximized"), false))
         setWindowState(windowState() | Qt::WindowMaximized);
 
@@ -1056,14 +1060,21 @@ void TMainFormTalvoSplit::btnVerifyClick()
 
 void TMainFormTalvoSplit::PlaceButtons()
 {
-    int top = btnGo->y() + 31;
+    // The designed 85 x 23 buttons 31 apart, or what a larger font needs of them.
+    QSize size(85, 23);
+    for (QPushButton* button : { btnGo, btnVerify, btnSettings, btnHelp, btnAbout, btnClose })
+        size = size.expandedTo(button->sizeHint());
+    paMainButtons->setFixedWidth(std::max(100, size.width() + 15));
+    const int step = size.height() + 8;
+    btnGo->resize(size);
+    int top = btnGo->y() + step;
     if (!btnVerify->isHidden()) {
-        btnVerify->move(btnVerify->x(), top);
-        top += 31;
+        btnVerify->setGeometry(btnVerify->x(), top, size.width(), size.height());
+        top += step;
     }
     for (QPushButton* button : { btnSettings, btnHelp, btnAbout, btnClose }) {
-        button->move(button->x(), top);
-        top += 31;
+        button->setGeometry(button->x(), top, size.width(), size.height());
+        top += step;
     }
 }
 

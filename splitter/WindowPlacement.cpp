@@ -1,5 +1,9 @@
 #include "WindowPlacement.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
 #include <algorithm>
 
 namespace {
@@ -38,4 +42,36 @@ QRect PlaceOnScreen(const QRect& saved, const QMargins& frame, const QList<QRect
     const int left = std::clamp(saved.left(), screen->left(), std::max(screen->left(), screen->right() + 1 - outerSize.width()));
     const int top = std::clamp(saved.top(), screen->top(), std::max(screen->top(), screen->bottom() + 1 - outerSize.height()));
     return QRect(QPoint(left, top), inner);
+}
+
+QMargins AssumedWindowFrame(const QWidget& window)
+{
+    if (window.isVisible()) {
+        const QRect frame = window.frameGeometry();
+        const QRect inner = window.geometry();
+        return QMargins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                        frame.bottom() - inner.bottom());
+    }
+    // A title bar of the font's height and some, and borders of a few pixels.
+    const int title = window.fontMetrics().height() + 12;
+    return QMargins(4, title, 4, 4);
+}
+
+void FitOnScreens(QWidget& window, bool keepPlace)
+{
+    QList<QRect> areas;
+    for (const QScreen* screen : QGuiApplication::screens())
+        areas << screen->availableGeometry();
+    // The primary screen first: a window without a place of its own opens there.
+    if (const QScreen* primary = QGuiApplication::primaryScreen())
+        areas.prepend(primary->availableGeometry());
+    if (!keepPlace) {
+        // The window manager places it; only its size is fitted to the screen it will open on.
+        const QRect placed = PlaceOnScreen(QRect(areas.value(0).topLeft(), window.size()), AssumedWindowFrame(window), areas.mid(0, 1));
+        window.resize(placed.size());
+        return;
+    }
+    const QRect placed = PlaceOnScreen(QRect(window.pos(), window.size()), AssumedWindowFrame(window), areas);
+    window.move(placed.topLeft());
+    window.resize(placed.size());
 }

@@ -13,3 +13,12 @@
 // that holds the middle of saved, else the one it overlaps most, else the first one; its inner
 // size shrinks to what that area holds with the frame, and the frame is moved wholly into it.
 QRect PlaceOnScreen(const QRect& saved, const QMargins& frame, const QList<QRect>& available);
+
+class QWidget;
+
+// The frame the window manager is taken to add while a window has not been shown yet: a title
+// bar and thin borders.
+QMargins AssumedWindowFrame(const QWidget& window);
+// Moves and sizes the top-level window by PlaceOnScreen over the screens there are now, from
+// its place (kept only when keepPlace, else the window manager's choice stands) and size.
+void FitOnScreens(QWidget& window, bool keepPlace);

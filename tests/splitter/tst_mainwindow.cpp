@@ -849,21 +849,22 @@ void TestMainWindow::commandLineFileIsSelectedOnActivation()
 void TestMainWindow::destroyWritesPlacementAndSort()
 {
     makeWindow();
-    m_window->resize(800, 520);
+    // Within the offscreen screen of 800 x 600 with a frame around it.
+    m_window->resize(760, 520);
     child<QToolButton>("btnSortOrder")->menu()->actions().at(2)->trigger();   // by size
     child<QToolButton>("btnSortOrder")->click();                             // Z to A
     m_window.reset();
 
     {
         SettingsKey key(m_settingsFile);
-        QCOMPARE(key.ReadInteger(QStringLiteral("MainWindow"), QStringLiteral("Width"), 0), 800);
+        QCOMPARE(key.ReadInteger(QStringLiteral("MainWindow"), QStringLiteral("Width"), 0), 760);
         QCOMPARE(key.ReadInteger(QStringLiteral("MainWindow"), QStringLiteral("Height"), 0), 520);
         QCOMPARE(key.ReadInteger(QStringLiteral("MainWindow"), QStringLiteral("SortMode"), 0), 3);
         QCOMPARE(key.ReadInteger(QStringLiteral("MainWindow"), QStringLiteral("SortType"), 0), 1);
         QVERIFY(!key.ReadBool(QStringLiteral("MainWindow"), QStringLiteral("Maximized"), true));
     }
     makeWindow();
-    QCOMPARE(m_window->size(), QSize(800, 520));
+    QCOMPARE(m_window->size(), QSize(760, 520));
     QVERIFY(child<QToolButton>("btnSortOrder")->menu()->actions().at(2)->isChecked());
     QCOMPARE(child<ShellTree>("shtSourceData")->sortType(), ShellTree::SortType::Size);
     QCOMPARE(child<ShellTree>("shtSourceData")->sortOrder(), Qt::DescendingOrder);
