@@ -13,6 +13,7 @@
 #include "TalvoCtrls.h"
 #include "TalvoImages.h"
 #include "TalvoTabs.h"
+#include "WindowChoices.h"
 #include "WindowPlacement.h"
 
 #include <QActionGroup>
@@ -426,6 +427,10 @@ QWidget* TMainFormTalvoSplit::createAdditionalPage()
     cbBAT = new QCheckBox(QStringLiteral("???"), page);
     cbBAT->setObjectName(QStringLiteral("cbBAT"));
     cbBAT->move(0, 31);
+    cbCRC = new QCheckBox(QStringLiteral("???"), page);
+    cbCRC->setObjectName(QStringLiteral("cbCRC"));
+    cbCRC->move(0, 53);
+    // The recovery data choice goes below, once the sets can carry recovery data.
     return page;
 }
 
@@ -588,13 +593,13 @@ void TMainFormTalvoSplit::FormCreate()
                                                   : std::make_unique<SettingsKey>(m_options.settingsFile);
     ApplySettings();
     RestoreAssociations();
-    ApplyDefaultBlockSize();
     NamePresets();
+    // The block size, mode and checksum choice last used here, else the settings' defaults.
+    ApplyChoices(StartChoices(*m_settings));
     QStringList presets;
     for (int i = 0; i < cbBytes->count(); ++i)
         presets << cbBytes->itemText(i);
     m_model->setPresetSizes(presets);
-    ApplySplitMode();
     EnsureAllFilesFilter();
     m_runner = new RunController(*m_options.dialogs, this, this);
     connect(m_runner, &RunController::progress, this,
@@ -651,6 +656,7 @@ void TMainFormTalvoSplit::FormDestroy()
         }
         m_settings->WriteBool(section, QStringLiteral("Maximized"), maximized);
         StoreFolders();
+        StoreChoices(*m_settings, CurrentChoices());
         m_settings->WriteString(QStringLiteral("SourceData"), QStringLiteral("Favorites"),
                                 FavoritesToText(m_sourceFavorites));
         m_settings->WriteString(QStringLiteral("TargetData"), QStringLiteral("Favorites"),
@@ -768,26 +774,44 @@ void TMainFormTalvoSplit::NamePresets()
     cbBytes->view()->setMinimumWidth(widest + cbBytes->view()->verticalScrollBar()->sizeHint().width());
 }
 
-void TMainFormTalvoSplit::ApplyDefaultBlockSize()
+void TMainFormTalvoSplit::ApplyBlockSize(const QString& text)
 {
-    const QString stored = m_settings->ReadString(QStringLiteral("Settings"), QStringLiteral("DefaultBlockSize"),
-                                                  QString::number(kDefaultBlockSize));
     int64_t size = 0;
-    if (!ReadBlockSize(stored, size)) {
-        cbBytes->setCurrentIndex(FirstPresetUpTo(*cbBytes, kMaxHeaderBlockSize));
+    if (text.isEmpty() || !ReadBlockSize(text, size)) {
+        BlockSizeChoice choice;
+        if (!text.isEmpty() && ReadBlockSizeChoice(text, choice) && choice.pieces > 0)
+            cbBytes->setEditText(text);
+        else
+            cbBytes->setCurrentIndex(FirstPresetUpTo(*cbBytes, kMaxHeaderBlockSize));
         return;
     }
-    const QString text = FormatNumber(size);
-    if (cbBytes->findText(text) < 0)
-        cbBytes->insertItem(0, text);
-    cbBytes->setCurrentIndex(cbBytes->findText(text));
-    cbBytes->setEditText(text);
+    const QString formatted = FormatNumber(size);
+    if (cbBytes->findText(formatted) < 0) {
+        cbBytes->insertItem(0, formatted);
+        NamePresets();
+    }
+    cbBytes->setCurrentIndex(cbBytes->findText(formatted));
+    cbBytes->setEditText(formatted);
 }
 
-void TMainFormTalvoSplit::ApplySplitMode()
+void TMainFormTalvoSplit::ApplyChoices(const TWindowChoices& choices)
 {
-    const int mode = m_settings->ReadInteger(QStringLiteral("Settings"), QStringLiteral("SplitMode"), 0);
-    cbMode->setCurrentIndex(mode >= ModeDefault && mode <= ModeSelfUnitingWindows ? mode : ModeDefault);
+    ApplyBlockSize(choices.blockSize);
+    cbMode->setCurrentIndex(choices.mode >= ModeDefault && choices.mode <= ModeSelfUnitingWindows ? choices.mode
+                                                                                                  : ModeDefault);
+    cbCRC->setChecked(choices.checksums);
+}
+
+TWindowChoices TMainFormTalvoSplit::CurrentChoices() const
+{
+    TWindowChoices choices;
+    const QString text = trimText(cbBytes->currentText());
+    BlockSizeChoice size;
+    if (ReadBlockSizeChoice(text, size))
+        choices.blockSize = size.pieces > 0 ? text : FormatNumber(size.bytes);
+    choices.mode = cbMode->currentIndex();
+    choices.checksums = cbCRC->isChecked();
+    return choices;
 }
 
 void TMainFormTalvoSplit::LoadToolImages()
@@ -869,6 +893,8 @@ void TMainFormTalvoSplit::LoadCaptions()
     item_Clear->setText(LoadStr(Str::CommentClear));
     cbBAT->setText(LoadStr(Str::CreateBatch));
     cbBAT->adjustSize();
+    cbCRC->setText(LoadStr(Str::WriteChecksums));
+    cbCRC->adjustSize();
     for (QLabel* label : { laFilter, laBlockSize, laMode })
         label->adjustSize();
 
@@ -1004,6 +1030,7 @@ void TMainFormTalvoSplit::paSourceBGResize()
     }
     cbDel->resize(width, cbDel->sizeHint().height());
     cbBAT->resize(width, cbBAT->sizeHint().height());
+    cbCRC->resize(width, cbCRC->sizeHint().height());
 }
 
 void TMainFormTalvoSplit::pnl_InfoResize()
@@ -1280,6 +1307,7 @@ void TMainFormTalvoSplit::EnterPanel()
         SetModeTabs(mode);
         SelectTab(0);
         cbBAT->setVisible(HasBatchOption(SplitModeFromNumber(mode)));
+        cbCRC->show();
         const QSignalBlocker blocker(edComment);
         edComment->setReadOnly(false);
         edComment->clear();
@@ -1300,6 +1328,7 @@ void TMainFormTalvoSplit::EnterPanel()
         }
         ftsSplitParams->update();
         cbBAT->hide();
+        cbCRC->hide();
     }
     if (state != State::NoFile) {
         cbDel->setText(LoadStr(state == State::Split ? Str::DeleteSourceAfterSplit : Str::DeleteBlocksAfterUnite));

@@ -16,6 +16,7 @@
 #include "Numbers.h"
 #include "RunController.h"
 #include "RunProgress.h"
+#include "WindowChoices.h"
 #include "WindowCursor.h"
 
 #include <QElapsedTimer>
@@ -202,10 +203,13 @@ private:
     void btnTargetAddToFavoritesClick();
     void btnSourceDesktopClick();
     void btnTargetDesktopClick();
-    void ApplyDefaultBlockSize();
     // Gives the size box's presets their names in its list.
     void NamePresets();
-    void ApplySplitMode();
+    // Puts a block size text into the box: a number as a preset (inserted at the top when it is
+    // none), "pieces:N" as it is; an empty one selects the first preset a header takes.
+    void ApplyBlockSize(const QString& text);
+    void ApplyChoices(const TWindowChoices& choices);
+    TWindowChoices CurrentChoices() const;
     void ApplySortButtonImage();
     void LayoutBlockSizeBox();
 
@@ -387,6 +391,7 @@ private:
     QPlainTextEdit* edComment;
     QCheckBox* cbDel;
     QCheckBox* cbBAT;
+    QCheckBox* cbCRC;
     QLabel* laTotalBlocks;
     QLabel* laTotalBlocksCount;
     QLabel* laTotalSize;

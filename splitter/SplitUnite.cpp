@@ -117,7 +117,7 @@ void TMainFormTalvoSplit::TheSplit()
     request.mode = int(mode);
     request.blockSize = blockSize;
     request.batch = HasBatchOption(mode) && cbBAT->isChecked();
-    request.checksums = m_settings->ReadBool(QStringLiteral("Settings"), QStringLiteral("WriteChecksums"), true);
+    request.checksums = cbCRC->isChecked();
     request.comment = comment;
     request.stubFile = stubPath;
     const QStringList replaced = ExistingSetFiles(firstBlock, mode, figures.blocks, request.batch, request.checksums);

@@ -47,6 +47,7 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
+    void windowKeepsItsChoicesUntilANewDefault();
 
     void defaultsWithNothingStored();
     void storedMode_data();
@@ -549,6 +550,56 @@ void TestSettingsDialog::favoritesPage()
     QTest::keyClicks(editor, QStringLiteral("Old=Box"));
     QTest::keyClick(editor, Qt::Key_Return);
     QTRY_COMPARE(form->SourceFavorites().at(1), QStringLiteral("OldBox=/no/such/folder"));
+}
+
+void TestSettingsDialog::windowKeepsItsChoicesUntilANewDefault()
+{
+    // The block size, mode and checksum choice as the window shows them.
+    const auto choices = [](TMainFormTalvoSplit& window) {
+        return window.findChild<QComboBox*>(QStringLiteral("cbBytes"))->currentText() + QLatin1Char('|')
+             + window.findChild<QComboBox*>(QStringLiteral("cbMode"))->currentText() + QLatin1Char('|')
+             + (window.findChild<QCheckBox*>(QStringLiteral("cbCRC"))->isChecked() ? "crc" : "no crc");
+    };
+    RecordingDialogs* dialogs = nullptr;
+    auto window = makeWindow(dialogs);
+    QCOMPARE(choices(*window), QStringLiteral("1,457,664|Default splitting|crc"));
+    window->findChild<QComboBox*>(QStringLiteral("cbBytes"))->setEditText(QStringLiteral("pieces:4"));
+    window->findChild<QComboBox*>(QStringLiteral("cbMode"))->setCurrentIndex(1);
+    window->findChild<QCheckBox*>(QStringLiteral("cbCRC"))->setChecked(false);
+    window.reset();
+
+    // The next start shows them again, whatever the defaults say.
+    window = makeWindow(dialogs);
+    QCOMPARE(choices(*window), QStringLiteral("pieces:4|DOS-compatible splitting|no crc"));
+
+    // A dialog that changes nothing leaves them; a new default replaces its own value only.
+    dialogs->runDialog = [](QDialog& dialog) {
+        dialog.accept();
+        return dialog.result();
+    };
+    window->btnSettingsClick();
+    QCOMPARE(choices(*window), QStringLiteral("pieces:4|DOS-compatible splitting|no crc"));
+    dialogs->runDialog = [](QDialog& dialog) {
+        auto& form = static_cast<TSettingsForm&>(dialog);
+        form.cbBytes->setEditText(QStringLiteral("2,048"));
+        form.accept();
+        return form.result();
+    };
+    window->btnSettingsClick();
+    QCOMPARE(choices(*window), QStringLiteral("2,048|DOS-compatible splitting|no crc"));
+    window->findChild<QCheckBox*>(QStringLiteral("cbCRC"))->setChecked(true);
+    dialogs->runDialog = [](QDialog& dialog) {
+        auto& form = static_cast<TSettingsForm&>(dialog);
+        form.cbMode->setCurrentIndex(3);
+        form.cbWriteChecksums->setChecked(false);
+        form.accept();
+        return form.result();
+    };
+    window->btnSettingsClick();
+    QCOMPARE(choices(*window), QStringLiteral("2,048|WinSplit compatible splitting|no crc"));
+    window.reset();
+    window = makeWindow(dialogs);
+    QCOMPARE(choices(*window), QStringLiteral("2,048|WinSplit compatible splitting|no crc"));
 }
 
 void TestSettingsDialog::cancelKeepsEverything()
