@@ -148,7 +148,8 @@ QToolButton* TMainFormTalvoSplit::createToolButton(QWidget* strip, const char* n
     button->setGeometry(left, 4, width, 22);
     button->setToolButtonStyle(Qt::ToolButtonIconOnly);
     button->setIconSize(QSize(16, 16));
-    button->setFocusPolicy(Qt::NoFocus);
+    // Reached with Tab like every other control: the window is used without a mouse too.
+    button->setFocusPolicy(Qt::TabFocus);
     return button;
 }
 
@@ -251,6 +252,17 @@ void TMainFormTalvoSplit::createControls()
     ConnectLocations();
     new ActivationKeeper(this);
     connect(btnTargetNewFolder, &QToolButton::clicked, this, [this] { btnTargetNewFolderClick(); });
+
+    // The pages under the source tree, as in a tabbed dialog: Ctrl+Tab and Ctrl+Shift+Tab, or
+    // Alt with a tab's underlined letter; the page's first control takes the focus.
+    for (const auto& [keys, step] : { std::pair { QKeySequence(Qt::CTRL | Qt::Key_Tab), 1 },
+                                      std::pair { QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), -1 },
+                                      std::pair { QKeySequence(Qt::CTRL | Qt::Key_Backtab), -1 } }) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this, step = step] { SwitchPage(step); });
+    }
+    ftsSplitParams->installEventFilter(this);
 
     // The window previews this key wherever the focus is.
     auto* shiftF12 = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F12), this);
@@ -866,8 +878,10 @@ void TMainFormTalvoSplit::LoadCaptions()
     item_SortByDate->setText(LoadStr(Str::SortByDate));
     btnSourceFavorites->setToolTip(LoadStr(Str::Favorites));
     btnTargetFavorites->setToolTip(LoadStr(Str::Favorites));
-    btnSourceAddToFavorites->setToolTip(LoadStr(Str::AddToFavorites));
-    btnTargetAddToFavorites->setToolTip(LoadStr(Str::AddToFavorites));
+    // Ctrl+D in a tree adds its folder.
+    const QString addKey = QKeySequence(Qt::CTRL | Qt::Key_D).toString(QKeySequence::NativeText);
+    btnSourceAddToFavorites->setToolTip(LoadStr(Str::ToolTipWithKey).arg(LoadStr(Str::AddToFavorites), addKey));
+    btnTargetAddToFavorites->setToolTip(LoadStr(Str::ToolTipWithKey).arg(LoadStr(Str::AddToFavorites), addKey));
     btnTargetNewFolder->setToolTip(LoadStr(Str::NewFolder));
     btnHelpWhatsThis->setToolTip(LoadStr(Str::WhatsThis));
     WhatsThis1->setText(LoadStr(Str::WhatsThis).section(QLatin1Char('|'), 0, 0));
@@ -881,7 +895,7 @@ void TMainFormTalvoSplit::LoadCaptions()
     for (int i = 0; i < 3; ++i)
         ftsSplitParams->Tabs().replace(i, tabs[i]);
     for (int i = 0; i < 3; ++i)
-        Notebook1->widget(i)->setWindowTitle(tabs[i]);
+        Notebook1->widget(i)->setWindowTitle(QString(tabs[i]).remove(QLatin1Char('&')));
     laBlockSize->setText(LoadStr(Str::BlockSize));
     laMode->setText(LoadStr(Str::Mode));
     cbMode->clear();
@@ -968,6 +982,16 @@ bool TMainFormTalvoSplit::eventFilter(QObject* watched, QEvent* event)
             ffpbPBPaint();
             return true;
         }
+        break;
+    case QEvent::Shortcut:
+        // The tab set selects the page of its letter; the page's first control follows.
+        if (watched == ftsSplitParams)
+            QTimer::singleShot(0, this, [this] { FocusPage(); });
+        break;
+    case QEvent::FocusIn:
+        // A tree that takes the focus shows where it is: its current item comes into view.
+        if (auto* tree = qobject_cast<ShellTree*>(watched); tree && tree->currentIndex().isValid())
+            tree->scrollTo(tree->currentIndex());
         break;
     case QEvent::KeyRelease:
         if (watched == shtSourceData)
@@ -1058,6 +1082,30 @@ void TMainFormTalvoSplit::ffpbPBPaint()
     painter.fillRect(ffpbPB->rect(), palette().color(QPalette::Button));
     if (m_blockPicture >= 0 && m_blockPicture < m_blockIcons.size())
         m_blockIcons[m_blockPicture].paint(&painter, QRect(0, 0, 32, 32));
+}
+
+void TMainFormTalvoSplit::SwitchPage(int step)
+{
+    const int count = ftsSplitParams->Tabs().count();
+    for (int i = 1; i < count; ++i) {
+        const int tab = ((ftsSplitParams->TabIndex() + step * i) % count + count) % count;
+        if (ftsSplitParams->IsTabEnabled(tab)) {
+            ftsSplitParams->setTabIndex(tab);
+            FocusPage();
+            return;
+        }
+    }
+}
+
+void TMainFormTalvoSplit::FocusPage()
+{
+    QWidget* first = nullptr;
+    switch (Notebook1->currentIndex()) {
+    case 0: first = cbBytes->isEnabled() ? static_cast<QWidget*>(cbBytes) : cbFilter; break;
+    case 1: first = edComment; break;
+    default: first = cbDel; break;
+    }
+    first->setFocus(Qt::TabFocusReason);
 }
 
 void TMainFormTalvoSplit::ftsSplitParamsClick()

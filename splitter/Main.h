@@ -221,6 +221,9 @@ private:
     void pnl_InfoResize();
     void ffpbPBPaint();
     void ftsSplitParamsClick();
+    // The next (step 1) or previous (-1) enabled page, and the focus on its first control.
+    void SwitchPage(int step);
+    void FocusPage();
     void cbBytesClick();
     void cbBytesExit();
     void cbFilterChange();

@@ -36,9 +36,9 @@ constexpr Entry kTable[] = {
     { Str::GoVerify, "&Verify" },
 
     { Str::Filter, "&Filter:" },
-    { Str::TabParameters, "Parameters" },
-    { Str::TabComment, "Comment" },
-    { Str::TabAdditional, "Additional" },
+    { Str::TabParameters, "&Parameters" },
+    { Str::TabComment, "C&omment" },
+    { Str::TabAdditional, "Add&itional" },
     { Str::BlockSize, "Size of &Block (in bytes):" },
     { Str::Mode, "&Mode:" },
     { Str::ModeDefault, "Default splitting" },

@@ -224,7 +224,7 @@ void TestMainWindow::noFileState()
     QVERIFY(!child<QWidget>("cbBytes")->isEnabled());
     QVERIFY(!child<QWidget>("cbMode")->isEnabled());
     QCOMPARE(child<TTalvoTabSet>("ftsSplitParams")->DisabledTabs(),
-             QStringList({ QStringLiteral("Comment"), QStringLiteral("Additional") }));
+             QStringList({ QStringLiteral("C&omment"), QStringLiteral("Add&itional") }));
     QCOMPARE(m_window->windowTitle(), QStringLiteral("Talvo split"));
     QCOMPARE(child<QWidget>("btnSourceAddToFavorites")->isEnabled(), !selection.isEmpty());
 }
@@ -410,7 +410,7 @@ void TestMainWindow::unitePanel()
     auto* tabs = child<TTalvoTabSet>("ftsSplitParams");
     auto* edComment = child<QPlainTextEdit>("edComment");
     if (comment.isEmpty()) {
-        QCOMPARE(tabs->DisabledTabs(), QStringList { QStringLiteral("Comment") });
+        QCOMPARE(tabs->DisabledTabs(), QStringList { QStringLiteral("C&omment") });
         QCOMPARE(tabs->TabIndex(), 0);
     } else {
         QVERIFY(tabs->DisabledTabs().isEmpty());

@@ -8,6 +8,7 @@
 #include "Main.h"
 #include "SettingsKey.h"
 #include "ShellTree.h"
+#include "TalvoTabs.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -61,6 +62,7 @@ private slots:
     void storedDefaultBlockSize();
     void acceleratorsAreUnique_data();
     void acceleratorsAreUnique();
+    void pagesAndToolsByKeyboard();
     void helpKeys_data();
     void helpKeys();
     void altKeysAfterABox_data();
@@ -331,6 +333,66 @@ void TestWindowHabits::acceleratorsAreUnique_data()
     QTest::newRow("split, DOS-compatible") << "file.dat" << int(TMainFormTalvoSplit::ModeDOS);
 }
 
+void TestWindowHabits::pagesAndToolsByKeyboard()
+{
+    makeWindow();
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    // A folder of many files, the selected one far down: the tree is scrolled to its top.
+    for (int i = 0; i < 60; ++i)
+        writeFile(path(QStringLiteral("file%1.dat").arg(i, 2, 10, QLatin1Char('0'))), 5000);
+    select("shtSourceData", path(QStringLiteral("file59.dat")));
+    auto* tree = child<ShellTree>("shtSourceData");
+    auto* pages = child<QStackedWidget>("Notebook1");
+    tree->scrollToTop();
+    child<QPushButton>("btnClose")->setFocus();
+    QVERIFY(!tree->viewport()->rect().intersects(tree->visualRect(tree->currentIndex())));
+    // The focus coming to the tree brings its current item into view.
+    tree->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(tree->viewport()->rect().intersects(tree->visualRect(tree->currentIndex())));
+
+    // Ctrl+Tab goes round the enabled pages, Ctrl+Shift+Tab back; the page's control takes the focus.
+    const struct {
+        QKeyCombination keys;
+        int page;
+        const char* focus;
+    } steps[] = {
+        { Qt::CTRL | Qt::Key_Tab, 1, "edComment" },
+        { Qt::CTRL | Qt::Key_Tab, 2, "cbDel" },
+        { Qt::CTRL | Qt::Key_Tab, 0, "cbBytes" },
+        { Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab, 2, "cbDel" },
+        { Qt::ALT | Qt::Key_O, 1, "edComment" },
+        { Qt::ALT | Qt::Key_P, 0, "cbBytes" },
+        { Qt::ALT | Qt::Key_I, 2, "cbDel" },
+    };
+    for (const auto& step : steps) {
+        QTest::keyClick(QApplication::focusWidget(), step.keys.key(), step.keys.keyboardModifiers());
+        QTRY_COMPARE(pages->currentIndex(), step.page);
+        QTRY_COMPARE(QApplication::focusWidget()->objectName(), QLatin1String(step.focus));
+    }
+    // A page the mode has no use for is passed over.
+    child<QComboBox>("cbMode")->setCurrentIndex(1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+    QTRY_COMPARE(pages->currentIndex(), 0);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+    QTRY_COMPARE(pages->currentIndex(), 2);
+
+    // Tab reaches every tool button of both trees.
+    QStringList reached;
+    for (int i = 0; i < 80; ++i) {
+        reached << QApplication::focusWidget()->objectName();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    for (const char* button : { "btnSourceDesktop", "btnSortOrder", "btnSourceFavorites", "btnSourceAddToFavorites",
+                                "btnTargetDesktop", "btnTargetNewFolder", "btnTargetFavorites", "btnTargetAddToFavorites",
+                                "btnHelpWhatsThis" }) {
+        auto* tool = child<QToolButton>(button);
+        if (tool->isEnabled())
+            QVERIFY2(reached.contains(QLatin1String(button)), button);
+    }
+    QVERIFY(child<QToolButton>("btnSourceAddToFavorites")->toolTip().endsWith(QLatin1String("(Ctrl+D)")));
+}
+
 void TestWindowHabits::acceleratorsAreUnique()
 {
     QFETCH(QString, selected);
@@ -359,6 +421,10 @@ void TestWindowHabits::acceleratorsAreUnique()
         if (label->buddy())
             note(label->text(), label);
     }
+    // The pages' tabs switch with Alt and their letters too.
+    auto* tabs = child<TTalvoTabSet>("ftsSplitParams");
+    for (const QString& caption : tabs->Tabs().lines())
+        note(caption, tabs);
     QCOMPARE(clashes, QStringList());
     QVERIFY(owners.size() >= 10);
 }
