@@ -833,9 +833,12 @@ void TMainFormTalvoSplit::LoadToolImages()
                                   "TB_ADD_TO_FAVORITES", "TB_WHATS_THIS", "TB_DESKTOP2K",
                                   "TB_BY_TYPE_AZ", "TB_BY_TYPE_ZA", "TB_BY_SIZE_AZ",
                                   "TB_BY_SIZE_ZA", "TB_BY_DATE_AZ", "TB_BY_DATE_ZA" };
-    for (const char* name : names)
+    m_toolIcons.clear();
+    for (const char* name : names) {
         ilSmall << TalvoBitmap(QLatin1String(name));
-    auto image = [this](int index) { return QIcon(ilSmall.value(index)); };
+        m_toolIcons << TalvoToolIcon(QLatin1String(name));
+    }
+    auto image = [this](int index) { return m_toolIcons.value(index); };
     btnSourceDesktop->setIcon(image(6));
     btnTargetDesktop->setIcon(image(6));
     btnTargetNewFolder->setIcon(image(2));
@@ -849,8 +852,8 @@ void TMainFormTalvoSplit::LoadToolImages()
 
 void TMainFormTalvoSplit::ApplySortButtonImage()
 {
-    if (!ilSmall.isEmpty())
-        btnSortOrder->setIcon(QIcon(ilSmall.value(SortImageIndex())));
+    if (!m_toolIcons.isEmpty())
+        btnSortOrder->setIcon(m_toolIcons.value(SortImageIndex()));
 }
 
 void TMainFormTalvoSplit::LoadBlockPictureIcons()

@@ -305,6 +305,7 @@ private:
     QStringList m_sourceFavorites;
     QStringList m_targetFavorites;
     QList<QPixmap> ilSmall;
+    QList<QIcon> m_toolIcons;      // ilSmall's images with those for twice the density
     QList<QIcon> m_blockIcons;
     int m_operation = 0;
     int m_blockPicture = -1;
