@@ -1568,8 +1568,24 @@ void TestSplitUnite::uniteWaitsForExistingFile()
     TNeedDiskForm form(2);
     form.FillForBlock(2, 3, block);
     form.show();
+    auto* problem = form.findChild<QLabel*>(QStringLiteral("laNotThere"));
+    QVERIFY(problem->isHidden());
     form.findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
     QVERIFY(form.isVisible());
+    // The dialog says why it waits, naming what it looked for.
+    QVERIFY(problem->isVisibleTo(&form));
+    QCOMPARE(problem->text(), QStringLiteral("'%1' is not there. Insert the disk that holds it, or correct the location.")
+                                  .arg(block));
+    // A folder is no block either.
+    auto* path = form.findChild<QLineEdit*>(QStringLiteral("edPath"));
+    path->setText(folder.path());
+    QVERIFY(problem->isHidden());
+    form.findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
+    QVERIFY(form.isVisible());
+    QCOMPARE(problem->text(), QStringLiteral("'%1' is not there. Insert the disk that holds it, or correct the location.")
+                                  .arg(folder.path()));
+    QVERIFY(problem->geometry().bottom() < form.findChild<QPushButton*>(QStringLiteral("btnOK"))->y());
+    path->setText(block);
 
     writeAll(block, "x");
     form.findChild<QPushButton*>(QStringLiteral("btnOK"))->click();

@@ -187,7 +187,7 @@ void TestWindowHabits::filesDroppedOnAnyControl()
     const QString comment = child<QPlainTextEdit>("edComment")->toPlainText();
     if (file) {
         QCOMPARE(drop.dropAction(), Qt::CopyAction);
-        QTRY_COMPARE(child<ShellTree>("shtSourceData")->path(), path(QStringLiteral("in")));
+        QTRY_COMPARE(child<ShellTree>("shtSourceData")->path(), dropped);
         QCOMPARE(comment, QString());
         QCOMPARE(child<QComboBox>("cbBytes")->currentText(), before);
     } else {
@@ -548,7 +548,8 @@ void TestWindowHabits::locationEntry_data()
     QTest::newRow("source, absolute folder") << "shtSourceData" << "ABS/dst/sub" << enter << "dst/sub" << false;
     QTest::newRow("source, a file") << "shtSourceData" << "ABS/src/file.dat" << enter << "src/file.dat" << false;
     QTest::newRow("target, relative") << "shtTargetData" << "sub" << enter << "dst/sub" << false;
-    QTest::newRow("target, a file") << "shtTargetData" << "ABS/src/file.dat" << enter << "dst" << true;
+    // The tree of folders opens a file's folder.
+    QTest::newRow("target, a file") << "shtTargetData" << "ABS/src/file.dat" << enter << "src" << false;
     QTest::newRow("source, missing") << "shtSourceData" << "ABS/nowhere" << enter << "src" << true;
     QTest::newRow("Esc") << "shtTargetData" << "ABS/src" << int(Qt::Key_Escape) << "dst" << false;
 }
