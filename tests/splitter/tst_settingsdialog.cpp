@@ -525,9 +525,9 @@ void TestSettingsDialog::favoritesPage()
     form->btnSourceCheckPathClick();
     QCOMPARE(int(m_dialogs.messages.size()), 2);
     QCOMPARE(m_dialogs.messages[0].caption, QStringLiteral("Information"));
-    QCOMPARE(m_dialogs.messages[0].text, QStringLiteral("This path is exists."));
+    QCOMPARE(m_dialogs.messages[0].text, QStringLiteral("This path exists."));
     QCOMPARE(m_dialogs.messages[1].caption, QStringLiteral("Warning"));
-    QCOMPARE(m_dialogs.messages[1].text, QStringLiteral("This path is not exists."));
+    QCOMPARE(m_dialogs.messages[1].text, QStringLiteral("This path does not exist."));
     QCOMPARE(m_dialogs.messages[1].icon, QMessageBox::Warning);
 
     // Deleting the third removes the third entry; renaming keeps the path.

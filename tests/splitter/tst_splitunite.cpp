@@ -349,7 +349,7 @@ void TestSplitUnite::winSplitWithoutAsking()
     QCOMPARE(m_dialogs->messages.size(), 1);
     QCOMPARE(m_dialogs->messages.first().icon, QMessageBox::Information);
     QCOMPARE(m_dialogs->messages.first().text,
-             QStringLiteral("Splitting the file '%1' on blocks is completed.").arg(source));
+             QStringLiteral("Splitting the file '%1' into blocks is completed.").arg(source));
 }
 
 void TestSplitUnite::progressLineAndTheEndOfARun_data()
@@ -459,7 +459,7 @@ void TestSplitUnite::abandonedBlockKeepsSource()
     // The first block, written before the user gave up, is no set: it is gone, and the message
     // says so.
     QCOMPARE(m_dialogs->messages.first().text,
-             QStringLiteral("Splitting the file '%1' on blocks is aborted.\n"
+             QStringLiteral("Splitting the file '%1' into blocks is aborted.\n"
                             "What it had written was removed (1 file(s)): %2")
                  .arg(source, path(QStringLiteral("out/big.tvo"))));
     QVERIFY(QFile::exists(source));
@@ -685,7 +685,7 @@ void TestSplitUnite::splitOverOlderSetSaysWhatItRemoved()
     QCOMPARE(m_dialogs->confirmations, 1);
     QCOMPARE(m_dialogs->captions(), QStringList { "Splitting is completed" });
     QCOMPARE(m_dialogs->messages.first().text,
-             QStringLiteral("Splitting the file '%1' on blocks is completed.\n"
+             QStringLiteral("Splitting the file '%1' into blocks is completed.\n"
                             "The files of an older set under the same name were removed (2 file(s)): %2, %3")
                  .arg(source, path(QStringLiteral("out/movie.003")), path(QStringLiteral("out/movie.004"))));
     QVERIFY(!QFile::exists(path(QStringLiteral("out/movie.003"))));
@@ -1474,8 +1474,8 @@ void TestSplitUnite::nextDiskRequests_data()
     QTest::addColumn<int>("disks");
     QTest::addColumn<QString>("request");
     QTest::addColumn<bool>("dontAskShown");
-    QTest::newRow("splitting") << 1 << 3 << 7 << "Please insert next disk for block #3 from 7 blocks" << true;
-    QTest::newRow("uniting") << 2 << 3 << 7 << "Please insert disk #3 from 7 disks." << false;
+    QTest::newRow("splitting") << 1 << 3 << 7 << "Please insert the next disk for block #3 of 7." << true;
+    QTest::newRow("uniting") << 2 << 3 << 7 << "Please insert disk #3 of 7." << false;
 }
 
 void TestSplitUnite::nextDiskRequests()
