@@ -71,6 +71,11 @@ QString RunProgress::firstLine() const
 
 QString RunProgress::secondLine() const
 {
+    // Once every byte is through, the run's own figures, however short it was.
+    if (m_total > 0 && m_done >= m_total && m_seconds > 0)
+        return LoadStr(Str::ProgressDone)
+            .arg(bytesText(int64_t(double(m_done) / m_seconds)),
+                 QString::fromStdString(ClockText(int64_t(std::llround(m_seconds)))));
     const int64_t left = secondsLeft();
     if (left < 0 || speed() <= 0)
         return LoadStr(Str::ProgressMeasuring);

@@ -28,7 +28,8 @@ public:
 
     // "42 % · 1.20 GiB of 2.80 GiB · block 3 of 7"
     QString firstLine() const;
-    // "35.0 MiB/s · 0:45 left", or "– MiB/s" style placeholders while the speed is unknown.
+    // "35.0 MiB/s · 0:45 left"; "measuring the speed…" while the speed is unknown; once every
+    // byte is through, "35.0 MiB/s · done in 1:20".
     QString secondLine() const;
     // The window's title while the run goes: "42 % – title".
     QString title(const QString& title) const;

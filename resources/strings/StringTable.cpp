@@ -231,6 +231,7 @@ constexpr Entry kTable[] = {
     { Str::ProgressBlock, " \u00b7 block %1 of %2" },
     { Str::ProgressSpeed, "%1/s \u00b7 %2 left" },
     { Str::ProgressMeasuring, "measuring the speed\u2026" },
+    { Str::ProgressDone, "%1/s \u00b7 done in %2" },
     { Str::ProgressTitle, "%1 % \u2013 %2" },
     { Str::OpenFolder, "Open &Folder" },
     { Str::PresetFat32, "FAT32 largest file" },

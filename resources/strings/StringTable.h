@@ -242,6 +242,7 @@ enum class Str {
     ProgressBlock,              // %1 the block at work, %2 of all
     ProgressSpeed,              // %1 bytes a second, %2 time left
     ProgressMeasuring,
+    ProgressDone,               // %1 bytes a second, %2 the time it took
     ProgressTitle,              // %1 percent, %2 the window's title
     OpenFolder,
     // The block size box: the presets' names and the limits of the kinds of set.

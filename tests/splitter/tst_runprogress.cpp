@@ -45,13 +45,18 @@ void TestRunProgress::figures_data()
                                 << "0 % \u00b7 1.00 MiB of 3.91 GiB" << "1.00 MiB/s \u00b7 1:06:39 left"
                                 << qint64(3999) << "0 % \u2013 movie.avi \u2014 Talvo split";
     QTest::newRow("all through") << qint64(5000) << qint64(2) << qint64(5000) << 4.0 << qint64(2)
-                                 << "100 % \u00b7 4.88 KiB of 4.88 KiB \u00b7 block 2 of 2" << "1.22 KiB/s \u00b7 0:00 left"
+                                 << "100 % \u00b7 4.88 KiB of 4.88 KiB \u00b7 block 2 of 2" << "1.22 KiB/s \u00b7 done in 0:04"
                                  << qint64(0) << "100 % \u2013 movie.avi \u2014 Talvo split";
+    // A run over before its speed could be told still gives it at the end.
+    QTest::newRow("through in a moment") << qint64(3000000) << qint64(3) << qint64(3000000) << 0.2 << qint64(3)
+                                         << "100 % \u00b7 2.86 MiB of 2.86 MiB \u00b7 block 3 of 3"
+                                         << "14.3 MiB/s \u00b7 done in 0:00" << qint64(0)
+                                         << "100 % \u2013 movie.avi \u2014 Talvo split";
     // The engine may count a byte twice over a block it writes again; the line never says more
     // than there is.
     QTest::newRow("more than the total") << qint64(5000) << qint64(2) << qint64(6000) << 4.0 << qint64(3)
                                          << "100 % \u00b7 4.88 KiB of 4.88 KiB \u00b7 block 2 of 2"
-                                         << "1.22 KiB/s \u00b7 0:00 left" << qint64(0)
+                                         << "1.22 KiB/s \u00b7 done in 0:04" << qint64(0)
                                          << "100 % \u2013 movie.avi \u2014 Talvo split";
 }
 
