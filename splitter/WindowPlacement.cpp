@@ -66,8 +66,14 @@ void FitOnScreens(QWidget& window, bool keepPlace)
     if (const QScreen* primary = QGuiApplication::primaryScreen())
         areas.prepend(primary->availableGeometry());
     if (!keepPlace) {
-        // The window manager places it; only its size is fitted to the screen it will open on.
-        const QRect placed = PlaceOnScreen(QRect(areas.value(0).topLeft(), window.size()), AssumedWindowFrame(window), areas.mid(0, 1));
+        // In the middle of the primary screen, whole: a window manager may put a new window
+        // anywhere, a part of it past the screen's bottom edge.
+        const QMargins frame = AssumedWindowFrame(window);
+        QRect placed = PlaceOnScreen(QRect(areas.value(0).topLeft(), window.size()), frame, areas.mid(0, 1));
+        const QSize outer = placed.size().grownBy(frame);
+        placed.moveTopLeft(areas.value(0).center() - QPoint(outer.width() / 2, outer.height() / 2));
+        placed = PlaceOnScreen(placed, frame, areas.mid(0, 1));
+        window.move(placed.topLeft());
         window.resize(placed.size());
         return;
     }

@@ -19,6 +19,6 @@ class QWidget;
 // The frame the window manager is taken to add while a window has not been shown yet: a title
 // bar and thin borders.
 QMargins AssumedWindowFrame(const QWidget& window);
-// Moves and sizes the top-level window by PlaceOnScreen over the screens there are now, from
-// its place (kept only when keepPlace, else the window manager's choice stands) and size.
+// Moves and sizes the top-level window by PlaceOnScreen over the screens there are now: from
+// its own place with keepPlace, else into the middle of the primary screen.
 void FitOnScreens(QWidget& window, bool keepPlace);

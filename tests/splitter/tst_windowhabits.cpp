@@ -21,6 +21,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QTextBrowser>
@@ -454,6 +455,10 @@ void TestWindowHabits::helpKeys()
     QVERIFY(help);
     QVERIFY(help->isVisible());
     QCOMPARE(help->Browser()->source().fragment(), QStringLiteral("1003"));
+    // It opens whole on its screen, its Close button too.
+    const QRect screen = help->screen()->availableGeometry();
+    QVERIFY2(screen.contains(help->geometry()), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(help->x()).arg(help->y())
+                                                               .arg(help->width()).arg(help->height())));
 
     QVERIFY(QTest::qWaitForWindowActive(help));
     if (closeKey == 0)
