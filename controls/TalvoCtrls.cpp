@@ -46,8 +46,9 @@ void TTalvoBevel::paintEvent(QPaintEvent *)
     if (m_shape == bsSpacer)
         return;
 
-    const QColor shadow = clBtnShadow.resolve(palette());
-    const QColor highlight = clBtnHighlight.resolve(palette());
+    const QPalette own = OwnControlPalette(palette());
+    const QColor shadow = clBtnShadow.resolve(own);
+    const QColor highlight = clBtnHighlight.resolve(own);
     const QColor c1 = m_style == bsLowered ? shadow : highlight;
     const QColor c2 = m_style == bsLowered ? highlight : shadow;
     const int w = width();

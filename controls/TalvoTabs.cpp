@@ -151,8 +151,8 @@ void TTalvoScroller::setPosition(int value)
 QColor TTalvoScroller::backgroundColor() const
 {
     if (auto *tabSet = qobject_cast<TTalvoTabSet *>(parentWidget()))
-        return tabSet->Options()->BackgroundColor().resolve(tabSet->palette());
-    return clBtnShadow.resolve(palette());
+        return tabSet->Options()->BackgroundColor().resolve(OwnControlPalette(tabSet->palette()));
+    return clBtnShadow.resolve(OwnControlPalette(palette()));
 }
 
 void TTalvoScroller::paintEvent(QPaintEvent *)
@@ -533,8 +533,9 @@ void TTalvoTabSet::paintEvent(QPaintEvent *)
             frame.setTop(frame.top() + E);
         else
             frame.setBottom(frame.bottom() - (E - 1));
-        const QColor dark = m_options->DarkShadowColor().resolve(palette());
-        const QColor light = m_options->HighlightColor().resolve(palette());
+        const QPalette own = OwnControlPalette(palette());
+        const QColor dark = m_options->DarkShadowColor().resolve(own);
+        const QColor light = m_options->HighlightColor().resolve(own);
         const QColor topLeft = border == bvLowered ? dark : light;
         const QColor bottomRight = border == bvLowered ? light : dark;
         const int l = frame.left(), t = frame.top();
@@ -557,7 +558,7 @@ void TTalvoTabSet::paintEvent(QPaintEvent *)
 
 void TTalvoTabSet::paintStrip(QPainter &canvas, int imageHeight, int imageWidth)
 {
-    const QPalette &pal = palette();
+    const QPalette pal = OwnControlPalette(palette());
     const TTalvoTabSetOptions &o = *m_options;
     const int E = m_margins->EdgeHeight();
     const int B = imageHeight - E;
@@ -600,7 +601,7 @@ void TTalvoTabSet::paintStrip(QPainter &canvas, int imageHeight, int imageWidth)
 void TTalvoTabSet::paintSelectedTab(QPainter &canvas, int tab, const TabSpan &span,
                                     int imageHeight)
 {
-    const QPalette &pal = palette();
+    const QPalette pal = OwnControlPalette(palette());
     const TTalvoTabSetOptions &o = *m_options;
     const int E = m_margins->EdgeHeight();
     const int B = imageHeight - E;
@@ -652,7 +653,7 @@ void TTalvoTabSet::paintUnselectedTab(QPainter &canvas, int tab, const TabSpan &
                                       int imageHeight, bool first, bool firstOfAll,
                                       bool lastOfAll)
 {
-    const QPalette &pal = palette();
+    const QPalette pal = OwnControlPalette(palette());
     const TTalvoTabSetOptions &o = *m_options;
     const int E = m_margins->EdgeHeight();
     const int B = imageHeight - E;

@@ -786,6 +786,37 @@ const char* HelpText()
     return kHelp;
 }
 
+std::vector<std::string> WithoutToolkitOptions(const std::vector<std::string>& args)
+{
+    // Qt's own options and those of its X11 platform, with a value after them or without.
+    static const char* const kWithValue[] = { "style", "stylesheet", "platform", "platformpluginpath", "platformtheme",
+                                              "plugin", "qwindowgeometry", "qwindowicon", "qwindowtitle", "display",
+                                              "geometry", "name", "title", "session", "visual", "ncols", "cmap",
+                                              "qmljsdebugger" };
+    static const char* const kAlone[] = { "reverse", "widgetcount", "nograb", "dograb", "sync", "testability" };
+    std::vector<std::string> kept;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        const size_t dashes = arg.rfind("--", 0) == 0 ? 2 : arg.rfind('-', 0) == 0 ? 1 : 0;
+        if (dashes == 0) {
+            kept.push_back(arg);
+            continue;
+        }
+        const size_t equals = arg.find('=');
+        const std::string name = arg.substr(dashes, equals == std::string::npos ? std::string::npos : equals - dashes);
+        const auto named = [&name](const char* option) { return name == option; };
+        if (std::any_of(std::begin(kWithValue), std::end(kWithValue), named)) {
+            if (equals == std::string::npos)
+                ++i;   // the value follows
+            continue;
+        }
+        if (equals == std::string::npos && std::any_of(std::begin(kAlone), std::end(kAlone), named))
+            continue;
+        kept.push_back(arg);
+    }
+    return kept;
+}
+
 bool IsCommandLine(const std::vector<std::string>& args)
 {
     return args.size() >= 2 || (args.size() == 1 && (isHelp(args[0]) || isVersion(args[0]) || isKeyword(args[0])));

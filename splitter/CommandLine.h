@@ -5,6 +5,11 @@
 #include <string>
 #include <vector>
 
+// args without the options the window's toolkit takes for itself ("-style Fusion",
+// "-stylesheet=dark.qss", "-platform xcb", "-display :1", "-reverse" ...), with one or two dashes:
+// they are the window's, and never make a command line of their own.
+std::vector<std::string> WithoutToolkitOptions(const std::vector<std::string>& args);
+
 // Whether args (the program's arguments without its name) ask for the command line rather
 // than the window: two or more arguments, or one that is --help, --version or a keyword.
 bool IsCommandLine(const std::vector<std::string>& args);

@@ -1,5 +1,7 @@
 #include "Help.h"
 
+#include "WindowPlacement.h"
+
 #include "StringTable.h"
 
 #include <QApplication>
@@ -78,6 +80,9 @@ THelpWindow::THelpWindow(QWidget* parent)
 
 void THelpWindow::ShowTopic(const QString& anchor)
 {
+    // The designed 520 x 600 is more than a small screen holds below its title bar.
+    if (!isVisible())
+        FitOnScreens(*this, false);
     QUrl url = HelpBookUrl();
     if (!anchor.isEmpty())
         url.setFragment(anchor);

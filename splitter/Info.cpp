@@ -1,5 +1,8 @@
 #include "Info.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "StringTable.h"
 
 #include <QApplication>
@@ -122,7 +125,7 @@ TInfoForm::TInfoForm(QWidget* parent)
     laTitle->setFont(titleFont);
     laDescription = addLabel(TopPanel, "laDescription", 48, 27);
 
-    etchedLine(this, "Bevel2", 48, 440);
+    Bevel2 = etchedLine(this, "Bevel2", 48, 440);
     Bevel1 = etchedLine(this, "Bevel1", 220, 440);
 
     laMessage = addLabel(this, "laMessage", 48, 57);
@@ -209,45 +212,77 @@ void TInfoForm::Fill(const QString& SourceName, qint64 BlockSize, qint64 LastBlo
     edFileName->setCursorPosition(0);
     set(laMessage2, LoadStr(Str::ConfirmMessage2));
 
-    const auto setValue = [&](QLabel* value, const QString& text) {
-        set(value, text);
-        value->move(kValueRight - value->width(), value->y());
-    };
-    setValue(laBlockSize, SizeText(BlockSize));
-    setValue(laBlockCount, QString::number(TotalBlocks));
+    set(laBlockSize, SizeText(BlockSize));
+    set(laBlockCount, QString::number(TotalBlocks));
     const bool lastShown = LastBlockSize != 0;
     if (lastShown)
-        setValue(laLastBlockSize, SizeText(LastBlockSize));
+        set(laLastBlockSize, SizeText(LastBlockSize));
     laLastBlockSizeTitle->setVisible(lastShown);
     laLastBlockSize->setVisible(lastShown);
 
-    // The question and the buttons move down by the target's and the warning's height.
-    int extra = 0;
+    // The designed places hold at the designed font; a larger font moves each line down by
+    // what its text needs and widens the dialog until no caption meets its value.
+    const int gap = 2 * fontMetrics().averageCharWidth();
+    int valueRight = kValueRight;
+    const std::pair<QLabel*, QLabel*> rows[] = { { laBlockSizeTitle, laBlockSize },
+                                                 { laBlockCountTitle, laBlockCount },
+                                                 { laLastBlockSizeTitle, laLastBlockSize } };
+    for (const auto& [title, value] : rows)
+        valueRight = std::max(valueRight, title->x() + title->width() + gap + value->width());
+    const int formWidth = std::max(440, valueRight + 48);
+    const auto below = [](QWidget* widget, int designed, int padding) {
+        return widget->y() + std::max(designed, widget->height() + padding);
+    };
+    TopPanel->resize(formWidth, std::max(48, laDescription->y() + laDescription->height() + 6));
+    Bevel2->setGeometry(0, TopPanel->height(), formWidth, 2);
+    laMessage->move(48, TopPanel->height() + 9);
+    edFileName->setGeometry(48, below(laMessage, 16, 1), valueRight - 48,
+                            std::max(21, edFileName->sizeHint().height()));
+    laMessage2->move(48, below(edFileName, 23, 2));
+    int top = below(laMessage2, 20, 4);
+    for (const auto& [title, value] : rows) {
+        if (title->isHidden())
+            continue;
+        const int height = std::max(title->height(), value->height());
+        title->move(48, top);
+        value->move(valueRight - value->width(), top);
+        top += std::max(18, height + 2);
+    }
+    laMode->move(48, top + 3);
+    top = below(laMode, 23, 7);
+
+    // The target, the warning and the question follow, each as high as its text.
     laTarget->setVisible(!targetFolder.isEmpty());
     if (!targetFolder.isEmpty()) {
         // A long path breaks after its separators rather than running past the edge.
         QString shown = FormatStr(Str::ConfirmInto, targetFolder);
         shown.replace(QLatin1Char('/'), QStringLiteral("/\u200b"));
+        laTarget->setFixedWidth(valueRight - 48);
         laTarget->setText(shown);
         laTarget->setToolTip(targetFolder);
         laTarget->adjustSize();
-        extra += laTarget->height() + 4;
+        laTarget->move(48, top);
+        top += laTarget->height() + 4;
     }
     laReplace->setVisible(!replacedFiles.isEmpty());
     if (!replacedFiles.isEmpty()) {
         QString names = replacedFiles.mid(0, kReplacedNamesShown).join(QLatin1String(", "));
         if (replacedFiles.size() > kReplacedNamesShown)
             names += QStringLiteral(", \u2026");
+        laReplace->setFixedWidth(valueRight - 48);
         laReplace->setText(LoadStr(Str::ConfirmReplaces).arg(QString::number(replacedFiles.size()), names));
         laReplace->adjustSize();
-        laReplace->move(laReplace->x(), 196 + extra);
-        extra += laReplace->height() + 4;
+        laReplace->move(48, top);
+        top += laReplace->height() + 4;
     }
-    laAsk->move(laAsk->x(), 196 + extra);
-    Bevel1->move(0, 220 + extra);
-    btnYes->move(btnYes->x(), 230 + extra);
-    btnNo->move(btnNo->x(), 230 + extra);
-    setFixedSize(width(), kHeight + extra);
+    laAsk->move(48, top);
+    top = below(laAsk, 24, 6);
+    Bevel1->setGeometry(0, top, formWidth, 2);
+    const QSize button(std::max({ 75, btnYes->sizeHint().width(), btnNo->sizeHint().width() }),
+                       std::max(23, btnYes->sizeHint().height()));
+    btnNo->setGeometry(formWidth - 9 - button.width(), top + 10, button.width(), button.height());
+    btnYes->setGeometry(btnNo->x() - 6 - button.width(), top + 10, button.width(), button.height());
+    setFixedSize(formWidth, btnNo->y() + button.height() + 9);
 }
 
 void TInfoForm::closeEvent(QCloseEvent* event)

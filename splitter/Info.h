@@ -34,6 +34,7 @@ private:
 
     QWidget* Bevel1;
     QWidget* TopPanel;
+    QWidget* Bevel2;
     QLabel* Image1;
     QLabel* laTitle;
     QLabel* laDescription;

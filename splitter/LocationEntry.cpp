@@ -88,6 +88,11 @@ void TLocationEntry::Go()
         Close();
         return;
     }
+    // A file in a tree of folders (or one the filter hides) stands for its folder.
+    if (!path.isEmpty() && QFileInfo(path).isFile() && m_tree->setPath(QFileInfo(path).absolutePath())) {
+        Close();
+        return;
+    }
     QToolTip::showText(mapToGlobal(QPoint(0, height())), FormatStr(Str::LocationNotFound, path), this);
     emit refused(path);
 }

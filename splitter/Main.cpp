@@ -13,6 +13,8 @@
 #include "TalvoCtrls.h"
 #include "TalvoImages.h"
 #include "TalvoTabs.h"
+#include "WindowChoices.h"
+#include "WindowPlacement.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -38,6 +40,8 @@
 #include <QShortcut>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTime>
 #include <QTimer>
 #include <QToolButton>
@@ -60,6 +64,47 @@ int FirstPresetUpTo(const QComboBox& box, int64_t max)
     }
     return box.count() - 1;
 }
+
+// The role of a block size preset's name ("CD 700 MB") in the size box's list.
+constexpr int kPresetNameRole = Qt::UserRole + 1;
+
+// Draws a preset's name after its figure in the size box's list, in the palette's quieter
+// text; the box's text is the figure alone.
+class PresetNameDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        const QString name = index.data(kPresetNameRole).toString();
+        if (name.isEmpty())
+            return;
+        const bool selected = option.state & QStyle::State_Selected;
+        const QPalette::ColorGroup group = option.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+        const QColor text = option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text);
+        const QColor base = option.palette.color(group, QPalette::Base);
+        // Between the text and its ground: quieter than the figure, readable on light and dark.
+        const QColor color = selected ? text
+                                      : QColor::fromRgbF(text.redF() * 0.6f + base.redF() * 0.4f,
+                                                         text.greenF() * 0.6f + base.greenF() * 0.4f,
+                                                         text.blueF() * 0.6f + base.blueF() * 0.4f);
+        painter->save();
+        painter->setPen(color);
+        const int margin = option.fontMetrics.averageCharWidth();
+        painter->drawText(option.rect.adjusted(margin, 0, -margin, 0), Qt::AlignRight | Qt::AlignVCenter, name);
+        painter->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        const QString name = index.data(kPresetNameRole).toString();
+        if (!name.isEmpty())
+            size.rwidth() += option.fontMetrics.horizontalAdvance(name) + 4 * option.fontMetrics.averageCharWidth();
+        return size;
+    }
+};
 
 const char* const kBlockIconNames[] = { "MAINICON000", "MAINICON001", "MAINICON002",
                                         "MAINICON003", "MAINICONTVO", "MAINICONDOS" };
@@ -103,7 +148,8 @@ QToolButton* TMainFormTalvoSplit::createToolButton(QWidget* strip, const char* n
     button->setGeometry(left, 4, width, 22);
     button->setToolButtonStyle(Qt::ToolButtonIconOnly);
     button->setIconSize(QSize(16, 16));
-    button->setFocusPolicy(Qt::NoFocus);
+    // Reached with Tab like every other control: the window is used without a mouse too.
+    button->setFocusPolicy(Qt::TabFocus);
     return button;
 }
 
@@ -206,6 +252,17 @@ void TMainFormTalvoSplit::createControls()
     ConnectLocations();
     new ActivationKeeper(this);
     connect(btnTargetNewFolder, &QToolButton::clicked, this, [this] { btnTargetNewFolderClick(); });
+
+    // The pages under the source tree, as in a tabbed dialog: Ctrl+Tab and Ctrl+Shift+Tab, or
+    // Alt with a tab's underlined letter; the page's first control takes the focus.
+    for (const auto& [keys, step] : { std::pair { QKeySequence(Qt::CTRL | Qt::Key_Tab), 1 },
+                                      std::pair { QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), -1 },
+                                      std::pair { QKeySequence(Qt::CTRL | Qt::Key_Backtab), -1 } }) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this, step = step] { SwitchPage(step); });
+    }
+    ftsSplitParams->installEventFilter(this);
 
     // The window previews this key wherever the focus is.
     auto* shiftF12 = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F12), this);
@@ -382,6 +439,10 @@ QWidget* TMainFormTalvoSplit::createAdditionalPage()
     cbBAT = new QCheckBox(QStringLiteral("???"), page);
     cbBAT->setObjectName(QStringLiteral("cbBAT"));
     cbBAT->move(0, 31);
+    cbCRC = new QCheckBox(QStringLiteral("???"), page);
+    cbCRC->setObjectName(QStringLiteral("cbCRC"));
+    cbCRC->move(0, 53);
+    // The recovery data choice goes below, once the sets can carry recovery data.
     return page;
 }
 
@@ -503,6 +564,10 @@ void TMainFormTalvoSplit::createInfoPanel(QWidget* parent)
     laInto->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     laInto->move(7, 6 + 16 * 6);
     laInto->hide();
+    laProgress = makeLabel("laProgress");
+    laProgress->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    laProgress->move(7, 6 + 16 * 6);
+    laProgress->hide();
     edFileToCreate = new QLineEdit(parent);
     edFileToCreate->setObjectName(QStringLiteral("edFileToCreate"));
     edFileToCreate->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -540,17 +605,26 @@ void TMainFormTalvoSplit::FormCreate()
                                                   : std::make_unique<SettingsKey>(m_options.settingsFile);
     ApplySettings();
     RestoreAssociations();
-    ApplyDefaultBlockSize();
+    NamePresets();
+    // The block size, mode and checksum choice last used here, else the settings' defaults.
+    ApplyChoices(StartChoices(*m_settings));
     QStringList presets;
     for (int i = 0; i < cbBytes->count(); ++i)
         presets << cbBytes->itemText(i);
     m_model->setPresetSizes(presets);
-    ApplySplitMode();
     EnsureAllFilesFilter();
     m_runner = new RunController(*m_options.dialogs, this, this);
     connect(m_runner, &RunController::progress, this,
             [this](qint64 position) { ProgressBar1->setValue(int(std::min<qint64>(position, INT_MAX))); });
-    connect(m_runner, &RunController::blockStarted, this, [this](qint64 block) { SetBlockPicture(block); });
+    connect(m_runner, &RunController::blockStarted, this, [this](qint64 block) {
+        SetBlockPicture(block);
+        m_progress.setBlock(block);
+        ShowProgress();
+    });
+    connect(m_runner, &RunController::bytesDone, this, [this](qint64 bytes) {
+        m_progress.setDone(bytes, double(m_runClock.elapsed()) / 1000.0);
+        ShowProgress();
+    });
     CreateDropTarget();
     LoadToolImages();
     ConnectFavorites();
@@ -594,6 +668,7 @@ void TMainFormTalvoSplit::FormDestroy()
         }
         m_settings->WriteBool(section, QStringLiteral("Maximized"), maximized);
         StoreFolders();
+        StoreChoices(*m_settings, CurrentChoices());
         m_settings->WriteString(QStringLiteral("SourceData"), QStringLiteral("Favorites"),
                                 FavoritesToText(m_sourceFavorites));
         m_settings->WriteString(QStringLiteral("TargetData"), QStringLiteral("Favorites"),
@@ -656,6 +731,9 @@ void TMainFormTalvoSplit::ApplySettings()
     const int h = m_settings->ReadInteger(window, QStringLiteral("Height"), height());
     const int w = m_settings->ReadInteger(window, QStringLiteral("Width"), width());
     resize(w, h);
+    // A place saved on another screen, or at another font size, is brought onto a screen there is.
+    FitOnScreens(*this, m_settings->ValueExists(window, QStringLiteral("Left"))
+                            || m_settings->ValueExists(window, QStringLiteral("Top")));
     if (m_settings->ReadBool(window, QStringLiteral("Maximized"), false))
         setWindowState(windowState() | Qt::WindowMaximized);
 
@@ -691,26 +769,61 @@ void TMainFormTalvoSplit::ApplyViewSettings()
     SetFlatButtons(m_settings->ReadBool(settings, QStringLiteral("FlatBtns"), true));
 }
 
-void TMainFormTalvoSplit::ApplyDefaultBlockSize()
+void TMainFormTalvoSplit::NamePresets()
 {
-    const QString stored = m_settings->ReadString(QStringLiteral("Settings"), QStringLiteral("DefaultBlockSize"),
-                                                  QString::number(kDefaultBlockSize));
-    int64_t size = 0;
-    if (!ReadBlockSize(stored, size)) {
-        cbBytes->setCurrentIndex(FirstPresetUpTo(*cbBytes, kMaxHeaderBlockSize));
-        return;
+    if (!cbBytes->itemDelegate() || !dynamic_cast<PresetNameDelegate*>(cbBytes->itemDelegate()))
+        cbBytes->setItemDelegate(new PresetNameDelegate(cbBytes));
+    int widest = 0;
+    QStyleOptionViewItem option;
+    option.initFrom(cbBytes->view());
+    for (int i = 0; i < cbBytes->count(); ++i) {
+        int64_t size = 0;
+        const QString name = ReadBlockSize(cbBytes->itemText(i), size) ? BlockSizeName(size) : QString();
+        cbBytes->setItemData(i, name, kPresetNameRole);
+        widest = std::max(widest, cbBytes->itemDelegate()->sizeHint(option, cbBytes->model()->index(i, 0)).width());
     }
-    const QString text = FormatNumber(size);
-    if (cbBytes->findText(text) < 0)
-        cbBytes->insertItem(0, text);
-    cbBytes->setCurrentIndex(cbBytes->findText(text));
-    cbBytes->setEditText(text);
+    // The list may be wider than the box, so that each name shows whole.
+    cbBytes->view()->setMinimumWidth(widest + cbBytes->view()->verticalScrollBar()->sizeHint().width());
 }
 
-void TMainFormTalvoSplit::ApplySplitMode()
+void TMainFormTalvoSplit::ApplyBlockSize(const QString& text)
 {
-    const int mode = m_settings->ReadInteger(QStringLiteral("Settings"), QStringLiteral("SplitMode"), 0);
-    cbMode->setCurrentIndex(mode >= ModeDefault && mode <= ModeSelfUnitingWindows ? mode : ModeDefault);
+    int64_t size = 0;
+    if (text.isEmpty() || !ReadBlockSize(text, size)) {
+        BlockSizeChoice choice;
+        if (!text.isEmpty() && ReadBlockSizeChoice(text, choice) && choice.pieces > 0)
+            cbBytes->setEditText(text);
+        else
+            cbBytes->setCurrentIndex(FirstPresetUpTo(*cbBytes, kMaxHeaderBlockSize));
+        return;
+    }
+    const QString formatted = FormatNumber(size);
+    if (cbBytes->findText(formatted) < 0) {
+        cbBytes->insertItem(0, formatted);
+        NamePresets();
+    }
+    cbBytes->setCurrentIndex(cbBytes->findText(formatted));
+    cbBytes->setEditText(formatted);
+}
+
+void TMainFormTalvoSplit::ApplyChoices(const TWindowChoices& choices)
+{
+    ApplyBlockSize(choices.blockSize);
+    cbMode->setCurrentIndex(choices.mode >= ModeDefault && choices.mode <= ModeSelfUnitingWindows ? choices.mode
+                                                                                                  : ModeDefault);
+    cbCRC->setChecked(choices.checksums);
+}
+
+TWindowChoices TMainFormTalvoSplit::CurrentChoices() const
+{
+    TWindowChoices choices;
+    const QString text = trimText(cbBytes->currentText());
+    BlockSizeChoice size;
+    if (ReadBlockSizeChoice(text, size))
+        choices.blockSize = size.pieces > 0 ? text : FormatNumber(size.bytes);
+    choices.mode = cbMode->currentIndex();
+    choices.checksums = cbCRC->isChecked();
+    return choices;
 }
 
 void TMainFormTalvoSplit::LoadToolImages()
@@ -720,9 +833,12 @@ void TMainFormTalvoSplit::LoadToolImages()
                                   "TB_ADD_TO_FAVORITES", "TB_WHATS_THIS", "TB_DESKTOP2K",
                                   "TB_BY_TYPE_AZ", "TB_BY_TYPE_ZA", "TB_BY_SIZE_AZ",
                                   "TB_BY_SIZE_ZA", "TB_BY_DATE_AZ", "TB_BY_DATE_ZA" };
-    for (const char* name : names)
+    m_toolIcons.clear();
+    for (const char* name : names) {
         ilSmall << TalvoBitmap(QLatin1String(name));
-    auto image = [this](int index) { return QIcon(ilSmall.value(index)); };
+        m_toolIcons << TalvoToolIcon(QLatin1String(name));
+    }
+    auto image = [this](int index) { return m_toolIcons.value(index); };
     btnSourceDesktop->setIcon(image(6));
     btnTargetDesktop->setIcon(image(6));
     btnTargetNewFolder->setIcon(image(2));
@@ -736,8 +852,8 @@ void TMainFormTalvoSplit::LoadToolImages()
 
 void TMainFormTalvoSplit::ApplySortButtonImage()
 {
-    if (!ilSmall.isEmpty())
-        btnSortOrder->setIcon(QIcon(ilSmall.value(SortImageIndex())));
+    if (!m_toolIcons.isEmpty())
+        btnSortOrder->setIcon(m_toolIcons.value(SortImageIndex()));
 }
 
 void TMainFormTalvoSplit::LoadBlockPictureIcons()
@@ -765,8 +881,10 @@ void TMainFormTalvoSplit::LoadCaptions()
     item_SortByDate->setText(LoadStr(Str::SortByDate));
     btnSourceFavorites->setToolTip(LoadStr(Str::Favorites));
     btnTargetFavorites->setToolTip(LoadStr(Str::Favorites));
-    btnSourceAddToFavorites->setToolTip(LoadStr(Str::AddToFavorites));
-    btnTargetAddToFavorites->setToolTip(LoadStr(Str::AddToFavorites));
+    // Ctrl+D in a tree adds its folder.
+    const QString addKey = QKeySequence(Qt::CTRL | Qt::Key_D).toString(QKeySequence::NativeText);
+    btnSourceAddToFavorites->setToolTip(LoadStr(Str::ToolTipWithKey).arg(LoadStr(Str::AddToFavorites), addKey));
+    btnTargetAddToFavorites->setToolTip(LoadStr(Str::ToolTipWithKey).arg(LoadStr(Str::AddToFavorites), addKey));
     btnTargetNewFolder->setToolTip(LoadStr(Str::NewFolder));
     btnHelpWhatsThis->setToolTip(LoadStr(Str::WhatsThis));
     WhatsThis1->setText(LoadStr(Str::WhatsThis).section(QLatin1Char('|'), 0, 0));
@@ -780,7 +898,7 @@ void TMainFormTalvoSplit::LoadCaptions()
     for (int i = 0; i < 3; ++i)
         ftsSplitParams->Tabs().replace(i, tabs[i]);
     for (int i = 0; i < 3; ++i)
-        Notebook1->widget(i)->setWindowTitle(tabs[i]);
+        Notebook1->widget(i)->setWindowTitle(QString(tabs[i]).remove(QLatin1Char('&')));
     laBlockSize->setText(LoadStr(Str::BlockSize));
     laMode->setText(LoadStr(Str::Mode));
     cbMode->clear();
@@ -792,6 +910,8 @@ void TMainFormTalvoSplit::LoadCaptions()
     item_Clear->setText(LoadStr(Str::CommentClear));
     cbBAT->setText(LoadStr(Str::CreateBatch));
     cbBAT->adjustSize();
+    cbCRC->setText(LoadStr(Str::WriteChecksums));
+    cbCRC->adjustSize();
     for (QLabel* label : { laFilter, laBlockSize, laMode })
         label->adjustSize();
 
@@ -845,7 +965,7 @@ void TMainFormTalvoSplit::SetFlatButtons(bool flat)
 
 bool TMainFormTalvoSplit::eventFilter(QObject* watched, QEvent* event)
 {
-    if (SizeBoxDropsKey(*cbBytes, watched, event))
+    if (SizeBoxDropsKey(*cbBytes, watched, event, true))
         return true;
     switch (event->type()) {
     case QEvent::Resize:
@@ -865,6 +985,16 @@ bool TMainFormTalvoSplit::eventFilter(QObject* watched, QEvent* event)
             ffpbPBPaint();
             return true;
         }
+        break;
+    case QEvent::Shortcut:
+        // The tab set selects the page of its letter; the page's first control follows.
+        if (watched == ftsSplitParams)
+            QTimer::singleShot(0, this, [this] { FocusPage(); });
+        break;
+    case QEvent::FocusIn:
+        // A tree that takes the focus shows where it is: its current item comes into view.
+        if (auto* tree = qobject_cast<ShellTree*>(watched); tree && tree->currentIndex().isValid())
+            tree->scrollTo(tree->currentIndex());
         break;
     case QEvent::KeyRelease:
         if (watched == shtSourceData)
@@ -927,6 +1057,7 @@ void TMainFormTalvoSplit::paSourceBGResize()
     }
     cbDel->resize(width, cbDel->sizeHint().height());
     cbBAT->resize(width, cbBAT->sizeHint().height());
+    cbCRC->resize(width, cbCRC->sizeHint().height());
 }
 
 void TMainFormTalvoSplit::pnl_InfoResize()
@@ -940,6 +1071,7 @@ void TMainFormTalvoSplit::pnl_InfoResize()
     for (int i = 0; i < 6; ++i)
         values[i]->move(width - values[i]->width() - captions[i]->x(), values[i]->y());
     laGoReason->resize(width - 2 * laGoReason->x(), 2 * laGoReason->fontMetrics().lineSpacing());
+    laProgress->resize(width - 2 * laProgress->x(), 2 * laProgress->fontMetrics().lineSpacing());
     // The name box takes the room right of its caption.
     const int nameLeft = Label1->x() + Label1->width() + 8;
     edFileToCreate->setGeometry(nameLeft, edFileToCreate->y(), std::max(60, width - nameLeft - Label1->x()),
@@ -953,6 +1085,30 @@ void TMainFormTalvoSplit::ffpbPBPaint()
     painter.fillRect(ffpbPB->rect(), palette().color(QPalette::Button));
     if (m_blockPicture >= 0 && m_blockPicture < m_blockIcons.size())
         m_blockIcons[m_blockPicture].paint(&painter, QRect(0, 0, 32, 32));
+}
+
+void TMainFormTalvoSplit::SwitchPage(int step)
+{
+    const int count = ftsSplitParams->Tabs().count();
+    for (int i = 1; i < count; ++i) {
+        const int tab = ((ftsSplitParams->TabIndex() + step * i) % count + count) % count;
+        if (ftsSplitParams->IsTabEnabled(tab)) {
+            ftsSplitParams->setTabIndex(tab);
+            FocusPage();
+            return;
+        }
+    }
+}
+
+void TMainFormTalvoSplit::FocusPage()
+{
+    QWidget* first = nullptr;
+    switch (Notebook1->currentIndex()) {
+    case 0: first = cbBytes->isEnabled() ? static_cast<QWidget*>(cbBytes) : cbFilter; break;
+    case 1: first = edComment; break;
+    default: first = cbDel; break;
+    }
+    first->setFocus(Qt::TabFocusReason);
 }
 
 void TMainFormTalvoSplit::ftsSplitParamsClick()
@@ -982,14 +1138,21 @@ void TMainFormTalvoSplit::btnVerifyClick()
 
 void TMainFormTalvoSplit::PlaceButtons()
 {
-    int top = btnGo->y() + 31;
+    // The designed 85 x 23 buttons 31 apart, or what a larger font needs of them.
+    QSize size(85, 23);
+    for (QPushButton* button : { btnGo, btnVerify, btnSettings, btnHelp, btnAbout, btnClose })
+        size = size.expandedTo(button->sizeHint());
+    paMainButtons->setFixedWidth(std::max(100, size.width() + 15));
+    const int step = size.height() + 8;
+    btnGo->resize(size);
+    int top = btnGo->y() + step;
     if (!btnVerify->isHidden()) {
-        btnVerify->move(btnVerify->x(), top);
-        top += 31;
+        btnVerify->setGeometry(btnVerify->x(), top, size.width(), size.height());
+        top += step;
     }
     for (QPushButton* button : { btnSettings, btnHelp, btnAbout, btnClose }) {
-        button->move(button->x(), top);
-        top += 31;
+        button->setGeometry(button->x(), top, size.width(), size.height());
+        top += step;
     }
 }
 
@@ -1195,6 +1358,7 @@ void TMainFormTalvoSplit::EnterPanel()
         SetModeTabs(mode);
         SelectTab(0);
         cbBAT->setVisible(HasBatchOption(SplitModeFromNumber(mode)));
+        cbCRC->show();
         const QSignalBlocker blocker(edComment);
         edComment->setReadOnly(false);
         edComment->clear();
@@ -1215,6 +1379,7 @@ void TMainFormTalvoSplit::EnterPanel()
         }
         ftsSplitParams->update();
         cbBAT->hide();
+        cbCRC->hide();
     }
     if (state != State::NoFile) {
         cbDel->setText(LoadStr(state == State::Split ? Str::DeleteSourceAfterSplit : Str::DeleteBlocksAfterUnite));
@@ -1270,7 +1435,7 @@ void TMainFormTalvoSplit::ShowInto()
     laInto->setText(shown);
     laInto->setToolTip(folder);
     laInto->resize(room, 2 * metrics.lineSpacing());
-    laInto->setVisible(!line.isEmpty() && laGoReason->isHidden());
+    laInto->setVisible(!line.isEmpty() && laGoReason->isHidden() && laProgress->isHidden());
 }
 
 void TMainFormTalvoSplit::UpdateBlockInfo()
@@ -1286,10 +1451,19 @@ void TMainFormTalvoSplit::cbBytesClick()
 void TMainFormTalvoSplit::cbBytesExit()
 {
     const QString text = trimText(cbBytes->currentText());
-    int64_t size = kDefaultBlockSize;
-    // A text that is no number is left for the model to refuse.
-    if (text.isEmpty() || ReadBlockSize(text, size))
-        cbBytes->setEditText(size < kLeastBlockSize ? QString::number(kLeastBlockSize) : FormatNumber(size));
+    BlockSizeChoice choice;
+    if (text.isEmpty())
+        choice.bytes = kDefaultBlockSize;
+    else if (!ReadBlockSizeChoice(text, choice) || choice.bytes > kMaxRawBlockSize) {
+        // A text that is no size is the model's to refuse, and one too large the mode's.
+        m_model->leaveSizeText();
+        UpdateBlockInfo();
+        return;
+    }
+    // "700M" is shown as the bytes it stands for; "pieces:5" stays, since its block size
+    // follows the file and the comment.
+    if (choice.pieces == 0)
+        cbBytes->setEditText(choice.bytes < kLeastBlockSize ? QString::number(kLeastBlockSize) : FormatNumber(choice.bytes));
     UpdateBlockInfo();
 }
 

@@ -15,8 +15,11 @@
 #include "MainDialogs.h"
 #include "Numbers.h"
 #include "RunController.h"
+#include "RunProgress.h"
+#include "WindowChoices.h"
 #include "WindowCursor.h"
 
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QList>
 #include <QMainWindow>
@@ -200,8 +203,13 @@ private:
     void btnTargetAddToFavoritesClick();
     void btnSourceDesktopClick();
     void btnTargetDesktopClick();
-    void ApplyDefaultBlockSize();
-    void ApplySplitMode();
+    // Gives the size box's presets their names in its list.
+    void NamePresets();
+    // Puts a block size text into the box: a number as a preset (inserted at the top when it is
+    // none), "pieces:N" as it is; an empty one selects the first preset a header takes.
+    void ApplyBlockSize(const QString& text);
+    void ApplyChoices(const TWindowChoices& choices);
+    TWindowChoices CurrentChoices() const;
     void ApplySortButtonImage();
     void LayoutBlockSizeBox();
 
@@ -213,6 +221,9 @@ private:
     void pnl_InfoResize();
     void ffpbPBPaint();
     void ftsSplitParamsClick();
+    // The next (step 1) or previous (-1) enabled page, and the focus on its first control.
+    void SwitchPage(int step);
+    void FocusPage();
     void cbBytesClick();
     void cbBytesExit();
     void cbFilterChange();
@@ -277,6 +288,11 @@ private:
     // an error the engine threw is shown here.
     RunResult RunEngine(const RunRequest& request);
     void SetBlockPicture(int64_t block);
+    // A desktop notification of a run's end, while another window is the active one.
+    void NotifyIfAway(const QString& title, const QString& text);
+    // The progress line under the panel's rows and the percent in the title while a run goes.
+    void StartProgress(int64_t totalBytes, int64_t blocks);
+    void ShowProgress();
     void EndRun(GoAction idleAction);
 
     TMainFormOptions m_options;
@@ -289,6 +305,7 @@ private:
     QStringList m_sourceFavorites;
     QStringList m_targetFavorites;
     QList<QPixmap> ilSmall;
+    QList<QIcon> m_toolIcons;      // ilSmall's images with those for twice the density
     QList<QIcon> m_blockIcons;
     int m_operation = 0;
     int m_blockPicture = -1;
@@ -308,6 +325,8 @@ private:
     bool m_deleteBlocksAfterUnite = false;
     QString m_goReason;
     int m_runMode = 0;
+    RunProgress m_progress;
+    QElapsedTimer m_runClock;
     std::unique_ptr<TFileDropAcceptor> m_dropTarget;
     TLocationEntry* m_sourceLocation = nullptr;
     TLocationEntry* m_targetLocation = nullptr;
@@ -376,6 +395,7 @@ private:
     QPlainTextEdit* edComment;
     QCheckBox* cbDel;
     QCheckBox* cbBAT;
+    QCheckBox* cbCRC;
     QLabel* laTotalBlocks;
     QLabel* laTotalBlocksCount;
     QLabel* laTotalSize;
@@ -394,6 +414,8 @@ private:
     QLineEdit* edFileToCreate;
     // Under the rows while Go shows: the folder the new files go into.
     QLabel* laInto;
+    // In the same place while a run goes: its percent, bytes, speed, time left and block.
+    QLabel* laProgress;
     QMenu* SortPopupMenu;
     QAction* item_SortByName;
     QAction* item_SortByType;

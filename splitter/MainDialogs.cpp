@@ -4,10 +4,14 @@
 #include "Info.h"
 #include "NeedDisk.h"
 
+#include "DesktopNotice.h"
+#include "StringTable.h"
+
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QPushButton>
 
 MainDialogs::~MainDialogs() = default;
 
@@ -16,6 +20,20 @@ void MainDialogs::showMessage(QWidget* parent, QMessageBox::Icon icon, const QSt
 {
     QMessageBox box(icon, caption, text, QMessageBox::Ok, parent);
     box.exec();
+}
+
+bool MainDialogs::showCompletion(QWidget* parent, const QString& caption, const QString& text)
+{
+    QMessageBox box(QMessageBox::Information, caption, text, QMessageBox::Ok, parent);
+    QPushButton* openFolder = box.addButton(LoadStr(Str::OpenFolder), QMessageBox::ActionRole);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.exec();
+    return box.clickedButton() == openFolder;
+}
+
+void MainDialogs::notify(const QString& title, const QString& text)
+{
+    ShowDesktopNotice(LoadStr(Str::AppTitle), QStringLiteral("talvosplit"), title, text);
 }
 
 bool MainDialogs::confirmSplit(QWidget* parent, const QString& sourceName, qint64 blockSize,

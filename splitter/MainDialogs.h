@@ -20,6 +20,12 @@ public:
     virtual void showMessage(QWidget* parent, QMessageBox::Icon icon, const QString& caption,
                              const QString& text);
 
+    // The message at the end of a completed split or unite, with OK and "Open Folder"; true
+    // when the user chose to open the folder.
+    virtual bool showCompletion(QWidget* parent, const QString& caption, const QString& text);
+    // A desktop notification, for a run that ends while the window is not the active one.
+    virtual void notify(const QString& title, const QString& text);
+
     // The split confirmation (TInfoForm); true when the user answered Yes. replacedFiles are
     // the names of existing files in targetFolder, where the blocks go, that the split would
     // replace.

@@ -3,6 +3,7 @@
 #include "EngineText.h"
 #include "ProgramFiles.h"
 #include "Numbers.h"
+#include "SizeText.h"
 
 #include "DriveInfo.h"
 #include "Engine.h"
@@ -19,6 +20,13 @@
 namespace {
 
 enum Row { RowBlocks, RowSize, RowExtension, RowLastBlock, RowAttributes, RowTime };
+
+// Why a block size is too large for the kinds of set that take at most largest bytes a block.
+QString limitText(int64_t largest)
+{
+    return FormatStr(largest == kMaxHeaderBlockSize ? Str::BlockSizeHeaderLimit : Str::BlockSizeRawLimit,
+                     FormatNumber(largest));
+}
 
 QString formatBytes(qint64 size)
 {
@@ -105,12 +113,7 @@ void MainModel::setSizeText(const QString& text)
     if (m_state != State::Split || m_frozen)
         return;
     if (trimText(text).isEmpty()) {
-        m_figuresUnknown = true;
-        m_rows[RowBlocks].value = QStringLiteral("?");
-        m_rows[RowLastBlock].value = QStringLiteral("?");
-        m_blocks = 0;
-        updateGo();
-        emit changed();
+        showFiguresUnknown({});
         return;
     }
     refigure();
@@ -273,6 +276,51 @@ void MainModel::refuseSet(const QString& reason)
     emit changed();
 }
 
+void MainModel::replaceSizeText(const QString& message, bool tellNewSize)
+{
+    // The first preset the mode takes.
+    const int64_t largest = MaxBlockSize(int(m_mode));
+    m_sizeText = m_presets.isEmpty() ? QString() : m_presets.constLast();
+    for (const QString& preset : std::as_const(m_presets)) {
+        int64_t size = 0;
+        if (ReadBlockSize(preset, size) && size <= largest) {
+            m_sizeText = preset;
+            break;
+        }
+    }
+    // The box holds a valid size again before the message shows, so whatever the message box
+    // does to the focus finds nothing more to report: the user sees one message.
+    m_refiguring = true;
+    emit sizeTextReplaced(m_sizeText);
+    emit errorRaised(tellNewSize ? message + QLatin1Char(' ') + FormatStr(Str::BlockSizeNow, m_sizeText) : message);
+    m_refiguring = false;
+}
+
+void MainModel::leaveSizeText()
+{
+    if (m_state != State::Split || m_frozen || trimText(m_sizeText).isEmpty())
+        return;
+    BlockSizeChoice choice;
+    QString why;
+    if (ReadBlockSizeChoice(m_sizeText, choice, &why))
+        return;
+    replaceSizeText(why.isEmpty() ? LoadStr(Str::InvalidBlockSize)
+                                  : LoadStr(Str::InvalidBlockSize) + QLatin1Char('\n') + why);
+    refigure();
+}
+
+void MainModel::showFiguresUnknown(const QString& reason)
+{
+    m_splitRefusal = reason;
+    m_figuresUnknown = true;
+    m_blocks = 0;
+    m_blockSize = 0;
+    m_rows[RowBlocks].value = QStringLiteral("?");
+    m_rows[RowLastBlock].value = QStringLiteral("?");
+    updateGo();
+    emit changed();
+}
+
 void MainModel::refigure()
 {
     // The unite panel shows the set's own figures until the selection changes; a running split
@@ -281,23 +329,22 @@ void MainModel::refigure()
         return;
     const int64_t size = FileSizeOf(toEnginePath(m_source));
     const int64_t largest = MaxBlockSize(int(m_mode));
-    int64_t blockSize = 0;
-    if (!ReadBlockSize(m_sizeText, blockSize) || blockSize > largest) {
-        // The box holds a valid size again before the message shows, so whatever the message
-        // box does to the focus finds nothing more to report: the user sees one message.
-        m_sizeText = m_presets.isEmpty() ? QString() : m_presets.constLast();
-        for (const QString& preset : std::as_const(m_presets)) {
-            int64_t size = 0;
-            if (ReadBlockSize(preset, size) && size <= largest) {
-                m_sizeText = preset;
-                break;
-            }
+    BlockSizeChoice choice;
+    QString why;
+    if (!ReadBlockSizeChoice(m_sizeText, choice, &why)) {
+        // A unit or "pieces:" may be on its way ("4G" before "4GB"): the panel says what is
+        // wrong until the box is left. A plain number is whole as typed.
+        if (!IsPlainNumberText(m_sizeText)) {
+            showFiguresUnknown(why);
+            return;
         }
-        m_refiguring = true;
-        emit sizeTextReplaced(m_sizeText);
-        emit errorRaised(LoadStr(Str::InvalidBlockSize));
-        m_refiguring = false;
-        if (!ReadBlockSize(m_sizeText, blockSize) || blockSize > largest)
+        replaceSizeText(LoadStr(Str::InvalidBlockSize));
+        if (!ReadBlockSizeChoice(m_sizeText, choice))
+            return;
+    }
+    if (choice.pieces == 0 && choice.bytes > largest) {
+        replaceSizeText(limitText(largest), true);
+        if (!ReadBlockSizeChoice(m_sizeText, choice) || choice.bytes > largest)
             return;
     }
     int64_t stubSize = 0;
@@ -317,19 +364,40 @@ void MainModel::refigure()
     }
     // The headers record the size in 32 bits: such a file is refused before anything is promised.
     if (HasHeader(m_mode) && size > TTalvoSplit::kMaxHeaderSize) {
-        m_splitRefusal = LoadStr(Str::GoTooLarge);
-        m_figuresUnknown = true;
-        m_blocks = 0;
-        m_rows[RowBlocks].value = QStringLiteral("?");
-        m_rows[RowLastBlock].value = QStringLiteral("?");
-        updateGo();
-        emit changed();
+        showFiguresUnknown(LoadStr(Str::GoTooLarge));
         return;
     }
-    m_splitRefusal.clear();
     // The header holds the extension and the comment as the engine writes them: UTF-8 bytes.
-    const SplitFigures figures = PlanSplit(m_mode, size, blockSize, int64_t(toEngineText(m_rows[RowExtension].value).size()),
-                                           int64_t(toEngineText(m_comment).size()), stubSize);
+    const int64_t extensionBytes = int64_t(toEngineText(m_rows[RowExtension].value).size());
+    const int64_t commentBytes = int64_t(toEngineText(m_comment).size());
+    int64_t blockSize = choice.bytes;
+    if (choice.pieces > 0) {
+        // The blocks share the stub and header of the first one with the data.
+        const int64_t ahead = HeaderBytes(m_mode, extensionBytes, commentBytes, stubSize);
+        const int64_t total = size + ahead;
+        const int64_t least = ahead > 0 ? std::max<int64_t>(ahead + 1, kLeastBlockSize) : 1;
+        blockSize = BlockSizeForPieces(total, choice.pieces);
+        if (choice.pieces > total || (blockSize > 0 && blockSize < least)) {
+            showFiguresUnknown(LoadStr(Str::GoPiecesTooMany).arg(QString::number(choice.pieces), FormatNumber(least)));
+            return;
+        }
+        if (blockSize == 0) {
+            const int64_t wide = total / choice.pieces + (total % choice.pieces != 0 ? 1 : 0);
+            const int64_t narrow = std::max<int64_t>(wide - 1, 1);
+            const int64_t fewer = total / wide + (total % wide != 0 ? 1 : 0);
+            const int64_t more = total / narrow + (total % narrow != 0 ? 1 : 0);
+            showFiguresUnknown(LoadStr(Str::GoPiecesUneven)
+                                   .arg(QString::number(choice.pieces), QString::number(fewer), QString::number(more)));
+            return;
+        }
+        if (blockSize > largest) {
+            showFiguresUnknown(limitText(largest));
+            return;
+        }
+    }
+    m_splitRefusal.clear();
+    const SplitFigures figures = PlanSplit(m_mode, size, blockSize, extensionBytes, commentBytes, stubSize);
+    m_blockSize = blockSize;
     m_blocks = figures.blocks;
     m_lastBlock = figures.lastBlock;
     m_figuresUnknown = false;

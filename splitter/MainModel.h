@@ -41,10 +41,15 @@ public:
     void setTarget(const QString& path);
     // The mode the user chose; the figures follow.
     void setMode(int mode);
-    // The block size box's text as typed: an empty one makes the figures unknown ("?"); one
-    // that is no size, or too large for the mode, is refused (errorRaised) and replaced by the
-    // first preset the mode takes (sizeTextReplaced).
+    // The block size box's text as typed: a number, a unit ("700M", "4GB"), a name ("cd700") or
+    // "pieces:5", as the command line takes it. An empty one makes the figures unknown ("?");
+    // so does one with letters that is no size yet, with the reason as Go's. A number that is
+    // no size, or one too large for the mode, is refused (errorRaised, naming the limit) and
+    // replaced by the first preset the mode takes (sizeTextReplaced).
     void setSizeText(const QString& text);
+    // The block size box was left: a text that is no size (a unit or "pieces:" typed halfway)
+    // is refused now (errorRaised) and replaced by the first preset the mode takes.
+    void leaveSizeText();
     // The block size box's list, largest first.
     void setPresetSizes(const QStringList& presets) { m_presets = presets; }
     void setComment(const QString& text);
@@ -72,6 +77,8 @@ public:
     // The figures of the split panel are unknown ("?"): no size, or a file too large for the mode.
     bool figuresUnknown() const { return m_figuresUnknown; }
     int64_t lastBlockSize() const { return m_lastBlock; }
+    // The block size the figures are for, in bytes ("pieces:5" worked out); 0 while unknown.
+    int64_t blockSize() const { return m_figuresUnknown ? 0 : m_blockSize; }
     // The set's comment in unite state (read-only in the window), else empty.
     QString setComment() const { return m_setComment; }
     // Unite state: the name of the file the unite creates in the target folder. A set that
@@ -112,6 +119,8 @@ private:
     void enterSplit();
     void enterUnite();
     void refuseSet(const QString& reason);
+    void replaceSizeText(const QString& message, bool tellNewSize = false);
+    void showFiguresUnknown(const QString& reason);
     void updateGo();
     QString targetRefusal() const;
     QString nameRefusal() const;
@@ -132,6 +141,7 @@ private:
     std::array<PanelRow, kRowCount> m_rows;
     int64_t m_blocks = 0;
     int64_t m_lastBlock = 0;
+    int64_t m_blockSize = 0;
     bool m_figuresUnknown = false;
     QString m_setComment;
     QString m_nameToCreate;

@@ -144,6 +144,14 @@ TNeedDiskForm::TNeedDiskForm(int operation, QWidget* parent)
     btnBrowse->setAutoDefault(false);
     connect(btnBrowse, &QPushButton::clicked, this, &TNeedDiskForm::btnBrowseClick);
 
+    // In the check box's place, which a unite does not show: why Continue waits.
+    laNotThere = addLabel(this, "laNotThere", 48, 130);
+    laNotThere->setWordWrap(true);
+    laNotThere->setGeometry(48, 130, 284, 2 * laNotThere->fontMetrics().lineSpacing());
+    laNotThere->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    laNotThere->hide();
+    connect(edPath, &QLineEdit::textChanged, laNotThere, &QWidget::hide);
+
     cbDontAskInTheFuture = new QCheckBox(this);
     cbDontAskInTheFuture->setObjectName(QStringLiteral("cbDontAskInTheFuture"));
     cbDontAskInTheFuture->setGeometry(48, 152, 280, 17);
@@ -240,9 +248,13 @@ bool TNeedDiskForm::FolderAnswer(QString& NewFolder) const
 
 void TNeedDiskForm::done(int result)
 {
-    // While uniting, Continue waits, silently, for a location that names an existing file.
-    if (result == QDialog::Accepted && m_operation == kUniting && !QFileInfo(edPath->text()).isFile())
+    // While uniting, Continue waits for a location that names an existing file, and says so.
+    if (result == QDialog::Accepted && m_operation == kUniting && !QFileInfo(edPath->text()).isFile()) {
+        laNotThere->setText(FormatStr(Str::NextDiskNotThere, edPath->text()));
+        laNotThere->show();
+        edPath->setFocus();
         return;
+    }
     QDialog::done(result);
 }
 

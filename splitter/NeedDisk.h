@@ -49,6 +49,7 @@ private:
 
     int m_operation;
     QWidget* TopPanel;
+    QLabel* laNotThere;
     QLabel* imgIcon;
     QLabel* laNextDisk;
     QLabel* laMessage;

@@ -65,8 +65,22 @@ bool IsRefusedSizeKey(const QKeyEvent& event)
         && text != QLocale().groupSeparator();
 }
 
-bool SizeBoxDropsKey(const QComboBox& box, const QObject* watched, const QEvent* event)
+bool IsRefusedBlockSizeKey(const QKeyEvent& event)
 {
-    return event->type() == QEvent::KeyPress && (watched == &box || watched == box.lineEdit())
-        && IsRefusedSizeKey(*static_cast<const QKeyEvent*>(event));
+    const QString text = event.text();
+    if (text.isEmpty() || !text.at(0).isPrint())
+        return false;
+    const QChar c = text.at(0);
+    // Units, names and "pieces:" are ASCII; "." and "," reach the reader, which says that
+    // 1.5G is better written 1536M.
+    const bool sizeChar = c.isLetterOrNumber() && c.unicode() < 128;
+    return !sizeChar && c != QLatin1Char(':') && c != QLatin1Char('.') && c != QLatin1Char(',') && IsRefusedSizeKey(event);
+}
+
+bool SizeBoxDropsKey(const QComboBox& box, const QObject* watched, const QEvent* event, bool units)
+{
+    if (event->type() != QEvent::KeyPress || (watched != &box && watched != box.lineEdit()))
+        return false;
+    const auto& key = *static_cast<const QKeyEvent*>(event);
+    return units ? IsRefusedBlockSizeKey(key) : IsRefusedSizeKey(key);
 }

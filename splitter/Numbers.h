@@ -29,7 +29,11 @@ QString trimText(const QString& text);
 // Whether a size box discards a key typed into it: every printable character but a digit,
 // a space and the locale's group separator. Editing keys and shortcuts pass.
 bool IsRefusedSizeKey(const QKeyEvent& event);
+// The same for the main window's block size box, which also takes what the command line does:
+// letters and digits for units and names, ":" of "pieces:5", "." and ",".
+bool IsRefusedBlockSizeKey(const QKeyEvent& event);
 // Whether a size box drops event: a key press that IsRefusedSizeKey refuses, sent to box or to
 // its line edit. Typed keys reach the combo box first, which hands them to its line edit, so a
 // window's event filter watching both asks this for every event it sees.
-bool SizeBoxDropsKey(const QComboBox& box, const QObject* watched, const QEvent* event);
+// With units, the box takes what IsRefusedBlockSizeKey lets through.
+bool SizeBoxDropsKey(const QComboBox& box, const QObject* watched, const QEvent* event, bool units = false);

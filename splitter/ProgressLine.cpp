@@ -6,7 +6,9 @@ namespace {
 
 constexpr auto kInterval = std::chrono::milliseconds(100);
 
-std::string clock(int64_t seconds)
+} // namespace
+
+std::string ClockText(int64_t seconds)
 {
     char text[32];
     if (seconds >= 3600)
@@ -17,8 +19,6 @@ std::string clock(int64_t seconds)
                       static_cast<long long>(seconds % 60));
     return text;
 }
-
-} // namespace
 
 std::string HumanBytes(int64_t bytes)
 {
@@ -102,9 +102,9 @@ void TProgressLine::draw(std::chrono::steady_clock::time_point now)
     line += "  " + (speed > 0 ? HumanBytes(static_cast<int64_t>(speed)) + "/s" : std::string("--/s"));
     if (m_total >= 0) {
         if (speed > 0 && m_done < m_total)
-            line += "  " + clock(static_cast<int64_t>(static_cast<double>(m_total - m_done) / speed + 0.5)) + " left";
+            line += "  " + ClockText(static_cast<int64_t>(static_cast<double>(m_total - m_done) / speed + 0.5)) + " left";
         else if (m_done >= m_total)
-            line += "  " + clock(static_cast<int64_t>(seconds + 0.5)) + " in all";
+            line += "  " + ClockText(static_cast<int64_t>(seconds + 0.5)) + " in all";
     }
     if (m_block > 0)
         line += "  block " + std::to_string(m_block) + (m_blocks > 0 ? " of " + std::to_string(m_blocks) : "");

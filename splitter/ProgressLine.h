@@ -40,3 +40,5 @@ private:
 
 // A byte count for people: "512 B", "1.4 MiB", "2.7 GiB".
 std::string HumanBytes(int64_t bytes);
+// A span of time as a clock shows it: "0:07", "12:34", "1:02:03".
+std::string ClockText(int64_t seconds);

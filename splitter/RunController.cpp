@@ -228,6 +228,7 @@ void RunController::reportProgress(TTalvoSplit& engine, uint16_t percentDone)
     // Only a change is worth a trip to the window: small buffers tell the same percentage often.
     if (position != m_lastPosition) {
         m_lastPosition = position;
+        emit bytesDone(engine.ProgressBytes);
         emit progress(position);
     }
     if (m_stop)

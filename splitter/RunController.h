@@ -93,6 +93,8 @@ public:
 signals:
     // 100 per block done (for a verify, per block read) plus the share of the current block.
     void progress(qint64 position);
+    // Bytes of the original through so far; sent with each progress.
+    void bytesDone(qint64 bytes);
     // The block the engine turns to: 1 is the first block.
     void blockStarted(qint64 block);
     void finished();

@@ -44,8 +44,14 @@ void TMainFormTalvoSplit::btnSettingsClick()
     context.dialogs = &Dialogs();
     context.showHelp = [this](const QString& topic) { ShowHelpTopic(topic); };
     TFavoritesLists favorites { m_sourceFavorites, m_targetFavorites };
+    const TWindowChoices before = DefaultChoices(*m_settings);
     if (ShowSettings(std::move(context), favorites, this) != QDialog::Accepted)
         return;
+    // A default the user set is the window's value from now on; the others stay as they are.
+    const TWindowChoices current = CurrentChoices();
+    const TWindowChoices next = FollowDefaults(current, before, DefaultChoices(*m_settings));
+    if (next != current)
+        ApplyChoices(next);
     m_sourceFavorites = favorites.source;
     BuildSourceFavorites();
     m_targetFavorites = favorites.target;

@@ -81,6 +81,19 @@ SplitFigures PlanSplit(SplitMode mode, int64_t fileSize, int64_t blockSize, int6
     return { BlocksRaw(fileSize, blockSize), LastBlockRaw(fileSize, blockSize) };
 }
 
+int64_t HeaderBytes(SplitMode mode, int64_t extensionBytes, int64_t commentBytes, int64_t stubSize)
+{
+    switch (mode) {
+    case SplitMode::Default: return kHeaderRecordSize + extensionBytes + commentBytes;
+    case SplitMode::SelfUniting:
+    case SplitMode::SelfUnitingWindows: return stubSize + kHeaderRecordSize + extensionBytes + commentBytes;
+    case SplitMode::Version10: return kHeaderRecordSize;
+    case SplitMode::DOS:
+    case SplitMode::WinSplit: break;
+    }
+    return 0;
+}
+
 QString FirstBlockPath(const QString& source, const QString& targetFolder, SplitMode mode)
 {
     const std::string name = ExtractFileName(toEnginePath(source));

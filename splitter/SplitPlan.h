@@ -47,6 +47,10 @@ struct SplitFigures {
 SplitFigures PlanSplit(SplitMode mode, int64_t fileSize, int64_t blockSize, int64_t extensionBytes,
                        int64_t commentBytes, int64_t stubSize);
 
+// The bytes ahead of the data in the first block: the stub program of a self-uniting set and
+// the header with the extension and the comment (version 1.1) or without (version 1.0).
+int64_t HeaderBytes(SplitMode mode, int64_t extensionBytes, int64_t commentBytes, int64_t stubSize);
+
 // The first block a split of source into targetFolder writes.
 QString FirstBlockPath(const QString& source, const QString& targetFolder, SplitMode mode);
 

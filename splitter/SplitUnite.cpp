@@ -31,6 +31,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <QUrl>
 
 #include <algorithm>
 #include <climits>
@@ -90,8 +91,9 @@ void TMainFormTalvoSplit::TheSplit()
     QCoreApplication::processEvents();
     m_operation = kSplitting;
 
-    int64_t blockSize = 0;
-    if (!ReadBlockSize(m_model->sizeText(), blockSize) || blockSize < 1 || blockSize > MaxBlockSize(int(mode))) {
+    // The figures' own block size: "pieces:5" and "700M" are worked out there.
+    const int64_t blockSize = m_model->blockSize();
+    if (blockSize < 1 || blockSize > MaxBlockSize(int(mode))) {
         ShowError(LoadStr(Str::InvalidBlockSize));
         EndRun(GoAction::Split);
         return;
@@ -115,7 +117,7 @@ void TMainFormTalvoSplit::TheSplit()
     request.mode = int(mode);
     request.blockSize = blockSize;
     request.batch = HasBatchOption(mode) && cbBAT->isChecked();
-    request.checksums = m_settings->ReadBool(QStringLiteral("Settings"), QStringLiteral("WriteChecksums"), true);
+    request.checksums = cbCRC->isChecked();
     request.recovery = int(std::clamp<qint64>(
         m_settings->ReadInteger(QStringLiteral("Settings"), QStringLiteral("RecoveryPercent"), 0), 0, 100));
     request.comment = comment;
@@ -139,6 +141,7 @@ void TMainFormTalvoSplit::TheSplit()
     m_cursor.setBusy(true);
     m_runMode = int(mode);
     SetProgressMaximum(figures.blocks);
+    StartProgress(size, figures.blocks);
 
     const RunResult result = RunEngine(request);
     // Go is no Stop any more while the verdict's box is up.
@@ -149,6 +152,7 @@ void TMainFormTalvoSplit::TheSplit()
             const QString note = SplitCleanupNote(result);
             if (!note.isEmpty())
                 text += QLatin1Char('\n') + note;
+            NotifyIfAway(LoadStr(Str::SplitAbortedCaption), text);
             m_options.dialogs->showMessage(this, QMessageBox::Warning, LoadStr(Str::SplitAbortedCaption), text);
         } else if (result.verdict == RunResult::Verdict::Completed) {
             QString text = FormatStr(Str::SplitCompleted, source);
@@ -158,9 +162,13 @@ void TMainFormTalvoSplit::TheSplit()
                 text += QLatin1Char('\n')
                       + LoadStr(Str::SplitRemovedStale)
                             .arg(QString::number(result.removedStaleFiles.size()), namesOf(result.removedStaleFiles));
-            m_options.dialogs->showMessage(this, QMessageBox::Information, LoadStr(Str::SplitCompletedCaption), text);
+            NotifyIfAway(LoadStr(Str::SplitCompletedCaption), text);
+            const bool openFolder
+                = m_options.dialogs->showCompletion(this, LoadStr(Str::SplitCompletedCaption), text);
             if (m_deleteSourceAfterSplit)
                 QFile::remove(source);
+            if (openFolder)
+                m_options.dialogs->openUrl(QUrl::fromLocalFile(QFileInfo(firstBlock).absolutePath()));
         }
     }
     EndRun(GoAction::Split);
@@ -212,6 +220,7 @@ void TMainFormTalvoSplit::TheUnSplit()
     m_goAction = GoAction::Stop;
     m_cursor.setBusy(true);
     m_runMode = cbMode->currentIndex();
+    StartProgress(m_model->inspector().OriginalSize, m_model->blockCount());
 
     const RunResult result = RunEngine(request);
     btnGo->setText(LoadStr(Str::GoUnite));
@@ -232,10 +241,14 @@ void TMainFormTalvoSplit::TheUnSplit()
                 rebuilt << LoadStr(Str::VerifyMoreLines).arg(result.recoveryReport.size() - kReportLinesShown);
             if (!rebuilt.isEmpty())
                 text += QLatin1Char('\n') + rebuilt.join(QLatin1Char('\n'));
-            m_options.dialogs->showMessage(this, QMessageBox::Information, LoadStr(Str::UniteCompletedCaption), text);
-        } else
+            NotifyIfAway(LoadStr(Str::UniteCompletedCaption), text);
+            if (m_options.dialogs->showCompletion(this, LoadStr(Str::UniteCompletedCaption), text))
+                m_options.dialogs->openUrl(QUrl::fromLocalFile(QFileInfo(file).absolutePath()));
+        } else {
+            NotifyIfAway(LoadStr(Str::UniteAbortedCaption), FormatStr(Str::UniteAborted, file));
             m_options.dialogs->showMessage(this, QMessageBox::Warning, LoadStr(Str::UniteAbortedCaption),
                                            FormatStr(Str::UniteAborted, file));
+        }
     }
     EndRun(GoAction::Unite);
 }
@@ -255,6 +268,7 @@ void TMainFormTalvoSplit::TheVerify()
     m_cursor.setBusy(true);
     ProgressBar1->setValue(0);
 
+    StartProgress(m_model->inspector().OriginalSize, m_model->blockCount());
     RunRequest request;
     request.kind = RunRequest::Kind::Verify;
     request.source = set;
@@ -325,8 +339,28 @@ RunResult TMainFormTalvoSplit::RunEngine(const RunRequest& toRun)
     return result;
 }
 
+void TMainFormTalvoSplit::StartProgress(int64_t totalBytes, int64_t blocks)
+{
+    m_progress.start(totalBytes, blocks);
+    m_runClock.start();
+    laGoReason->hide();
+    laInto->hide();
+    laProgress->show();
+    ShowProgress();
+}
+
+void TMainFormTalvoSplit::ShowProgress()
+{
+    if (laProgress->isHidden())
+        return;
+    laProgress->setText(m_progress.firstLine() + QLatin1Char('\n') + m_progress.secondLine());
+    setWindowTitle(m_progress.title(m_applicationTitle));
+}
+
 void TMainFormTalvoSplit::EndRun(GoAction idleAction)
 {
+    laProgress->hide();
+    setWindowTitle(m_applicationTitle);
     ProgressBar1->setValue(0);
     m_blockPicture = -1;
     ffpbPB->repaint();
@@ -377,6 +411,13 @@ void TMainFormTalvoSplit::closeEvent(QCloseEvent* event)
     m_closeAfterRun = true;
     emit closing();
     TheStop();
+}
+
+void TMainFormTalvoSplit::NotifyIfAway(const QString& title, const QString& text)
+{
+    // The user who waits in another window learns of the end there; the box waits here.
+    if (!isActiveWindow())
+        m_options.dialogs->notify(title, text);
 }
 
 void TMainFormTalvoSplit::SetBlockPicture(int64_t block)

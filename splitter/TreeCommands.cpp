@@ -105,10 +105,10 @@ void TMainFormTalvoSplit::DropFiles(TFileDropAcceptor&, const QStringList& Files
 {
     if (Files.isEmpty() || m_running)
         return;
-    // The folder of a dropped file opens; the file itself is not selected. A dropped folder
-    // or a file that is gone does nothing.
+    // A dropped file is selected, or its folder opened where the filter hides it. A dropped
+    // folder or a file that is gone does nothing.
     const QFileInfo dropped(Files.constFirst());
-    if (dropped.isFile())
+    if (dropped.isFile() && !shtSourceData->setPath(dropped.absoluteFilePath()))
         shtSourceData->setPath(dropped.absolutePath());
 }
 

@@ -39,8 +39,9 @@ int main(int argc, char* argv[])
     // A write past the file-size limit must fail with an error the engine reports, not kill us.
     std::signal(SIGXFSZ, SIG_IGN);
 
-    // The command line runs before any GUI object exists.
-    const std::vector<std::string> args(argv + 1, argv + argc);
+    // The command line runs before any GUI object exists. Qt's own options ("-style Fusion")
+    // are the window's: they reach it whole, and a file beside them still opens the window.
+    const std::vector<std::string> args = WithoutToolkitOptions({ argv + 1, argv + argc });
     if (IsCommandLine(args))
         return RunCommandLine(args);
     return runWindow(argc, argv);

@@ -29,12 +29,12 @@ bool isAbsolute(const std::string& path)
 
 std::string LauncherQuestion(const std::string& programFile)
 {
-    return "Do you want to processing '" + ExtractFileName(programFile) + "' file.";
+    return "Do you want to process the file '" + ExtractFileName(programFile) + "'?";
 }
 
 std::string NextDiskMessage(uint16_t disk, uint16_t count)
 {
-    return "Please insert disk #" + std::to_string(disk) + " from " + std::to_string(count) + " disks.";
+    return "Please insert disk #" + std::to_string(disk) + " of " + std::to_string(count) + ".";
 }
 
 std::string VerdictText(const std::string& unitedFile, bool completed)

@@ -37,9 +37,9 @@ inline constexpr const char* Abort = "&Abort";
 inline constexpr const char* NoDestination = "Nothing was united: no destination folder was given.";
 } // namespace StubText // namespace StubText
 
-// "Do you want to processing 'name' file." for the program file's name without its folder.
+// "Do you want to process the file 'name'?" for the program file's name without its folder.
 std::string LauncherQuestion(const std::string& programFile);
-// "Please insert disk #disk from count disks."
+// "Please insert disk #disk of count."
 std::string NextDiskMessage(uint16_t disk, uint16_t count);
 // "Uniting of the file 'path' from blocks is completed." or "... is aborted."
 std::string VerdictText(const std::string& unitedFile, bool completed);

@@ -3,7 +3,8 @@
 
 Writes RGBA PNG files into resources/images/ (or the folder given as the first argument):
 each icon at 16, 32 and 48 pixels as NAME-16.png, NAME-32.png, NAME-48.png, each tool
-bitmap at 16 x 16 as NAME.png, and each picture at 32 x 32 as NAME.png. The files are
+bitmap at 16 x 16 as NAME.png and at 32 x 32 as NAME@2x.png, and each picture at 32 x 32 as
+NAME.png. The files are
 committed; run this again only when the drawing below changes.
 
 Every picture is drawn on a grid of 16 units, so edges fall on whole pixels at each size;
@@ -31,6 +32,7 @@ STAR_EDGE = (168, 120, 0, 255)
 PLUS = (32, 150, 48, 255)
 HELP = (24, 64, 200, 255)
 ERASE = None   # takes away what lies below
+HALO = (255, 255, 255, 150)   # behind the dark edges of the tool bitmaps
 
 # The numbered blocks repeat four colours, so neighbouring blocks always differ.
 BAND = {
@@ -80,6 +82,28 @@ class Canvas:
             return
         mix = lambda s, d: (s * a + d * da * (1 - a)) / out
         self.px[y][x] = (mix(r, dr), mix(g, dg), mix(b, db), out)
+
+    def halo(self, colour=HALO):
+        """Puts colour behind the clear pixels around the dark ones, so that dark lines and
+        letters keep an edge on a dark ground as well as on a light one."""
+        def dark(x, y):
+            r, g, b, a = self.px[y][x]
+            return a > 0.5 and (max(r, g, b) + min(r, g, b)) / 2 < 110
+        near = []
+        for y in range(self.size):
+            for x in range(self.size):
+                if self.px[y][x][3] >= 0.5:
+                    continue
+                if any(dark(x + dx, y + dy) for dx in (-1, 0, 1) for dy in (-1, 0, 1)
+                       if 0 <= x + dx < self.size and 0 <= y + dy < self.size):
+                    near.append((x, y))
+        hr, hg, hb, ha = colour
+        ha /= 255.0
+        for x, y in near:
+            r, g, b, a = self.px[y][x]
+            out = a + ha * (1 - a)
+            mix = lambda s, h: (s * a + h * ha * (1 - a)) / out
+            self.px[y][x] = (mix(r, hr), mix(g, hg), mix(b, hb), out)
 
     def shape(self, inside, box, colour):
         """Fills the points of box (in units) for which inside(x, y) holds."""
@@ -497,11 +521,14 @@ def main():
             draw(c)
             with open(os.path.join(out, "%s-%d.png" % (name, size)), "wb") as f:
                 f.write(c.png())
+    # Tool bitmaps at 16 pixels and, for screens of twice the density, at 32 (NAME@2x.png).
     for name, draw in BITMAPS.items():
-        c = Canvas(16)
-        draw(c)
-        with open(os.path.join(out, name + ".png"), "wb") as f:
-            f.write(c.png())
+        for size, suffix in ((16, ""), (32, "@2x")):
+            c = Canvas(size)
+            draw(c)
+            c.halo()
+            with open(os.path.join(out, name + suffix + ".png"), "wb") as f:
+                f.write(c.png())
     for name, draw in PICTURES.items():
         c = Canvas(32)
         draw(c)

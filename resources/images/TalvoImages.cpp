@@ -45,6 +45,20 @@ QPixmap TalvoBitmap(const QString& name)
     return QPixmap(QStringLiteral(":/talvo/images/%1.png").arg(name));
 }
 
+QIcon TalvoToolIcon(const QString& name)
+{
+    initImageResources();
+    const QString file = QStringLiteral(":/talvo/images/%1.png").arg(name);
+    if (name.isEmpty() || kIconNames.contains(name) || !QFile::exists(file))
+        return {};
+    // Both images by name: the icon itself looks for NAME@2x.png only on a screen of that density
+    // at the moment it is made, and a window may move to another screen.
+    QIcon icon;
+    icon.addFile(file, QSize(16, 16));
+    icon.addFile(QStringLiteral(":/talvo/images/%1@2x.png").arg(name), QSize(32, 32));
+    return icon;
+}
+
 QStringList TalvoIconNames()
 {
     return kIconNames;

@@ -16,6 +16,9 @@
 QIcon TalvoIcon(const QString& name);
 // A tool bitmap; a null pixmap for an unknown name.
 QPixmap TalvoBitmap(const QString& name);
+// A tool bitmap as an icon with its image for screens of twice the density; a null icon for
+// an unknown name.
+QIcon TalvoToolIcon(const QString& name);
 // The icon names in resource order.
 QStringList TalvoIconNames();
 // The file behind an icon's image of the given size (16, 32, 48 or 256), for the desktop's

@@ -36,7 +36,7 @@ enum class Str {
 
     // The parameter pages and their tabs.
     Filter,
-    TabParameters,
+    TabParameters,              // the tabs' "&" letters switch pages with Alt
     TabComment,
     TabAdditional,
     BlockSize,
@@ -240,6 +240,29 @@ enum class Str {
     AboutCopyAddress,
     AboutMailName,
     AboutMailSubject,           // "%s" the product and its version
+
+    // A run in progress, beside the bar and in the title.
+    ProgressBytes,              // %1 percent, %2 bytes done, %3 of all
+    ProgressBlock,              // %1 the block at work, %2 of all
+    ProgressSpeed,              // %1 bytes a second, %2 time left
+    ProgressMeasuring,
+    ProgressDone,               // %1 bytes a second, %2 the time it took
+    ProgressTitle,              // %1 percent, %2 the window's title
+    OpenFolder,
+    // The block size box: the presets' names and the limits of the kinds of set.
+    PresetFat32,
+    PresetCD700,
+    PresetCD650,
+    PresetEMail,
+    PresetFloppy,
+    BlockSizeHeaderLimit,       // %s the largest block
+    BlockSizeRawLimit,          // the same
+    BlockSizeNow,               // %s the size the box takes instead
+    GoPiecesTooMany,            // %1 the blocks asked for, %2 the least block
+    GoPiecesUneven,             // %1 the blocks asked for, %2 and %3 the counts that can be made
+    WriteChecksums,
+    ToolTipWithKey,             // %1 the tooltip, %2 its shortcut
+    NextDiskNotThere,           // %s the path given
 };
 
 // The text of id.

@@ -1,5 +1,6 @@
 // The grammar of talvosplit's command line: help and version, sizes with units and names,
 // pieces:N, and what a wrong command line gets (exit status 2, one line, nothing written).
+#include "CommandLine.h"
 #include "RunProgram.h"
 #include "SizeText.h"
 #include "SplitHlp.h"
@@ -9,6 +10,23 @@
 
 #include <algorithm>
 #include <cstdint>
+
+TEST(CommandLine, ToolkitOptionsAreTheWindows)
+{
+    using Args = std::vector<std::string>;
+    // Each with a value after it or "=", with one dash or two; a file beside them still opens
+    // the window, and the command line keeps its own words.
+    EXPECT_EQ(WithoutToolkitOptions({ "-style", "Fusion", "movie.avi" }), Args { "movie.avi" });
+    EXPECT_EQ(WithoutToolkitOptions({ "--style=Fusion", "-reverse", "movie.avi" }), Args { "movie.avi" });
+    EXPECT_EQ(WithoutToolkitOptions({ "-platform", "xcb", "-display", ":1", "-stylesheet", "dark.qss" }), Args {});
+    EXPECT_FALSE(IsCommandLine(WithoutToolkitOptions({ "-style", "Fusion", "movie.avi" })));
+    EXPECT_EQ(WithoutToolkitOptions({ "-style", "Fusion", "/split", "a", "b", "700M" }), (Args { "/split", "a", "b", "700M" }));
+    EXPECT_EQ(WithoutToolkitOptions({ "--help" }), Args { "--help" });
+    EXPECT_EQ(WithoutToolkitOptions({ "-h" }), Args { "-h" });
+    // Not Qt's: left for the command line to refuse.
+    EXPECT_EQ(WithoutToolkitOptions({ "-stylish", "x" }), (Args { "-stylish", "x" }));
+    EXPECT_EQ(WithoutToolkitOptions({ "-reverse=1" }), Args { "-reverse=1" });
+}
 
 TEST(SizeText, UnitsAndNames)
 {

@@ -148,6 +148,7 @@ class TestTalvoTabs : public QObject
 
 private slots:
     void coloursFollowThePalette();
+    void darkPaletteReads();
     void separators_data();
     void separators();
     void selectedTab_data();
@@ -216,6 +217,39 @@ void TestTalvoTabs::coloursFollowThePalette()
     tabs.setPalette(palette);
     image = render(tabs);
     QCOMPARE(colourAt(image, {295, 10}), QString("#666666"));
+}
+
+void TestTalvoTabs::darkPaletteReads()
+{
+    // A dark style sheet's palette: window, text and button dark, the bevel colours left as
+    // a light palette has them.
+    TTalvoTabSet tabs;
+    tabs.setFont(testFont());
+    tabs.resize(300, 21);
+    tabs.setTabs({ "One", "Two", "Three" });
+    QPalette palette;
+    const QColor window(0x2d, 0x2d, 0x30);
+    palette.setColor(QPalette::Window, window);
+    palette.setColor(QPalette::Button, window);
+    palette.setColor(QPalette::WindowText, QColor(0xe0, 0xe0, 0xe0));
+    palette.setColor(QPalette::Dark, QColor(0xa0, 0xa0, 0xa0));
+    palette.setColor(QPalette::Light, Qt::white);
+    tabs.setPalette(palette);
+
+    const QImage image = render(tabs);
+    // The strip lies darker than the window, as it does under a light palette.
+    const QColor strip = image.pixel(295, 10);
+    QVERIFY2(strip.lightness() < window.lightness(), qPrintable(strip.name()));
+    // Each caption, the selected one on its face and the others on the strip, stands out.
+    const auto spans = tabs.TabSpans();
+    for (int i = 0; i < spans.size(); ++i) {
+        const QColor ground = image.pixel(spans[i].start + spans[i].width + (i == 0 ? 2 : 1), 10);
+        int contrast = 0;
+        for (int x = spans[i].start; x < spans[i].start + spans[i].width; ++x)
+            for (int y = 3; y < 18; ++y)
+                contrast = std::max(contrast, std::abs(QColor(image.pixel(x, y)).lightness() - ground.lightness()));
+        QVERIFY2(contrast > 120, qPrintable(QStringLiteral("tab %1: %2").arg(i).arg(contrast)));
+    }
 }
 
 void TestTalvoTabs::separators_data()

@@ -103,7 +103,7 @@ void TestAssociations::fileTypesTable()
     for (int n = 1; n <= 10; ++n) {
         const TalvoFileType& type = types[n + 1];
         QCOMPARE(type.extension, QStringLiteral(".%1").arg(n, 3, 10, QLatin1Char('0')));
-        QCOMPARE(type.description, QStringLiteral("%1 block of splitted file").arg(QLatin1String(ordinals[n - 1])));
+        QCOMPARE(type.description, QStringLiteral("%1 block of a split file").arg(QLatin1String(ordinals[n - 1])));
         QCOMPARE(type.iconResource, QStringLiteral("MAINICON00%1").arg(n % 4));
     }
 }
@@ -116,8 +116,8 @@ void TestAssociations::everyTypeIsRecognised_data()
     QTest::newRow("first block") << "my data.tvo" << "application/x-talvosplit" << "Talvo split file";
     QTest::newRow("upper case") << "DATA.TVO" << "application/x-talvosplit" << "Talvo split file";
     QTest::newRow("DOS first block") << "data.dos" << "application/x-talvosplit-dos" << "DOS";
-    QTest::newRow("block 1") << "data.001" << "application/x-talvosplit-001" << "2nd block of splitted file";
-    QTest::newRow("block 10") << "data.010" << "application/x-talvosplit-010" << "11th block of splitted file";
+    QTest::newRow("block 1") << "data.001" << "application/x-talvosplit-001" << "2nd block of a split file";
+    QTest::newRow("block 10") << "data.010" << "application/x-talvosplit-010" << "11th block of a split file";
 }
 
 void TestAssociations::everyTypeIsRecognised()

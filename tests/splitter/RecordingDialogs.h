@@ -30,6 +30,18 @@ public:
         if (whileMessageIsUp)
             whileMessageIsUp();
     }
+    // The end of a completed run counts among the messages; openFolderAnswer is the user's
+    // choice of "Open Folder" there.
+    bool openFolderAnswer = false;
+    bool showCompletion(QWidget* parent, const QString& caption, const QString& text) override
+    {
+        showMessage(parent, QMessageBox::Information, caption, text);
+        return openFolderAnswer;
+    }
+    // Desktop notifications, "title: text".
+    QStringList notices;
+    void notify(const QString& title, const QString& text) override { notices << title + QLatin1String(": ") + text; }
+
     QStringList captions() const
     {
         QStringList list;

@@ -183,7 +183,7 @@ void TestFavorites::additions()
     QCOMPARE(menuItems("pmSourceFavorites"), items);
     QCOMPARE(child<QToolButton>("btnSourceFavorites")->isEnabled(), !items.isEmpty());
     QCOMPARE(m_dialogs->lines(),
-             QStringList(duplicates, QStringLiteral("Error: This folder is existing in your Favorites.")));
+             QStringList(duplicates, QStringLiteral("Error: This folder is already in your Favorites.")));
     // Written at once, before the window closes.
     QStringList entries;
     for (const QString& item : std::as_const(items))

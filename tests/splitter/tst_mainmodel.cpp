@@ -87,6 +87,12 @@ private slots:
     void invalidSizeFallsBackToFirstPreset_data();
     void invalidSizeFallsBackToFirstPreset();
     void frozenFiguresWaitForTheRun();
+    void presetsCarryTheirNames();
+    void sizeTextAsTheCommandLineTakesIt_data();
+    void sizeTextAsTheCommandLineTakesIt();
+    void halfTypedSizeWaitsUntilTheBoxIsLeft();
+    void tooLargeSizeNamesTheLimit_data();
+    void tooLargeSizeNamesTheLimit();
     void filesAUniteStartsFrom_data();
     void filesAUniteStartsFrom();
     void guessedNameIsTheUsersToChange_data();
@@ -365,10 +371,10 @@ void TestMainModel::invalidSizeFallsBackToFirstPreset_data()
     QTest::addColumn<QString>("kept");   // the size text afterwards
     // Headers record the block size in 31 bits; the raw kinds take up to FAT32's largest file.
     QTest::newRow("header, 2,147,483,647") << 0 << "2147483647" << "2147483647";
-    QTest::newRow("header, 2,147,483,648") << 0 << "2147483648" << "681,984,000";
+    QTest::newRow("header, 2,147,483,648") << 0 << "2147483648" << "737,280,000";
     QTest::newRow("raw, 4,294,967,295") << 3 << "4294967295" << "4294967295";
     QTest::newRow("raw, 4,294,967,296") << 3 << "4294967296" << "4,294,967,295";
-    QTest::newRow("no number") << 3 << "12x" << "4,294,967,295";
+    QTest::newRow("unit past the raw limit") << 3 << "4GiB" << "4,294,967,295";
 }
 
 void TestMainModel::invalidSizeFallsBackToFirstPreset()
@@ -391,6 +397,142 @@ void TestMainModel::invalidSizeFallsBackToFirstPreset()
     QCOMPARE(model.sizeText(), kept);
     // The figures are those of the size kept.
     QCOMPARE(model.row(0).value, QStringLiteral("1"));
+}
+
+void TestMainModel::presetsCarryTheirNames()
+{
+    // Each name stands beside a figure of the list, the list runs largest first, and a size
+    // a byte off a named one has no name.
+    const QStringList list = presets();
+    QStringList named;
+    qint64 previous = std::numeric_limits<qint64>::max();
+    for (const QString& preset : list) {
+        int64_t size = 0;
+        QVERIFY(ReadBlockSize(preset, size));
+        QVERIFY2(size < previous, qPrintable(preset));
+        previous = size;
+        if (!BlockSizeName(size).isEmpty())
+            named << preset + QStringLiteral(" ") + BlockSizeName(size);
+        QVERIFY(BlockSizeName(size + 1).isEmpty() || size + 1 == 1457664);
+        QVERIFY(BlockSizeName(size - 1).isEmpty() || size - 1 == 1457664);
+    }
+    QCOMPARE(named, (QStringList { "4,294,967,295 FAT32 largest file", "737,280,000 CD 700 MB",
+                                   "681,984,000 CD 650 MB", "18,750,000 e-mail 25 MB", "1,457,664 floppy 1.44 MB" }));
+}
+
+void TestMainModel::sizeTextAsTheCommandLineTakesIt_data()
+{
+    // What is typed into the box for a file "name:size" in mode; the block size and the number
+    // of blocks, or the reason Go gives while the figures are unknown ("" for none).
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<qint64>("blockSize");
+    QTest::addColumn<QString>("blocks");
+    QTest::addColumn<QString>("reason");
+    const int dos = int(SplitMode::DOS);
+    QTest::newRow("700M is 700 MiB, not 700 bytes") << "big.iso:1000000000" << dos << "700M" << qint64(734003200) << "2" << "";
+    QTest::newRow("MB counts in thousands") << "big.iso:1000000000" << dos << "300MB" << qint64(300000000) << "4" << "";
+    QTest::newRow("a name") << "big.iso:1000000000" << dos << "cd700" << qint64(737280000) << "2" << "";
+    QTest::newRow("group separators still read") << "big.iso:1000000000" << dos << "500,000,000" << qint64(500000000) << "2" << "";
+    // 1,000,000 bytes and the 38 of the header with ".bin" make five blocks of 200,008.
+    QTest::newRow("pieces with a header") << "data.bin:1000000" << 0 << "pieces:5" << qint64(200008) << "5" << "";
+    QTest::newRow("pieces of a raw set") << "data.bin:1000000" << dos << "PIECES:4" << qint64(250000) << "4" << "";
+    QTest::newRow("pieces, as many as bytes") << "tiny.bin:10" << dos << "pieces:10" << qint64(1) << "10" << "";
+    QTest::newRow("pieces, one past the bytes") << "tiny.bin:10" << dos << "pieces:11" << qint64(0) << "?"
+                                                << "The file cannot be cut into 11 blocks: each block must hold at least 1 byte(s).";
+    QTest::newRow("pieces no block size makes") << "tiny.bin:10" << dos << "pieces:6" << qint64(0) << "?"
+                                                << "The file cannot be cut into exactly 6 blocks of one size; 5 or 10 blocks can be made.";
+    // 100 bytes and a 38-byte header in four blocks of 35: the first holds no data behind it.
+    QTest::newRow("pieces too small for the header") << "tiny.bin:100" << 0 << "pieces:4" << qint64(0) << "?"
+                                                     << "The file cannot be cut into 4 blocks: each block must hold at least 39 byte(s).";
+    QTest::newRow("a half-typed unit") << "data.bin:1000000" << 0 << "1Gi" << qint64(0) << "?"
+                                       << "The block size '1Gi' has an unknown unit 'Gi'; write bytes (1457664), a unit "
+                                          "(700M, 4GB, 1GiB), a name (floppy, cd650, cd700, dvd, fat32) or pieces:N.";
+}
+
+void TestMainModel::sizeTextAsTheCommandLineTakesIt()
+{
+    QFETCH(QString, file);
+    QFETCH(int, mode);
+    QFETCH(QString, typed);
+    QFETCH(qint64, blockSize);
+    QFETCH(QString, blocks);
+    QFETCH(QString, reason);
+    MainModel model(m_programFolder);
+    model.setPresetSizes(presets());
+    model.setMode(mode);
+    model.setSizeText(QStringLiteral("1,457,664"));
+    select(model, makeSelection(file), DriveType::Fixed);
+    QSignalSpy errors(&model, &MainModel::errorRaised);
+    model.setSizeText(typed);
+
+    QCOMPARE(errors.size(), 0);
+    QCOMPARE(model.sizeText(), typed);
+    QCOMPARE(model.blockSize(), blockSize);
+    QCOMPARE(model.row(0).value, blocks);
+    QCOMPARE(model.goReason(), reason);
+    QCOMPARE(model.goShown(), reason.isEmpty());
+}
+
+void TestMainModel::halfTypedSizeWaitsUntilTheBoxIsLeft()
+{
+    MainModel model(m_programFolder);
+    model.setPresetSizes(presets());
+    select(model, makeSelection(QStringLiteral("data.bin:3000000")), DriveType::Fixed);
+    QSignalSpy errors(&model, &MainModel::errorRaised);
+    QSignalSpy replaced(&model, &MainModel::sizeTextReplaced);
+    // Each step of typing "pieces:3" is let be while typed.
+    for (const char* step : { "p", "pie", "pieces", "pieces:", "pieces:3" })
+        model.setSizeText(QLatin1String(step));
+    QCOMPARE(errors.size(), 0);
+    QCOMPARE(model.row(0).value, QStringLiteral("3"));
+    model.leaveSizeText();
+    QCOMPARE(errors.size(), 0);
+
+    model.setSizeText(QStringLiteral("12x"));
+    QCOMPARE(errors.size(), 0);
+    model.leaveSizeText();
+    QCOMPARE(errors.size(), 1);
+    QVERIFY(errors[0][0].toString().startsWith(QLatin1String("Specified size of block is invalid.\nThe block size '12x'")));
+    QCOMPARE(replaced.size(), 1);
+    QCOMPARE(model.sizeText(), QStringLiteral("737,280,000"));
+    QCOMPARE(model.row(0).value, QStringLiteral("1"));
+}
+
+void TestMainModel::tooLargeSizeNamesTheLimit_data()
+{
+    // A size the raw kinds take, then the mode switched to; the message and the size kept.
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("2,147,483,647 to a header") << "2147483647" << 0 << "" << "2147483647";
+    QTest::newRow("2,147,483,648 to a header") << "2147483648" << 0
+        << "Blocks with a header hold at most 2,147,483,647 bytes. The size of block is now 737,280,000." << "737,280,000";
+    QTest::newRow("4GB to version 1.0") << "4GB" << int(SplitMode::Version10)
+        << "Blocks with a header hold at most 2,147,483,647 bytes. The size of block is now 737,280,000." << "737,280,000";
+    QTest::newRow("pieces follow the file") << "pieces:2" << 0 << "" << "pieces:2";
+}
+
+void TestMainModel::tooLargeSizeNamesTheLimit()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, mode);
+    QFETCH(QString, message);
+    QFETCH(QString, kept);
+    MainModel model(m_programFolder);
+    model.setPresetSizes(presets());
+    model.setMode(int(SplitMode::WinSplit));
+    select(model, makeSelection(QStringLiteral("data.bin:3000000")), DriveType::Fixed);
+    model.setSizeText(typed);
+    QSignalSpy errors(&model, &MainModel::errorRaised);
+    model.setMode(mode);
+
+    QCOMPARE(errors.size(), message.isEmpty() ? 0 : 1);
+    if (!message.isEmpty())
+        QCOMPARE(errors[0][0].toString(), message);
+    QCOMPARE(model.sizeText(), kept);
 }
 
 void TestMainModel::frozenFiguresWaitForTheRun()

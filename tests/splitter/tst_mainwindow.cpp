@@ -35,7 +35,8 @@
 
 namespace {
 
-const QString kInvalidSize = QStringLiteral("Specified size of block is invalid.");
+const QString kHeaderLimit = QStringLiteral(
+    "Blocks with a header hold at most 2,147,483,647 bytes. The size of block is now 737,280,000.");
 
 // Another window takes the activation, as a message box or another program's window does.
 void activateOther(QWidget& other)
@@ -223,7 +224,7 @@ void TestMainWindow::noFileState()
     QVERIFY(!child<QWidget>("cbBytes")->isEnabled());
     QVERIFY(!child<QWidget>("cbMode")->isEnabled());
     QCOMPARE(child<TTalvoTabSet>("ftsSplitParams")->DisabledTabs(),
-             QStringList({ QStringLiteral("Comment"), QStringLiteral("Additional") }));
+             QStringList({ QStringLiteral("C&omment"), QStringLiteral("Add&itional") }));
     QCOMPARE(m_window->windowTitle(), QStringLiteral("Talvo split"));
     QCOMPARE(child<QWidget>("btnSourceAddToFavorites")->isEnabled(), !selection.isEmpty());
 }
@@ -409,7 +410,7 @@ void TestMainWindow::unitePanel()
     auto* tabs = child<TTalvoTabSet>("ftsSplitParams");
     auto* edComment = child<QPlainTextEdit>("edComment");
     if (comment.isEmpty()) {
-        QCOMPARE(tabs->DisabledTabs(), QStringList { QStringLiteral("Comment") });
+        QCOMPARE(tabs->DisabledTabs(), QStringList { QStringLiteral("C&omment") });
         QCOMPARE(tabs->TabIndex(), 0);
     } else {
         QVERIFY(tabs->DisabledTabs().isEmpty());
@@ -535,11 +536,18 @@ void TestMainWindow::blockSizeTyping()
     edit->setFocus();
     edit->end(false);
 
-    QTest::keyClicks(edit, QStringLiteral("ab-x"));
+    // Letters are units and names ("700M", "cd700", "pieces:5"); what no size holds is dropped.
+    QTest::keyClicks(edit, QStringLiteral("-!#"));
     QCOMPARE(box->currentText(), QStringLiteral("1,457,664"));
     // Typed keys reach the combo box itself first.
-    QTest::keyClicks(box, QStringLiteral("x;"));
+    QTest::keyClicks(box, QStringLiteral(";="));
     QCOMPARE(box->currentText(), QStringLiteral("1,457,664"));
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("2M"));
+    QCOMPARE(text("laTotalBlocksCount"), QStringLiteral("2"));
+    QCOMPARE(m_dialogs->texts(), QStringList());
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("1,457,664"));
 
     // Emptied: the figures are unknown, and Go does not count them.
     edit->selectAll();
@@ -553,9 +561,9 @@ void TestMainWindow::blockSizeTyping()
     edit->selectAll();
     QTest::keyClick(edit, Qt::Key_Backspace);
     QTest::keyClicks(edit, QStringLiteral("9999999999"));
-    QCOMPARE(m_dialogs->texts(), QStringList { kInvalidSize });
+    QCOMPARE(m_dialogs->texts(), QStringList { kHeaderLimit });
     QCOMPARE(m_dialogs->messages[0].caption, QStringLiteral("Error"));
-    QCOMPARE(box->currentText(), QStringLiteral("681,984,000"));
+    QCOMPARE(box->currentText(), QStringLiteral("737,280,000"));
 }
 
 void TestMainWindow::invalidSizeGivesOneMessage()
@@ -573,8 +581,8 @@ void TestMainWindow::invalidSizeGivesOneMessage()
     box->lineEdit()->selectAll();
     QTest::keyClicks(box, QStringLiteral("9999999999"));
 
-    QCOMPARE(m_dialogs->texts(), QStringList { kInvalidSize });
-    QCOMPARE(box->currentText(), QStringLiteral("681,984,000"));
+    QCOMPARE(m_dialogs->texts(), QStringList { kHeaderLimit });
+    QCOMPARE(box->currentText(), QStringLiteral("737,280,000"));
     QCOMPARE(text("laTotalBlocksCount"), QStringLiteral("1"));
 }
 
@@ -602,6 +610,10 @@ void TestMainWindow::blockSizeExit_data()
     QTest::newRow("below the least") << "12" << "34";
     QTest::newRow("empty") << "" << "1,457,664";
     QTest::newRow("grouped anew") << "1024000" << "1,024,000";
+    // A unit or a name is written out in bytes; the block size of pieces follows the file.
+    QTest::newRow("a unit") << "700M" << "734,003,200";
+    QTest::newRow("a name") << "floppy" << "1,457,664";
+    QTest::newRow("pieces") << "pieces:3" << "pieces:3";
 }
 
 void TestMainWindow::blockSizeExit()
@@ -837,21 +849,22 @@ void TestMainWindow::commandLineFileIsSelectedOnActivation()
 void TestMainWindow::destroyWritesPlacementAndSort()
 {
     makeWindow();
-    m_window->resize(800, 520);
+    // Within the offscreen screen of 800 x 600 with a frame around it.
+    m_window->resize(760, 520);
     child<QToolButton>("btnSortOrder")->menu()->actions().at(2)->trigger();   // by size
     child<QToolButton>("btnSortOrder")->click();                             // Z to A
     m_window.reset();
 
     {
         SettingsKey key(m_settingsFile);
-        QCOMPARE(key.ReadInteger(QStringLiteral("MainWindow"), QStringLiteral("Width"), 0), 800);
+        QCOMPARE(key.ReadInteger(QStringLiteral("MainWindow"), QStringLiteral("Width"), 0), 760);
         QCOMPARE(key.ReadInteger(QStringLiteral("MainWindow"), QStringLiteral("Height"), 0), 520);
         QCOMPARE(key.ReadInteger(QStringLiteral("MainWindow"), QStringLiteral("SortMode"), 0), 3);
         QCOMPARE(key.ReadInteger(QStringLiteral("MainWindow"), QStringLiteral("SortType"), 0), 1);
         QVERIFY(!key.ReadBool(QStringLiteral("MainWindow"), QStringLiteral("Maximized"), true));
     }
     makeWindow();
-    QCOMPARE(m_window->size(), QSize(800, 520));
+    QCOMPARE(m_window->size(), QSize(760, 520));
     QVERIFY(child<QToolButton>("btnSortOrder")->menu()->actions().at(2)->isChecked());
     QCOMPARE(child<ShellTree>("shtSourceData")->sortType(), ShellTree::SortType::Size);
     QCOMPARE(child<ShellTree>("shtSourceData")->sortOrder(), Qt::DescendingOrder);

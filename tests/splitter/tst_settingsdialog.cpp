@@ -47,6 +47,7 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
+    void windowKeepsItsChoicesUntilANewDefault();
 
     void defaultsWithNothingStored();
     void storedMode_data();
@@ -190,7 +191,7 @@ void TestSettingsDialog::defaultsWithNothingStored()
     QCOMPARE(form->windowTitle(), QStringLiteral("Talvo split"));
 
     // The current value heads each list, the presets follow, repeating it where it is one.
-    QCOMPARE(form->cbBytes->count(), 1 + 28);
+    QCOMPARE(form->cbBytes->count(), 1 + 30);
     QCOMPARE(form->cbBytes->itemText(1), QStringLiteral("4,294,967,295"));
     QCOMPARE(form->cbBytes->itemText(0), QStringLiteral("1,457,664"));
     QVERIFY(form->cbBytes->findText(QStringLiteral("1,457,664"), Qt::MatchExactly) == 0);
@@ -524,9 +525,9 @@ void TestSettingsDialog::favoritesPage()
     form->btnSourceCheckPathClick();
     QCOMPARE(int(m_dialogs.messages.size()), 2);
     QCOMPARE(m_dialogs.messages[0].caption, QStringLiteral("Information"));
-    QCOMPARE(m_dialogs.messages[0].text, QStringLiteral("This path is exists."));
+    QCOMPARE(m_dialogs.messages[0].text, QStringLiteral("This path exists."));
     QCOMPARE(m_dialogs.messages[1].caption, QStringLiteral("Warning"));
-    QCOMPARE(m_dialogs.messages[1].text, QStringLiteral("This path is not exists."));
+    QCOMPARE(m_dialogs.messages[1].text, QStringLiteral("This path does not exist."));
     QCOMPARE(m_dialogs.messages[1].icon, QMessageBox::Warning);
 
     // Deleting the third removes the third entry; renaming keeps the path.
@@ -549,6 +550,56 @@ void TestSettingsDialog::favoritesPage()
     QTest::keyClicks(editor, QStringLiteral("Old=Box"));
     QTest::keyClick(editor, Qt::Key_Return);
     QTRY_COMPARE(form->SourceFavorites().at(1), QStringLiteral("OldBox=/no/such/folder"));
+}
+
+void TestSettingsDialog::windowKeepsItsChoicesUntilANewDefault()
+{
+    // The block size, mode and checksum choice as the window shows them.
+    const auto choices = [](TMainFormTalvoSplit& window) {
+        return window.findChild<QComboBox*>(QStringLiteral("cbBytes"))->currentText() + QLatin1Char('|')
+             + window.findChild<QComboBox*>(QStringLiteral("cbMode"))->currentText() + QLatin1Char('|')
+             + (window.findChild<QCheckBox*>(QStringLiteral("cbCRC"))->isChecked() ? "crc" : "no crc");
+    };
+    RecordingDialogs* dialogs = nullptr;
+    auto window = makeWindow(dialogs);
+    QCOMPARE(choices(*window), QStringLiteral("1,457,664|Default splitting|crc"));
+    window->findChild<QComboBox*>(QStringLiteral("cbBytes"))->setEditText(QStringLiteral("pieces:4"));
+    window->findChild<QComboBox*>(QStringLiteral("cbMode"))->setCurrentIndex(1);
+    window->findChild<QCheckBox*>(QStringLiteral("cbCRC"))->setChecked(false);
+    window.reset();
+
+    // The next start shows them again, whatever the defaults say.
+    window = makeWindow(dialogs);
+    QCOMPARE(choices(*window), QStringLiteral("pieces:4|DOS-compatible splitting|no crc"));
+
+    // A dialog that changes nothing leaves them; a new default replaces its own value only.
+    dialogs->runDialog = [](QDialog& dialog) {
+        dialog.accept();
+        return dialog.result();
+    };
+    window->btnSettingsClick();
+    QCOMPARE(choices(*window), QStringLiteral("pieces:4|DOS-compatible splitting|no crc"));
+    dialogs->runDialog = [](QDialog& dialog) {
+        auto& form = static_cast<TSettingsForm&>(dialog);
+        form.cbBytes->setEditText(QStringLiteral("2,048"));
+        form.accept();
+        return form.result();
+    };
+    window->btnSettingsClick();
+    QCOMPARE(choices(*window), QStringLiteral("2,048|DOS-compatible splitting|no crc"));
+    window->findChild<QCheckBox*>(QStringLiteral("cbCRC"))->setChecked(true);
+    dialogs->runDialog = [](QDialog& dialog) {
+        auto& form = static_cast<TSettingsForm&>(dialog);
+        form.cbMode->setCurrentIndex(3);
+        form.cbWriteChecksums->setChecked(false);
+        form.accept();
+        return form.result();
+    };
+    window->btnSettingsClick();
+    QCOMPARE(choices(*window), QStringLiteral("2,048|WinSplit compatible splitting|no crc"));
+    window.reset();
+    window = makeWindow(dialogs);
+    QCOMPARE(choices(*window), QStringLiteral("2,048|WinSplit compatible splitting|no crc"));
 }
 
 void TestSettingsDialog::cancelKeepsEverything()

@@ -89,6 +89,8 @@ private slots:
     void splitAndUniteEveryMode_data();
     void splitAndUniteEveryMode();
     void winSplitWithoutAsking();
+    void progressLineAndTheEndOfARun_data();
+    void progressLineAndTheEndOfARun();
     void askForEachDiskUntilDontAsk_data();
     void askForEachDiskUntilDontAsk();
     void abandonedBlockKeepsSource();
@@ -128,6 +130,8 @@ private slots:
     void confirmationTexts_data();
     void confirmationTexts();
     void confirmationWarnsOfReplacedFiles();
+    void confirmationTextsNeverOverlap_data();
+    void confirmationTextsNeverOverlap();
     void confirmationKeys_data();
     void confirmationKeys();
     void nextDiskRequests_data();
@@ -345,7 +349,62 @@ void TestSplitUnite::winSplitWithoutAsking()
     QCOMPARE(m_dialogs->messages.size(), 1);
     QCOMPARE(m_dialogs->messages.first().icon, QMessageBox::Information);
     QCOMPARE(m_dialogs->messages.first().text,
-             QStringLiteral("Splitting the file '%1' on blocks is completed.").arg(source));
+             QStringLiteral("Splitting the file '%1' into blocks is completed.").arg(source));
+}
+
+void TestSplitUnite::progressLineAndTheEndOfARun_data()
+{
+    QTest::addColumn<bool>("active");       // the window is the active one at the end
+    QTest::addColumn<bool>("openFolder");   // the user chooses "Open Folder"
+    QTest::newRow("away, OK") << false << false;
+    QTest::newRow("active, Open Folder") << true << true;
+}
+
+void TestSplitUnite::progressLineAndTheEndOfARun()
+{
+    QFETCH(bool, active);
+    QFETCH(bool, openFolder);
+    writeSetting(QStringLiteral("AskForEachDisk"), QStringLiteral("1"));
+    const QString source = makeSource(QStringLiteral("song.wav"), 3000000);
+    makeWindow();
+    if (active) {
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    }
+    select("shtSourceData", source);
+    select("shtTargetData", path(QStringLiteral("out")));
+    setMode(TMainFormTalvoSplit::ModeWinSplit, QStringLiteral("1,024,000"));
+    const QString title = m_window->windowTitle();
+    QCOMPARE(title, QStringLiteral("song.wav \u2014 Talvo split"));
+    auto* line = child<QLabel>("laProgress");
+    QVERIFY(line->isHidden());
+    // Asked for the third block, two are through.
+    QString lineThen;
+    QString titleThen;
+    m_dialogs->onBlock = [&](int diskId, const QString& path, bool& dontAsk, QString& newPath) {
+        if (diskId == 3) {
+            lineThen = line->isHidden() ? QString() : line->text();
+            titleThen = m_window->windowTitle();
+        }
+        newPath = path;
+        dontAsk = false;
+        return true;
+    };
+    m_dialogs->openFolderAnswer = openFolder;
+    go()->click();
+
+    QVERIFY2(lineThen.startsWith(QStringLiteral("68 % \u00b7 1.95 MiB of 2.86 MiB \u00b7 block ")), qPrintable(lineThen));
+    QCOMPARE(lineThen.count(QLatin1Char('\n')), 1);
+    QCOMPARE(titleThen, QStringLiteral("68 % \u2013 song.wav \u2014 Talvo split"));
+    QVERIFY(line->isHidden());
+    QCOMPARE(m_window->windowTitle(), title);
+    QCOMPARE(m_dialogs->captions(), QStringList { "Splitting is completed" });
+    QCOMPARE(m_dialogs->notices,
+             active ? QStringList()
+                    : QStringList { "Splitting is completed: " + m_dialogs->messages.first().text });
+    QCOMPARE(m_dialogs->opened,
+             openFolder ? QStringList { QString::fromLatin1(QUrl::fromLocalFile(path(QStringLiteral("out"))).toEncoded()) }
+                        : QStringList());
 }
 
 void TestSplitUnite::askForEachDiskUntilDontAsk_data()
@@ -400,7 +459,7 @@ void TestSplitUnite::abandonedBlockKeepsSource()
     // The first block, written before the user gave up, is no set: it is gone, and the message
     // says so.
     QCOMPARE(m_dialogs->messages.first().text,
-             QStringLiteral("Splitting the file '%1' on blocks is aborted.\n"
+             QStringLiteral("Splitting the file '%1' into blocks is aborted.\n"
                             "What it had written was removed (1 file(s)): %2")
                  .arg(source, path(QStringLiteral("out/big.tvo"))));
     QVERIFY(QFile::exists(source));
@@ -626,7 +685,7 @@ void TestSplitUnite::splitOverOlderSetSaysWhatItRemoved()
     QCOMPARE(m_dialogs->confirmations, 1);
     QCOMPARE(m_dialogs->captions(), QStringList { "Splitting is completed" });
     QCOMPARE(m_dialogs->messages.first().text,
-             QStringLiteral("Splitting the file '%1' on blocks is completed.\n"
+             QStringLiteral("Splitting the file '%1' into blocks is completed.\n"
                             "The files of an older set under the same name were removed (2 file(s)): %2, %3")
                  .arg(source, path(QStringLiteral("out/movie.003")), path(QStringLiteral("out/movie.004"))));
     QVERIFY(!QFile::exists(path(QStringLiteral("out/movie.003"))));
@@ -1340,6 +1399,47 @@ void TestSplitUnite::confirmationWarnsOfReplacedFiles()
     QVERIFY(plain.findChild<QLabel*>(QStringLiteral("laTarget"))->isHidden());
 }
 
+void TestSplitUnite::confirmationTextsNeverOverlap_data()
+{
+    QTest::addColumn<qreal>("scale");   // of the desktop's font
+    QTest::newRow("the desktop's font") << 1.0;
+    QTest::newRow("at 144 dots an inch") << 1.5;
+    QTest::newRow("twice as large") << 2.0;
+}
+
+void TestSplitUnite::confirmationTextsNeverOverlap()
+{
+    QFETCH(qreal, scale);
+    QFont font = QApplication::font();
+    font.setPointSizeF(font.pointSizeF() * scale);
+    TInfoForm form;
+    form.setFont(font);
+    form.Fill(QStringLiteral("movie.avi"), 1073741824, 1073741825, 2, QStringLiteral("Default splitting"), { "movie.tvo" },
+              QStringLiteral("/media/usb"));
+    QList<QWidget*> shown { form.findChild<QWidget*>(QStringLiteral("TopPanel")),
+                            form.findChild<QLineEdit*>(QStringLiteral("edFileName")) };
+    for (QLabel* label : form.findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (label->isVisibleTo(&form))
+            shown << label;
+    }
+    for (QWidget* one : shown) {
+        // Each shows its whole text inside the dialog, and meets no other.
+        QVERIFY2(form.rect().contains(one->geometry()), qPrintable(one->objectName()));
+        if (auto* label = qobject_cast<QLabel*>(one); label && !label->wordWrap())
+            QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->objectName()));
+        for (QWidget* other : shown) {
+            if (other != one)
+                QVERIFY2(!one->geometry().intersects(other->geometry()),
+                         qPrintable(one->objectName() + QLatin1String(" meets ") + other->objectName()));
+        }
+    }
+    for (const char* button : { "btnYes", "btnNo" }) {
+        auto* push = form.findChild<QPushButton*>(QLatin1String(button));
+        QVERIFY(form.rect().contains(push->geometry()));
+        QVERIFY(push->width() >= push->sizeHint().width());
+    }
+}
+
 void TestSplitUnite::confirmationKeys_data()
 {
     QTest::addColumn<int>("key");
@@ -1374,8 +1474,8 @@ void TestSplitUnite::nextDiskRequests_data()
     QTest::addColumn<int>("disks");
     QTest::addColumn<QString>("request");
     QTest::addColumn<bool>("dontAskShown");
-    QTest::newRow("splitting") << 1 << 3 << 7 << "Please insert next disk for block #3 from 7 blocks" << true;
-    QTest::newRow("uniting") << 2 << 3 << 7 << "Please insert disk #3 from 7 disks." << false;
+    QTest::newRow("splitting") << 1 << 3 << 7 << "Please insert the next disk for block #3 of 7." << true;
+    QTest::newRow("uniting") << 2 << 3 << 7 << "Please insert disk #3 of 7." << false;
 }
 
 void TestSplitUnite::nextDiskRequests()
@@ -1468,8 +1568,24 @@ void TestSplitUnite::uniteWaitsForExistingFile()
     TNeedDiskForm form(2);
     form.FillForBlock(2, 3, block);
     form.show();
+    auto* problem = form.findChild<QLabel*>(QStringLiteral("laNotThere"));
+    QVERIFY(problem->isHidden());
     form.findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
     QVERIFY(form.isVisible());
+    // The dialog says why it waits, naming what it looked for.
+    QVERIFY(problem->isVisibleTo(&form));
+    QCOMPARE(problem->text(), QStringLiteral("'%1' is not there. Insert the disk that holds it, or correct the location.")
+                                  .arg(block));
+    // A folder is no block either.
+    auto* path = form.findChild<QLineEdit*>(QStringLiteral("edPath"));
+    path->setText(folder.path());
+    QVERIFY(problem->isHidden());
+    form.findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
+    QVERIFY(form.isVisible());
+    QCOMPARE(problem->text(), QStringLiteral("'%1' is not there. Insert the disk that holds it, or correct the location.")
+                                  .arg(folder.path()));
+    QVERIFY(problem->geometry().bottom() < form.findChild<QPushButton*>(QStringLiteral("btnOK"))->y());
+    path->setText(block);
 
     writeAll(block, "x");
     form.findChild<QPushButton*>(QStringLiteral("btnOK"))->click();

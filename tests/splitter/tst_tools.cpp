@@ -469,7 +469,8 @@ void TestTools::drops_data()
     QTest::addColumn<QStringList>("dropped");     // relative to the files folder
     QTest::addColumn<bool>("accepted");
     QTest::addColumn<QString>("opened");          // empty: the source tree stays where it was
-    QTest::newRow("one file") << QStringList { "inner/movie.avi" } << true << QStringLiteral("inner");
+    QTest::newRow("one file") << QStringList { "inner/movie.avi" } << true << QStringLiteral("inner/movie.avi");
+    QTest::newRow("a file the filter hides") << QStringList { "inner/unite.bat" } << true << QStringLiteral("inner");
     QTest::newRow("two files") << QStringList { "inner/movie.avi", "other.dat" } << false << QString();
     QTest::newRow("a folder") << QStringList { "inner" } << true << QString();
     QTest::newRow("missing file") << QStringList { "gone.dat" } << true << QString();
@@ -481,6 +482,7 @@ void TestTools::drops()
     QFETCH(bool, accepted);
     QFETCH(QString, opened);
     writeFile(path(QStringLiteral("inner/movie.avi")), "m");
+    writeFile(path(QStringLiteral("inner/unite.bat")), "b");
     writeFile(path(QStringLiteral("other.dat")), "o");
     makeWindow();
     auto* tree = child<ShellTree>("shtSourceData");
@@ -503,7 +505,7 @@ void TestTools::drops()
     QApplication::sendEvent(m_window.get(), &drop);
     QCOMPARE(drop.isAccepted(), accepted);
     QCOMPARE(drop.dropAction(), accepted ? Qt::CopyAction : drop.dropAction());
-    QCOMPARE(tree->path(), opened.isEmpty() ? before : path(opened));
+    QTRY_COMPARE(tree->path(), opened.isEmpty() ? before : path(opened));
 }
 
 void TestTools::acceptorWithoutHandlers()

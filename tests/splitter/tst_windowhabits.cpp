@@ -8,6 +8,7 @@
 #include "Main.h"
 #include "SettingsKey.h"
 #include "ShellTree.h"
+#include "TalvoTabs.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -20,6 +21,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QTextBrowser>
@@ -61,6 +63,7 @@ private slots:
     void storedDefaultBlockSize();
     void acceleratorsAreUnique_data();
     void acceleratorsAreUnique();
+    void pagesAndToolsByKeyboard();
     void helpKeys_data();
     void helpKeys();
     void altKeysAfterABox_data();
@@ -185,7 +188,7 @@ void TestWindowHabits::filesDroppedOnAnyControl()
     const QString comment = child<QPlainTextEdit>("edComment")->toPlainText();
     if (file) {
         QCOMPARE(drop.dropAction(), Qt::CopyAction);
-        QTRY_COMPARE(child<ShellTree>("shtSourceData")->path(), path(QStringLiteral("in")));
+        QTRY_COMPARE(child<ShellTree>("shtSourceData")->path(), dropped);
         QCOMPARE(comment, QString());
         QCOMPARE(child<QComboBox>("cbBytes")->currentText(), before);
     } else {
@@ -253,7 +256,7 @@ void TestWindowHabits::blockSizeLimits_data()
     QTest::newRow("header set at 2,147,483,647") << qint64(3000000) << modeDefault << "2147483647" << "1"
                                                  << "3,000,038 bytes" << "";
     QTest::newRow("header set past it") << qint64(3000000) << modeDefault << "2147483648" << "" << ""
-                                        << "681,984,000";
+                                        << "737,280,000";
     QTest::newRow("raw set past 32 bits") << qint64(5000000000) << winSplit << "3000000000" << "2"
                                           << "2,000,000,000 bytes" << "";
     QTest::newRow("raw set at 4,294,967,295") << qint64(5000000000) << dos << "4294967295" << "2"
@@ -289,7 +292,11 @@ void TestWindowHabits::blockSizeLimits()
         if (blocks != QLatin1String("1"))
             QCOMPARE(child<QLabel>("laParam4Value")->text(), lastBlock);
     } else {
-        QCOMPARE(m_dialogs->texts(), QStringList { "Specified size of block is invalid." });
+        // The message names the limit the size passed.
+        const QString limit = mode == TMainFormTalvoSplit::ModeDefault
+            ? QStringLiteral("Blocks with a header hold at most 2,147,483,647 bytes.")
+            : QStringLiteral("Blocks hold at most 4,294,967,295 bytes, the largest file a FAT32 disk keeps.");
+        QCOMPARE(m_dialogs->texts(), QStringList { limit + QStringLiteral(" The size of block is now ") + fallback + '.' });
         QCOMPARE(box->currentText(), fallback);
     }
 }
@@ -299,9 +306,9 @@ void TestWindowHabits::storedDefaultBlockSize_data()
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<int>("presets");
-    QTest::newRow("past 32 bits") << "3000000000" << "3,000,000,000" << 1 + 28;
-    QTest::newRow("largest, a preset") << "4294967295" << "4,294,967,295" << 28;
-    QTest::newRow("too large") << "4294967296" << "681,984,000" << 28;
+    QTest::newRow("past 32 bits") << "3000000000" << "3,000,000,000" << 1 + 30;
+    QTest::newRow("largest, a preset") << "4294967295" << "4,294,967,295" << 30;
+    QTest::newRow("too large") << "4294967296" << "737,280,000" << 30;
 }
 
 void TestWindowHabits::storedDefaultBlockSize()
@@ -314,7 +321,7 @@ void TestWindowHabits::storedDefaultBlockSize()
     auto* box = child<QComboBox>("cbBytes");
     QCOMPARE(box->currentText(), shown);
     QCOMPARE(box->count(), presets);
-    QCOMPARE(box->itemText(presets - 28), QStringLiteral("4,294,967,295"));
+    QCOMPARE(box->itemText(presets - 30), QStringLiteral("4,294,967,295"));
 }
 
 // ----- Keys ----------------------------------------------------------------------------------
@@ -325,6 +332,66 @@ void TestWindowHabits::acceleratorsAreUnique_data()
     QTest::addColumn<int>("mode");
     QTest::newRow("no file") << "" << int(TMainFormTalvoSplit::ModeDefault);
     QTest::newRow("split, DOS-compatible") << "file.dat" << int(TMainFormTalvoSplit::ModeDOS);
+}
+
+void TestWindowHabits::pagesAndToolsByKeyboard()
+{
+    makeWindow();
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    // A folder of many files, the selected one far down: the tree is scrolled to its top.
+    for (int i = 0; i < 60; ++i)
+        writeFile(path(QStringLiteral("file%1.dat").arg(i, 2, 10, QLatin1Char('0'))), 5000);
+    select("shtSourceData", path(QStringLiteral("file59.dat")));
+    auto* tree = child<ShellTree>("shtSourceData");
+    auto* pages = child<QStackedWidget>("Notebook1");
+    tree->scrollToTop();
+    child<QPushButton>("btnClose")->setFocus();
+    QVERIFY(!tree->viewport()->rect().intersects(tree->visualRect(tree->currentIndex())));
+    // The focus coming to the tree brings its current item into view.
+    tree->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(tree->viewport()->rect().intersects(tree->visualRect(tree->currentIndex())));
+
+    // Ctrl+Tab goes round the enabled pages, Ctrl+Shift+Tab back; the page's control takes the focus.
+    const struct {
+        QKeyCombination keys;
+        int page;
+        const char* focus;
+    } steps[] = {
+        { Qt::CTRL | Qt::Key_Tab, 1, "edComment" },
+        { Qt::CTRL | Qt::Key_Tab, 2, "cbDel" },
+        { Qt::CTRL | Qt::Key_Tab, 0, "cbBytes" },
+        { Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab, 2, "cbDel" },
+        { Qt::ALT | Qt::Key_O, 1, "edComment" },
+        { Qt::ALT | Qt::Key_P, 0, "cbBytes" },
+        { Qt::ALT | Qt::Key_I, 2, "cbDel" },
+    };
+    for (const auto& step : steps) {
+        QTest::keyClick(QApplication::focusWidget(), step.keys.key(), step.keys.keyboardModifiers());
+        QTRY_COMPARE(pages->currentIndex(), step.page);
+        QTRY_COMPARE(QApplication::focusWidget()->objectName(), QLatin1String(step.focus));
+    }
+    // A page the mode has no use for is passed over.
+    child<QComboBox>("cbMode")->setCurrentIndex(1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+    QTRY_COMPARE(pages->currentIndex(), 0);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+    QTRY_COMPARE(pages->currentIndex(), 2);
+
+    // Tab reaches every tool button of both trees.
+    QStringList reached;
+    for (int i = 0; i < 80; ++i) {
+        reached << QApplication::focusWidget()->objectName();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    for (const char* button : { "btnSourceDesktop", "btnSortOrder", "btnSourceFavorites", "btnSourceAddToFavorites",
+                                "btnTargetDesktop", "btnTargetNewFolder", "btnTargetFavorites", "btnTargetAddToFavorites",
+                                "btnHelpWhatsThis" }) {
+        auto* tool = child<QToolButton>(button);
+        if (tool->isEnabled())
+            QVERIFY2(reached.contains(QLatin1String(button)), button);
+    }
+    QVERIFY(child<QToolButton>("btnSourceAddToFavorites")->toolTip().endsWith(QLatin1String("(Ctrl+D)")));
 }
 
 void TestWindowHabits::acceleratorsAreUnique()
@@ -355,6 +422,10 @@ void TestWindowHabits::acceleratorsAreUnique()
         if (label->buddy())
             note(label->text(), label);
     }
+    // The pages' tabs switch with Alt and their letters too.
+    auto* tabs = child<TTalvoTabSet>("ftsSplitParams");
+    for (const QString& caption : tabs->Tabs().lines())
+        note(caption, tabs);
     QCOMPARE(clashes, QStringList());
     QVERIFY(owners.size() >= 10);
 }
@@ -384,6 +455,10 @@ void TestWindowHabits::helpKeys()
     QVERIFY(help);
     QVERIFY(help->isVisible());
     QCOMPARE(help->Browser()->source().fragment(), QStringLiteral("1003"));
+    // It opens whole on its screen, its Close button too.
+    const QRect screen = help->screen()->availableGeometry();
+    QVERIFY2(screen.contains(help->geometry()), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(help->x()).arg(help->y())
+                                                               .arg(help->width()).arg(help->height())));
 
     QVERIFY(QTest::qWaitForWindowActive(help));
     if (closeKey == 0)
@@ -478,7 +553,8 @@ void TestWindowHabits::locationEntry_data()
     QTest::newRow("source, absolute folder") << "shtSourceData" << "ABS/dst/sub" << enter << "dst/sub" << false;
     QTest::newRow("source, a file") << "shtSourceData" << "ABS/src/file.dat" << enter << "src/file.dat" << false;
     QTest::newRow("target, relative") << "shtTargetData" << "sub" << enter << "dst/sub" << false;
-    QTest::newRow("target, a file") << "shtTargetData" << "ABS/src/file.dat" << enter << "dst" << true;
+    // The tree of folders opens a file's folder.
+    QTest::newRow("target, a file") << "shtTargetData" << "ABS/src/file.dat" << enter << "src" << false;
     QTest::newRow("source, missing") << "shtSourceData" << "ABS/nowhere" << enter << "src" << true;
     QTest::newRow("Esc") << "shtTargetData" << "ABS/src" << int(Qt::Key_Escape) << "dst" << false;
 }

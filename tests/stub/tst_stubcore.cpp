@@ -188,7 +188,7 @@ TEST(StubLauncher, AsksCopiesAndStartsTheCheckedCopy)
         EXPECT_TRUE(core.isLauncher());
         EXPECT_EQ(core.ImageSize, c.setup == CacheSetup::NoImage ? 0 : stubLength());
         EXPECT_EQ(core.runLauncher(), c.starts && ui.startSucceeds);
-        EXPECT_EQ(ui.questions, c.asks ? std::vector<std::string> { "Talvo unite|Do you want to processing 'report.exe' file." }
+        EXPECT_EQ(ui.questions, c.asks ? std::vector<std::string> { "Talvo unite|Do you want to process the file 'report.exe'?" }
                                        : std::vector<std::string> {});
         const bool copyIsStub = fs::is_regular_file(fs::symlink_status(copy)) && ReadFile(copy) == ReadFile(kStub);
         EXPECT_EQ(copyIsStub, c.writesCopy);
@@ -403,7 +403,7 @@ TEST(StubUnite, MissingBlockIsAskedFor)
         EXPECT_EQ(stub.core->unite(dir / "out/"),
                   browseToBlock ? TStubVerdict::Completed : TStubVerdict::Aborted);
 
-        EXPECT_EQ(request, "Please insert disk #3 from 3 disks.|" + dir / "set/report.002");
+        EXPECT_EQ(request, "Please insert disk #3 of 3.|" + dir / "set/report.002");
         EXPECT_EQ(stub.core->Aborted, !browseToBlock);
         ASSERT_EQ(stub.ui.messages.size(), 1u);
         const Message& result = stub.ui.messages.front();

@@ -120,7 +120,7 @@ int main(int argc, char* argv[])
     if (!person.started())
         return fail("forkpty");
     const std::vector<std::pair<std::string, std::string>> dialogue = {
-        { "Do you want to processing 'report.exe' file. [y/n] ", "y" },
+        { "Do you want to process the file 'report.exe'? [y/n] ", "y" },
         { "Comment:\n  sent to you\n", "" },
         { "Destination Directory (if not exists will be created): ", "/home/out" },
         { "Uniting of the file '/home/out/report.doc' from blocks is completed.", "" },

@@ -44,11 +44,11 @@ TEST(StubTerminal, UnitesAsAskedAndTellsTheVerdictInItsStatus)
         int status;
         bool united;
     };
-    const std::string question = "Do you want to processing 'report.exe' file. [y/n] ";
+    const std::string question = "Do you want to process the file 'report.exe'? [y/n] ";
     const std::string destination = "Destination Directory (if not exists will be created): ";
     const std::string completed = "Uniting of the file '$OUT/report.doc' from blocks is completed.";
     const std::string aborted = "Uniting of the file '$OUT/report.doc' from blocks is aborted.";
-    const std::string request = "Please insert disk #3 from 3 disks.\nLocation of the file: $SET/report.002";
+    const std::string request = "Please insert disk #3 of 3.\nLocation of the file: $SET/report.002";
     const Case cases[] = {
         { "launcher, answered Yes", Setup::Whole, true,
           { { question, "maybe" }, { question, "y" },
