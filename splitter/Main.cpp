@@ -30,6 +30,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QSpinBox>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
@@ -442,7 +443,15 @@ QWidget* TMainFormTalvoSplit::createAdditionalPage()
     cbCRC = new QCheckBox(QStringLiteral("???"), page);
     cbCRC->setObjectName(QStringLiteral("cbCRC"));
     cbCRC->move(0, 53);
-    // The recovery data choice goes below, once the sets can carry recovery data.
+    laRecovery = new QLabel(QStringLiteral("???"), page);
+    laRecovery->setObjectName(QStringLiteral("laRecovery"));
+    laRecovery->move(2, 80);
+    seRecovery = new QSpinBox(page);
+    seRecovery->setObjectName(QStringLiteral("seRecovery"));
+    seRecovery->setRange(0, 100);
+    seRecovery->setSuffix(QStringLiteral(" %"));
+    laRecovery->setBuddy(seRecovery);
+    connect(seRecovery, &QSpinBox::valueChanged, this, [this] { ShowRecoveryLine(); });
     return page;
 }
 
@@ -564,6 +573,8 @@ void TMainFormTalvoSplit::createInfoPanel(QWidget* parent)
     laInto->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     laInto->move(7, 6 + 16 * 6);
     laInto->hide();
+    laRecoveryRow = makeLabel("laRecoveryRow");
+    laRecoveryRow->hide();
     laProgress = makeLabel("laProgress");
     laProgress->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     laProgress->move(7, 6 + 16 * 6);
@@ -812,6 +823,7 @@ void TMainFormTalvoSplit::ApplyChoices(const TWindowChoices& choices)
     cbMode->setCurrentIndex(choices.mode >= ModeDefault && choices.mode <= ModeSelfUnitingWindows ? choices.mode
                                                                                                   : ModeDefault);
     cbCRC->setChecked(choices.checksums);
+    seRecovery->setValue(choices.recovery);
 }
 
 TWindowChoices TMainFormTalvoSplit::CurrentChoices() const
@@ -823,6 +835,7 @@ TWindowChoices TMainFormTalvoSplit::CurrentChoices() const
         choices.blockSize = size.pieces > 0 ? text : FormatNumber(size.bytes);
     choices.mode = cbMode->currentIndex();
     choices.checksums = cbCRC->isChecked();
+    choices.recovery = seRecovery->value();
     return choices;
 }
 
@@ -912,6 +925,11 @@ void TMainFormTalvoSplit::LoadCaptions()
     cbBAT->adjustSize();
     cbCRC->setText(LoadStr(Str::WriteChecksums));
     cbCRC->adjustSize();
+    laRecovery->setText(LoadStr(Str::RecoveryChoice));
+    laRecovery->adjustSize();
+    seRecovery->setSpecialValueText(LoadStr(Str::SettingsRecoveryNone));
+    seRecovery->adjustSize();
+    seRecovery->move(laRecovery->x() + laRecovery->width() + 6, laRecovery->y() - 3);
     for (QLabel* label : { laFilter, laBlockSize, laMode })
         label->adjustSize();
 
@@ -1359,6 +1377,8 @@ void TMainFormTalvoSplit::EnterPanel()
         SelectTab(0);
         cbBAT->setVisible(HasBatchOption(SplitModeFromNumber(mode)));
         cbCRC->show();
+        laRecovery->show();
+        seRecovery->show();
         const QSignalBlocker blocker(edComment);
         edComment->setReadOnly(false);
         edComment->clear();
@@ -1380,6 +1400,8 @@ void TMainFormTalvoSplit::EnterPanel()
         ftsSplitParams->update();
         cbBAT->hide();
         cbCRC->hide();
+        laRecovery->hide();
+        seRecovery->hide();
     }
     if (state != State::NoFile) {
         cbDel->setText(LoadStr(state == State::Split ? Str::DeleteSourceAfterSplit : Str::DeleteBlocksAfterUnite));
@@ -1436,6 +1458,27 @@ void TMainFormTalvoSplit::ShowInto()
     laInto->setToolTip(folder);
     laInto->resize(room, 2 * metrics.lineSpacing());
     laInto->setVisible(!line.isEmpty() && laGoReason->isHidden() && laProgress->isHidden());
+    ShowRecoveryLine();
+}
+
+void TMainFormTalvoSplit::ShowRecoveryLine()
+{
+    // Under "Into:", what the recovery data chosen protects against.
+    const int percent = seRecovery->value();
+    const bool shown = m_model && m_model->state() == MainModel::State::Split && percent > 0
+        && laInto->isVisibleTo(pnl_Info) && laProgress->isHidden() && m_model->blockCount() > 0;
+    if (shown) {
+        const int64_t size = QFileInfo(m_model->source()).size();
+        laRecoveryRow->setText(LoadStr(Str::RecoveryRow)
+                                   .arg(percent)
+                                   .arg(TTalvoSplit::RecoveryBlocksFor(m_model->blockCount(), m_model->blockSize(), size,
+                                                                       percent)));
+        laRecoveryRow->adjustSize();
+        const int lines = laInto->fontMetrics().boundingRect(QRect(0, 0, laInto->width(), 1000), Qt::TextWordWrap,
+                                                              laInto->text()).height();
+        laRecoveryRow->move(laInto->x(), laInto->y() + lines + 2);
+    }
+    laRecoveryRow->setVisible(shown);
 }
 
 void TMainFormTalvoSplit::UpdateBlockInfo()

@@ -39,6 +39,7 @@ class QCloseEvent;
 class QComboBox;
 class QKeyEvent;
 class QLabel;
+class QSpinBox;
 class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
@@ -273,6 +274,7 @@ private:
     void UpdateGo();
     // The "Into:" line under the rows, as the model gives it.
     void ShowInto();
+    void ShowRecoveryLine();
     void SetFileIcon(const QString& path);
     void SetModeTabs(int mode);
     void SelectTab(int index);
@@ -396,6 +398,8 @@ private:
     QCheckBox* cbDel;
     QCheckBox* cbBAT;
     QCheckBox* cbCRC;
+    QLabel* laRecovery;
+    QSpinBox* seRecovery;
     QLabel* laTotalBlocks;
     QLabel* laTotalBlocksCount;
     QLabel* laTotalSize;
@@ -414,6 +418,7 @@ private:
     QLineEdit* edFileToCreate;
     // Under the rows while Go shows: the folder the new files go into.
     QLabel* laInto;
+    QLabel* laRecoveryRow;
     // In the same place while a run goes: its percent, bytes, speed, time left and block.
     QLabel* laProgress;
     QMenu* SortPopupMenu;

@@ -25,6 +25,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QSpinBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -118,8 +119,7 @@ void TMainFormTalvoSplit::TheSplit()
     request.blockSize = blockSize;
     request.batch = HasBatchOption(mode) && cbBAT->isChecked();
     request.checksums = cbCRC->isChecked();
-    request.recovery = int(std::clamp<qint64>(
-        m_settings->ReadInteger(QStringLiteral("Settings"), QStringLiteral("RecoveryPercent"), 0), 0, 100));
+    request.recovery = seRecovery->value();
     request.comment = comment;
     request.stubFile = stubPath;
     const QStringList replaced = ExistingSetFiles(firstBlock, mode, figures.blocks, request.batch, request.checksums);
@@ -345,6 +345,7 @@ void TMainFormTalvoSplit::StartProgress(int64_t totalBytes, int64_t blocks)
     m_runClock.start();
     laGoReason->hide();
     laInto->hide();
+    laRecoveryRow->hide();
     laProgress->show();
     ShowProgress();
 }

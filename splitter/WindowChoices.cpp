@@ -4,6 +4,8 @@
 #include "Numbers.h"
 #include "SettingsKey.h"
 
+#include <algorithm>
+
 namespace {
 
 const QString kDefaults = QStringLiteral("Settings");
@@ -11,6 +13,12 @@ const QString kLastUsed = QStringLiteral("MainWindow");
 const QString kBlockSize = QStringLiteral("BlockSize");
 const QString kMode = QStringLiteral("SplitMode");
 const QString kChecksums = QStringLiteral("WriteChecksums");
+const QString kRecovery = QStringLiteral("RecoveryPercent");
+
+int recoveryPercent(int64_t value)
+{
+    return int(std::clamp<int64_t>(value, 0, 100));
+}
 
 } // namespace
 
@@ -22,6 +30,7 @@ TWindowChoices DefaultChoices(const SettingsKey& key)
         choices.blockSize = FormatNumber(size);
     choices.mode = key.ReadInteger(kDefaults, kMode, 0);
     choices.checksums = key.ReadBool(kDefaults, kChecksums, true);
+    choices.recovery = recoveryPercent(key.ReadInteger(kDefaults, kRecovery, 0));
     return choices;
 }
 
@@ -38,6 +47,8 @@ TWindowChoices StartChoices(const SettingsKey& key)
         choices.mode = key.ReadInteger(kLastUsed, kMode, choices.mode);
     if (key.ValueExists(kLastUsed, kChecksums))
         choices.checksums = key.ReadBool(kLastUsed, kChecksums, choices.checksums);
+    if (key.ValueExists(kLastUsed, kRecovery))
+        choices.recovery = recoveryPercent(key.ReadInteger(kLastUsed, kRecovery, choices.recovery));
     return choices;
 }
 
@@ -46,6 +57,7 @@ void StoreChoices(SettingsKey& key, const TWindowChoices& choices)
     key.WriteString(kLastUsed, kBlockSize, choices.blockSize);
     key.WriteInteger(kLastUsed, kMode, choices.mode);
     key.WriteBool(kLastUsed, kChecksums, choices.checksums);
+    key.WriteInteger(kLastUsed, kRecovery, choices.recovery);
 }
 
 TWindowChoices FollowDefaults(const TWindowChoices& current, const TWindowChoices& before, const TWindowChoices& after)
@@ -57,5 +69,7 @@ TWindowChoices FollowDefaults(const TWindowChoices& current, const TWindowChoice
         choices.mode = after.mode;
     if (after.checksums != before.checksums)
         choices.checksums = after.checksums;
+    if (after.recovery != before.recovery)
+        choices.recovery = after.recovery;
     return choices;
 }

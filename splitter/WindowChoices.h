@@ -1,5 +1,5 @@
 // The split parameters the window remembers from one start to the next: the block size, the
-// mode and whether checksum files are written. The settings dialog's defaults hold until the
+// mode, whether checksum files are written and how much recovery data. The settings dialog's defaults hold until the
 // user picks another value in the window; a default set in the dialog is the window's value
 // from then on too.
 #pragma once
@@ -13,7 +13,7 @@ struct TWindowChoices {
                                 // default that is no size
     int mode = 0;               // SplitMode's number
     bool checksums = true;
-    // The recovery data choice joins these once the sets can carry recovery data.
+    int recovery = 0;           // recovery data in percent of the set; 0 for none
 
     friend bool operator==(const TWindowChoices&, const TWindowChoices&) = default;
 };

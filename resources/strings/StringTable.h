@@ -215,6 +215,7 @@ enum class Str {
     SettingsWriteChecksums,
     SettingsRecoveryPercent,    // the settings' spin box of the recovery data's share
     SettingsRecoveryNone,       // the spin box at 0
+    RecoveryChoice,             // the Additional page's label of the recovery data's share
     RecoveryRow,                // "%1" percent, "%2" whole blocks that may be lost
     SplitRecoveryWritten,       // "%1" whole blocks the recovery data written may rebuild
     SettingsColumnTitle,
