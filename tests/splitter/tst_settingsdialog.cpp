@@ -15,6 +15,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QSpinBox>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
@@ -554,23 +555,25 @@ void TestSettingsDialog::favoritesPage()
 
 void TestSettingsDialog::windowKeepsItsChoicesUntilANewDefault()
 {
-    // The block size, mode and checksum choice as the window shows them.
+    // The block size, mode, checksum and recovery choices as the window shows them.
     const auto choices = [](TMainFormTalvoSplit& window) {
         return window.findChild<QComboBox*>(QStringLiteral("cbBytes"))->currentText() + QLatin1Char('|')
              + window.findChild<QComboBox*>(QStringLiteral("cbMode"))->currentText() + QLatin1Char('|')
-             + (window.findChild<QCheckBox*>(QStringLiteral("cbCRC"))->isChecked() ? "crc" : "no crc");
+             + (window.findChild<QCheckBox*>(QStringLiteral("cbCRC"))->isChecked() ? "crc" : "no crc")
+             + QLatin1Char('|') + window.findChild<QSpinBox*>(QStringLiteral("seRecovery"))->text();
     };
     RecordingDialogs* dialogs = nullptr;
     auto window = makeWindow(dialogs);
-    QCOMPARE(choices(*window), QStringLiteral("1,457,664|Default splitting|crc"));
+    QCOMPARE(choices(*window), QStringLiteral("1,457,664|Default splitting|crc|none"));
     window->findChild<QComboBox*>(QStringLiteral("cbBytes"))->setEditText(QStringLiteral("pieces:4"));
     window->findChild<QComboBox*>(QStringLiteral("cbMode"))->setCurrentIndex(1);
     window->findChild<QCheckBox*>(QStringLiteral("cbCRC"))->setChecked(false);
+    window->findChild<QSpinBox*>(QStringLiteral("seRecovery"))->setValue(100);
     window.reset();
 
     // The next start shows them again, whatever the defaults say.
     window = makeWindow(dialogs);
-    QCOMPARE(choices(*window), QStringLiteral("pieces:4|DOS-compatible splitting|no crc"));
+    QCOMPARE(choices(*window), QStringLiteral("pieces:4|DOS-compatible splitting|no crc|100 %"));
 
     // A dialog that changes nothing leaves them; a new default replaces its own value only.
     dialogs->runDialog = [](QDialog& dialog) {
@@ -578,7 +581,7 @@ void TestSettingsDialog::windowKeepsItsChoicesUntilANewDefault()
         return dialog.result();
     };
     window->btnSettingsClick();
-    QCOMPARE(choices(*window), QStringLiteral("pieces:4|DOS-compatible splitting|no crc"));
+    QCOMPARE(choices(*window), QStringLiteral("pieces:4|DOS-compatible splitting|no crc|100 %"));
     dialogs->runDialog = [](QDialog& dialog) {
         auto& form = static_cast<TSettingsForm&>(dialog);
         form.cbBytes->setEditText(QStringLiteral("2,048"));
@@ -586,20 +589,21 @@ void TestSettingsDialog::windowKeepsItsChoicesUntilANewDefault()
         return form.result();
     };
     window->btnSettingsClick();
-    QCOMPARE(choices(*window), QStringLiteral("2,048|DOS-compatible splitting|no crc"));
+    QCOMPARE(choices(*window), QStringLiteral("2,048|DOS-compatible splitting|no crc|100 %"));
     window->findChild<QCheckBox*>(QStringLiteral("cbCRC"))->setChecked(true);
     dialogs->runDialog = [](QDialog& dialog) {
         auto& form = static_cast<TSettingsForm&>(dialog);
         form.cbMode->setCurrentIndex(3);
         form.cbWriteChecksums->setChecked(false);
+        form.seRecoveryPercent->setValue(1);
         form.accept();
         return form.result();
     };
     window->btnSettingsClick();
-    QCOMPARE(choices(*window), QStringLiteral("2,048|WinSplit compatible splitting|no crc"));
+    QCOMPARE(choices(*window), QStringLiteral("2,048|WinSplit compatible splitting|no crc|1 %"));
     window.reset();
     window = makeWindow(dialogs);
-    QCOMPARE(choices(*window), QStringLiteral("2,048|WinSplit compatible splitting|no crc"));
+    QCOMPARE(choices(*window), QStringLiteral("2,048|WinSplit compatible splitting|no crc|1 %"));
 }
 
 void TestSettingsDialog::cancelKeepsEverything()
