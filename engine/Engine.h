@@ -18,6 +18,10 @@
 
 class TTalvoSplit;
 struct TSfvEntry;
+struct TRecoveryScan;
+namespace par2 {
+struct TRecoverySet;
+}
 
 #ifdef TALVO_STUB_ENGINE
 using TDiskNumber = uint16_t;
@@ -347,6 +351,10 @@ private:
     // the refusal shown when the unite cannot go on.
     bool rebuildForUnite(std::string& shadowFolder);
     static void removeShadowFolder(const std::string& path);
+    // Finds the recovery data beside SplitFileName (found tells whether there is any) and
+    // checks the set's files with it. False when the caller ends there: recovery data that
+    // cannot be used (refused, the message ending in refusalTail), or a Stop.
+    bool lookWithRecovery(const std::string& refusalTail, par2::TRecoverySet& set, TRecoveryScan& scan, bool& found);
     // Verify's look at the recovery data beside the set (found tells whether there is one): false
     // when the verify ends there, with VerifyReport and ChecksumVerdict filled, or refused.
     bool verifyWithRecovery(bool& found);

@@ -216,29 +216,40 @@ void TTalvoSplit::writeRecovery(const std::string& firstWritten, const std::vect
     RecoveryBlocksMayBeLost = plan.BlocksMayBeLost;
 }
 
+bool TTalvoSplit::lookWithRecovery(const std::string& refusalTail, par2::TRecoverySet& set, TRecoveryScan& scan,
+                                   bool& found)
+{
+    const std::string folder = ExtractFilePath(SplitFileName);
+    const std::string name = ExtractFileName(SplitFileName);
+    std::string error;
+    if (!FindRecoverySet(folder, stemOf(name), name, set, found, error)) {
+        showMessage(TEngineMessage::Id::RecoveryUnusable, "Error",
+                    "The recovery data beside '" + SplitFileName + "' cannot be used: " + error + refusalTail,
+                    TMessageIcon::Error, SplitFileName);
+        return false;
+    }
+    if (!found)
+        return true;
+    try {
+        scan = ScanRecoverySet(set, folder, [this](int64_t done, int64_t total) { return recoveryProgress(done, total); });
+    } catch (const TRecoveryStopped&) {
+        return false;
+    }
+    return true;
+}
+
 bool TTalvoSplit::rebuildForUnite(std::string& shadowFolder)
 {
     using Id = TEngineMessage::Id;
     const std::string folder = ExtractFilePath(SplitFileName);
     const std::string name = ExtractFileName(SplitFileName);
     par2::TRecoverySet set;
+    TRecoveryScan scan;
     bool found = false;
     std::string error;
-    if (!FindRecoverySet(folder, stemOf(name), name, set, found, error)) {
-        showMessage(Id::RecoveryUnusable, "Error",
-                    "The recovery data beside '" + SplitFileName + "' cannot be used: " + error + "; nothing was united.",
-                    TMessageIcon::Error, SplitFileName);
+    if (!lookWithRecovery("; nothing was united.", set, scan, found))
         return false;
-    }
-    if (!found)
-        return true;
-    TRecoveryScan scan;
-    try {
-        scan = ScanRecoverySet(set, folder, [this](int64_t done, int64_t total) { return recoveryProgress(done, total); });
-    } catch (const TRecoveryStopped&) {
-        return false;
-    }
-    if (scan.missingFiles == 0 && scan.damagedFiles == 0)
+    if (!found || (scan.missingFiles == 0 && scan.damagedFiles == 0))
         return true;
     if (!scan.repairable()) {
         showMessage(Id::RecoveryShort, "Error",
@@ -333,25 +344,12 @@ bool TTalvoSplit::rebuildForUnite(std::string& shadowFolder)
 
 bool TTalvoSplit::verifyWithRecovery(bool& found)
 {
-    using Id = TEngineMessage::Id;
-    const std::string folder = ExtractFilePath(SplitFileName);
-    const std::string name = ExtractFileName(SplitFileName);
     par2::TRecoverySet set;
-    std::string error;
-    if (!FindRecoverySet(folder, stemOf(name), name, set, found, error)) {
-        showMessage(Id::RecoveryUnusable, "Error",
-                    "The recovery data beside '" + SplitFileName + "' cannot be used: " + error + ".",
-                    TMessageIcon::Error, SplitFileName);
+    TRecoveryScan scan;
+    if (!lookWithRecovery(".", set, scan, found))
         return false;
-    }
     if (!found)
         return true;
-    TRecoveryScan scan;
-    try {
-        scan = ScanRecoverySet(set, folder, [this](int64_t done, int64_t total) { return recoveryProgress(done, total); });
-    } catch (const TRecoveryStopped&) {
-        return false;
-    }
     if (scan.missingFiles == 0 && scan.damagedFiles == 0) {
         Repairable = true;
         VerifiedBlocks = int64_t(scan.files.size());

@@ -10,6 +10,38 @@
 
 #include <map>
 
+namespace {
+
+// Writes the recovery files "stem.par2" and its volumes for inputs as plan says.
+void writeRecovery(const std::string& stem, const std::vector<std::string>& inputs, const TRecoveryPlan& plan)
+{
+    std::vector<std::string> paths { stem + ".par2" };
+    for (const auto& [first, count] : RecoveryVolumes(plan.RecoverySlices))
+        paths.push_back(RecoveryVolumeName(stem, first, count, plan.RecoverySlices));
+    std::vector<TFile> files;
+    std::vector<TFile*> outputs;
+    for (const auto& path : paths)
+        files.push_back(TFile::CreateTemporaryFor(path));
+    for (auto& file : files)
+        outputs.push_back(&file);
+    WriteRecoveryFiles(inputs, plan, "test", outputs, {});
+    for (size_t i = 0; i < files.size(); ++i)
+        PutInPlace(files[i], paths[i], false);
+}
+
+// The same with slices of sliceSize and two recovery slices.
+void writeRecovery(const std::string& stem, const std::vector<std::string>& inputs, uint64_t sliceSize)
+{
+    TRecoveryPlan plan;
+    plan.SliceSize = sliceSize;
+    for (const auto& input : inputs)
+        plan.InputSlices += par2::SliceCountOf(uint64_t(ReadFile(input).size()), sliceSize);
+    plan.RecoverySlices = 2;
+    writeRecovery(stem, inputs, plan);
+}
+
+} // namespace
+
 TEST(RecoveryChecksums, FilesOfEveryLengthInOneBatchMatchTheirMd5)
 {
     // At and around the 16 KiB head, the 64-byte block and the hashing step (256 KiB after
@@ -38,20 +70,9 @@ TEST(RecoveryChecksums, FilesOfEveryLengthInOneBatchMatchTheirMd5)
         // More files than one batch when the kernel is narrow, fewer when it is wide: both ways
         // lanes sit idle or run on.
         ASSERT_GT(md5lanes::Batch(), 0u);
-        std::vector<std::string> paths { dir / "f.par2" };
-        for (const auto& [first, count] : RecoveryVolumes(plan.RecoverySlices))
-            paths.push_back(RecoveryVolumeName(dir / "f", first, count, plan.RecoverySlices));
-        std::vector<TFile> files;
-        std::vector<TFile*> outputs;
-        for (const auto& path : paths)
-            files.push_back(TFile::CreateTemporaryFor(path));
-        for (auto& file : files)
-            outputs.push_back(&file);
-        WriteRecoveryFiles(inputs, plan, "test", outputs, {});
-        for (size_t i = 0; i < files.size(); ++i)
-            PutInPlace(files[i], paths[i], false);
+        writeRecovery(dir / "f", inputs, plan);
 
-        const auto sets = par2::ReadRecoveryFiles({ paths[0] });
+        const auto sets = par2::ReadRecoveryFiles({ dir / "f.par2" });
         ASSERT_EQ(sets.size(), 1u);
         ASSERT_TRUE(par2::CheckRecoverySet(sets[0], error)) << error;
         std::map<std::string, const par2::TFileEntry*> byName;
@@ -73,32 +94,6 @@ TEST(RecoveryChecksums, FilesOfEveryLengthInOneBatchMatchTheirMd5)
         }
     }
 }
-
-namespace {
-
-// Writes recovery files "stem.par2" and its volumes for inputs, with slices of sliceSize.
-void writeRecovery(const std::string& stem, const std::vector<std::string>& inputs, uint64_t sliceSize)
-{
-    TRecoveryPlan plan;
-    plan.SliceSize = sliceSize;
-    for (const auto& input : inputs)
-        plan.InputSlices += par2::SliceCountOf(uint64_t(ReadFile(input).size()), sliceSize);
-    plan.RecoverySlices = 2;
-    std::vector<std::string> paths { stem + ".par2" };
-    for (const auto& [first, count] : RecoveryVolumes(plan.RecoverySlices))
-        paths.push_back(RecoveryVolumeName(stem, first, count, plan.RecoverySlices));
-    std::vector<TFile> files;
-    std::vector<TFile*> outputs;
-    for (const auto& path : paths)
-        files.push_back(TFile::CreateTemporaryFor(path));
-    for (auto& file : files)
-        outputs.push_back(&file);
-    WriteRecoveryFiles(inputs, plan, "test", outputs, {});
-    for (size_t i = 0; i < files.size(); ++i)
-        PutInPlace(files[i], paths[i], false);
-}
-
-} // namespace
 
 TEST(RecoveryChecksums, OfTwoRecoverySetsForTheSameNamesTheOneTheFilesMatchIsTaken)
 {
