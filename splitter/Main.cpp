@@ -40,6 +40,7 @@
 #include <QShortcut>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTime>
@@ -105,6 +106,9 @@ public:
         return size;
     }
 };
+
+// The least height a tree keeps on a low screen: a few rows.
+constexpr int kLeastTreeHeight = 80;
 
 const char* const kBlockIconNames[] = { "MAINICON000", "MAINICON001", "MAINICON002",
                                         "MAINICON003", "MAINICONTVO", "MAINICONDOS" };
@@ -694,6 +698,10 @@ bool TMainFormTalvoSplit::event(QEvent* event)
         FormActivate();
     else if (event->type() == QEvent::Show && m_firstActivation)
         QTimer::singleShot(0, this, [this] { FormActivate(); });
+    if (event->type() == QEvent::Show && !m_fittedToScreen) {
+        m_fittedToScreen = true;
+        QTimer::singleShot(0, this, [this] { FitTreesToScreen(); });
+    }
     return QMainWindow::event(event);
 }
 
@@ -701,6 +709,29 @@ void TMainFormTalvoSplit::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
     FormResize();
+}
+
+void TMainFormTalvoSplit::FitTreesToScreen()
+{
+    // On a screen too low for the window with its trees at their designed least (a large scale,
+    // a small screen) the trees give up height, so that the window fits whole, its bars shown.
+    const QScreen* shown = screen();
+    if (!shown || isMaximized())
+        return;
+    QMargins frame = AssumedWindowFrame(*this);
+    if (frame.isNull())
+        frame = QMargins(4, fontMetrics().height() + 12, 4, 4);   // the title bar on its way
+    const int excess = height() + frame.top() + frame.bottom() - shown->availableGeometry().height();
+    if (excess <= 0)
+        return;
+    for (ShellTree* tree : { shtSourceData, shtTargetData })
+        tree->setMinimumHeight(std::max(kLeastTreeHeight, tree->minimumHeight() - excess));
+    // Each layout from the trees up takes their new least height before the window shrinks.
+    for (QWidget* holder : { paMainSourceBG, paMainTargetBG, paMain, centralWidget() })
+        holder->layout()->activate();
+    layout()->activate();
+    resize(width(), height() - excess);
+    FitOnScreens(*this, true);
 }
 
 void TMainFormTalvoSplit::FormResize()
