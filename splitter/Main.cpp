@@ -713,24 +713,24 @@ void TMainFormTalvoSplit::resizeEvent(QResizeEvent* event)
 
 void TMainFormTalvoSplit::FitTreesToScreen()
 {
-    // On a screen too low for the window with its trees at their designed least (a large scale,
-    // a small screen) the trees give up height, so that the window fits whole, its bars shown.
     const QScreen* shown = screen();
     if (!shown || isMaximized())
         return;
-    QMargins frame = AssumedWindowFrame(*this);
-    if (frame.isNull())
-        frame = QMargins(4, fontMetrics().height() + 12, 4, 4);   // the title bar on its way
+    // On a screen too low for the window with its trees at their designed least (a large scale,
+    // a small screen) the trees give up height, so that the window fits whole, its bars shown.
+    const QMargins frame = AssumedWindowFrame(*this);
     const int excess = height() + frame.top() + frame.bottom() - shown->availableGeometry().height();
-    if (excess <= 0)
-        return;
-    for (ShellTree* tree : { shtSourceData, shtTargetData })
-        tree->setMinimumHeight(std::max(kLeastTreeHeight, tree->minimumHeight() - excess));
-    // Each layout from the trees up takes their new least height before the window shrinks.
-    for (QWidget* holder : { paMainSourceBG, paMainTargetBG, paMain, centralWidget() })
-        holder->layout()->activate();
-    layout()->activate();
-    resize(width(), height() - excess);
+    if (excess > 0) {
+        for (ShellTree* tree : { shtSourceData, shtTargetData })
+            tree->setMinimumHeight(std::max(kLeastTreeHeight, tree->minimumHeight() - excess));
+        // Each layout from the trees up takes their new least height before the window shrinks.
+        for (QWidget* holder : { paMainSourceBG, paMainTargetBG, paMain, centralWidget() })
+            holder->layout()->activate();
+        layout()->activate();
+        resize(width(), height() - excess);
+    }
+    // Shown, the window's frame is known (or taken as a title bar and borders): the frame, its
+    // title bar too, lies on the screen.
     FitOnScreens(*this, true);
 }
 
