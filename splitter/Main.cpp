@@ -41,6 +41,7 @@
 #include <QShortcut>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTime>
@@ -106,6 +107,9 @@ public:
         return size;
     }
 };
+
+// The least height a tree keeps on a low screen: a few rows.
+constexpr int kLeastTreeHeight = 80;
 
 const char* const kBlockIconNames[] = { "MAINICON000", "MAINICON001", "MAINICON002",
                                         "MAINICON003", "MAINICONTVO", "MAINICONDOS" };
@@ -705,6 +709,10 @@ bool TMainFormTalvoSplit::event(QEvent* event)
         FormActivate();
     else if (event->type() == QEvent::Show && m_firstActivation)
         QTimer::singleShot(0, this, [this] { FormActivate(); });
+    if (event->type() == QEvent::Show && !m_fittedToScreen) {
+        m_fittedToScreen = true;
+        QTimer::singleShot(0, this, [this] { FitTreesToScreen(); });
+    }
     return QMainWindow::event(event);
 }
 
@@ -712,6 +720,29 @@ void TMainFormTalvoSplit::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
     FormResize();
+}
+
+void TMainFormTalvoSplit::FitTreesToScreen()
+{
+    const QScreen* shown = screen();
+    if (!shown || isMaximized())
+        return;
+    // On a screen too low for the window with its trees at their designed least (a large scale,
+    // a small screen) the trees give up height, so that the window fits whole, its bars shown.
+    const QMargins frame = AssumedWindowFrame(*this);
+    const int excess = height() + frame.top() + frame.bottom() - shown->availableGeometry().height();
+    if (excess > 0) {
+        for (ShellTree* tree : { shtSourceData, shtTargetData })
+            tree->setMinimumHeight(std::max(kLeastTreeHeight, tree->minimumHeight() - excess));
+        // Each layout from the trees up takes their new least height before the window shrinks.
+        for (QWidget* holder : { paMainSourceBG, paMainTargetBG, paMain, centralWidget() })
+            holder->layout()->activate();
+        layout()->activate();
+        resize(width(), height() - excess);
+    }
+    // Shown, the window's frame is known (or taken as a title bar and borders): the frame, its
+    // title bar too, lies on the screen.
+    FitOnScreens(*this, true);
 }
 
 void TMainFormTalvoSplit::FormResize()

@@ -189,6 +189,7 @@ private:
     void FormActivate();
     void FormDestroy();
     void FormResize();
+    void FitTreesToScreen();
     void LoadCaptions();
     void LoadFilters();
     void LoadToolImages();
@@ -313,6 +314,7 @@ private:
     int m_blockPicture = -1;
     bool m_splitterMoved = false;
     bool m_firstActivation = true;
+    bool m_fittedToScreen = false;
     bool m_unitePanel = false;
     bool m_whatsThisMode = false;
     WindowCursor m_cursor;            // busy during a run, the help cursor in What's-this mode

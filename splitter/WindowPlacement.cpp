@@ -49,8 +49,12 @@ QMargins AssumedWindowFrame(const QWidget& window)
     if (window.isVisible()) {
         const QRect frame = window.frameGeometry();
         const QRect inner = window.geometry();
-        return QMargins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
-                        frame.bottom() - inner.bottom());
+        const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                               frame.bottom() - inner.bottom());
+        // None yet: the window manager has not told its frame, or there is none; a frame
+        // taken too large only keeps the window a little further from the screen's edges.
+        if (!margins.isNull())
+            return margins;
     }
     // A title bar of the font's height and some, and borders of a few pixels.
     const int title = window.fontMetrics().height() + 12;

@@ -17,6 +17,7 @@ packages=(
   libfltk1.3-dev libx11-dev libxext-dev libxft-dev libfontconfig-dev libxinerama-dev
   libxcursor-dev libxfixes-dev libxrender-dev
   xvfb xdotool g++-mingw-w64-x86-64 wine wine64
+  dbus-daemon
   dpkg-dev file lintian appstream man-db bash-completion
 )
 
