@@ -206,7 +206,7 @@ constexpr Entry kTable[] = {
     { Str::SettingsWriteChecksums, "Write &checksum files (.crc and .sfv) beside each set" },
     { Str::SettingsRecoveryPercent, "&Recovery data (% of the set):" },
     { Str::SettingsRecoveryNone, "none" },
-    { Str::RecoveryChoice, "Reco&very data:" },
+    { Str::RecoveryChoice, "Recover&y data:" },
     { Str::RecoveryRow, "Recovery data: %1 % (any %2 blocks may be lost)" },
     { Str::SplitRecoveryWritten, "Recovery data was written: any %1 blocks may be lost or damaged, and the set still comes back whole." },
     { Str::SettingsColumnTitle, "Title" },

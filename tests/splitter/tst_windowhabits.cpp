@@ -426,7 +426,7 @@ void TestWindowHabits::acceleratorsAreUnique()
     auto* tabs = child<TTalvoTabSet>("ftsSplitParams");
     for (const QString& caption : tabs->Tabs().lines())
         note(caption, tabs);
-    QCOMPARE(clashes, QStringList());
+    QCOMPARE(clashes.join(QLatin1Char(',')), QString());
     QVERIFY(owners.size() >= 10);
 }
 
