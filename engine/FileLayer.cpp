@@ -10,9 +10,11 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <new>
 #include <utility>
 
 namespace {
@@ -569,4 +571,22 @@ void PutInPlace(const std::string& from, const std::string& to, bool replace)
     if (error == EEXIST)
         throw EFileError(EFileError::Kind::Exists, to, "Another file of that name appeared meanwhile.");
     throw EFileError(EFileError::Kind::Create, to, error);
+}
+
+TLargeBuffer::TLargeBuffer(size_t size) : m_size(size)
+{
+    if (size == 0)
+        return;
+    void* data = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (data == MAP_FAILED)
+        throw std::bad_alloc();
+    // Only a hint: without transparent huge pages the memory stays in small pages.
+    ::madvise(data, size, MADV_HUGEPAGE);
+    m_data = static_cast<uint8_t*>(data);
+}
+
+TLargeBuffer::~TLargeBuffer()
+{
+    if (m_data)
+        ::munmap(m_data, m_size);
 }

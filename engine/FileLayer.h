@@ -158,6 +158,22 @@ bool LocalTimeOf(time_t utcSeconds, tm& local);
 // the platform runs no ELF programs. The file position may move.
 int32_t ElfImageSizeOfOpenFile(const TFile& file);
 
+// Working memory of hundreds of MiB, zeros: backed by large pages where the system gives them,
+// so that filling it costs few page faults. Throws std::bad_alloc when there is none.
+class TLargeBuffer {
+public:
+    explicit TLargeBuffer(size_t size);
+    ~TLargeBuffer();
+    TLargeBuffer(const TLargeBuffer&) = delete;
+    TLargeBuffer& operator=(const TLargeBuffer&) = delete;
+    uint8_t* data() const { return m_data; }
+    size_t size() const { return m_size; }
+
+private:
+    uint8_t* m_data = nullptr;
+    size_t m_size = 0;
+};
+
 // Changes that throw EFileError.
 void RemoveEntry(const std::string& path);
 void MakeFolder(const std::string& path);

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <new>
 #include <utility>
 
 namespace {
@@ -516,4 +517,21 @@ void PutInPlace(const std::string& from, const std::string& to, bool replace)
     if (!replace && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS))
         throw EFileError(EFileError::Kind::Exists, to, "Another file of that name appeared meanwhile.");
     throw EFileError(EFileError::Kind::Create, to, systemText(error));
+}
+
+TLargeBuffer::TLargeBuffer(size_t size) : m_size(size)
+{
+    if (size == 0)
+        return;
+    // Large pages need a privilege a user rarely has: committed pages, which start as zeros.
+    void* data = ::VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+    if (!data)
+        throw std::bad_alloc();
+    m_data = static_cast<uint8_t*>(data);
+}
+
+TLargeBuffer::~TLargeBuffer()
+{
+    if (m_data)
+        ::VirtualFree(m_data, 0, MEM_RELEASE);
 }

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -198,13 +199,114 @@ void combineSlices(const std::vector<TSliceSource>& sources, const std::vector<T
     }
 }
 
-// The checksums a recovery set records of its files: each file's MD5 (and of its first 16 KiB)
-// and each slice's MD5 and CRC-32, the slice padded with zeros. Slices and files are hashed
-// as many at once as the MD5 kernel has lanes, on every core.
-class THasher {
+// An MD5 message fed in pieces of any length, hashed side by side with others in the lanes of
+// the MD5 kernel: the bytes short of a 64-byte block wait in carry for the next piece.
+struct TLane {
+    md5lanes::TState state;
+    uint8_t carry[64];
+    size_t carried = 0;
+    uint64_t length = 0;
+    TMd5Digest finish() const { return md5lanes::Finish(state, carry, carried, length); }
+};
+
+struct TFeed {
+    TLane* lane;
+    const uint8_t* data;
+    size_t count;
+};
+
+// Compresses blocks 64-byte blocks at data[i] into lanes[i]->state for each i, in the kernel's
+// lanes. A rest too small for a group of lanes goes one by one; a larger one is filled with
+// lanes that hash the first lane's bytes again and are thrown away.
+void compressLanes(const std::vector<TLane*>& lanes, std::vector<const uint8_t*>& data, size_t blocks,
+                   std::vector<md5lanes::TState>& states)
+{
+    const size_t count = lanes.size();
+    if (count == 0 || blocks == 0)
+        return;
+    const size_t width = md5lanes::Width();
+    const size_t batch = md5lanes::Batch();
+    const size_t rest = count % batch;
+    size_t padded = count;
+    if (rest * 4 >= width) {
+        padded = count - rest + (rest + width - 1) / width * width;
+        if (padded % batch + width >= batch)
+            padded = (count + batch - 1) / batch * batch;
+    }
+    states.resize(padded);
+    data.resize(padded, data[0]);
+    for (size_t i = 0; i < count; ++i)
+        states[i] = lanes[i]->state;
+    md5lanes::Compress(states.data(), data.data(), padded, blocks);
+    for (size_t i = 0; i < count; ++i)
+        lanes[i]->state = states[i];
+}
+
+// Feeds each lane its piece.
+void feedLanes(std::vector<TFeed>& feeds)
+{
+    std::vector<TLane*> lanes;
+    std::vector<const uint8_t*> data;
+    std::vector<md5lanes::TState> states;
+    // Lanes with bytes waiting: their block is completed from the piece first.
+    for (TFeed& feed : feeds) {
+        TLane& lane = *feed.lane;
+        if (lane.carried == 0)
+            continue;
+        const size_t take = std::min(64 - lane.carried, feed.count);
+        std::memcpy(lane.carry + lane.carried, feed.data, take);
+        lane.carried += take;
+        lane.length += take;
+        feed.data += take;
+        feed.count -= take;
+        if (lane.carried == 64) {
+            lanes.push_back(&lane);
+            data.push_back(lane.carry);
+        }
+    }
+    compressLanes(lanes, data, 1, states);
+    for (TLane* lane : lanes)
+        lane->carried = 0;
+    // Then the whole blocks, as many at once as all lanes left have.
+    for (;;) {
+        lanes.clear();
+        data.clear();
+        size_t blocks = SIZE_MAX;
+        for (const TFeed& feed : feeds)
+            if (feed.count >= 64) {
+                lanes.push_back(feed.lane);
+                data.push_back(feed.data);
+                blocks = std::min(blocks, feed.count / 64);
+            }
+        if (lanes.empty())
+            break;
+        compressLanes(lanes, data, blocks, states);
+        for (TFeed& feed : feeds)
+            if (feed.count >= 64) {
+                feed.data += blocks * 64;
+                feed.count -= blocks * 64;
+                feed.lane->length += blocks * 64;
+            }
+    }
+    for (TFeed& feed : feeds) {
+        std::memcpy(feed.lane->carry + feed.lane->carried, feed.data, feed.count);
+        feed.lane->carried += feed.count;
+        feed.lane->length += feed.count;
+        feed.count = 0;
+    }
+}
+
+// Makes the recovery data of a set in one read of its files: all files are read side by side,
+// a stretch of each at the same offset at a time (so each stretch lies in the slice of the same
+// number in every file), and while a stretch is in memory it is hashed (each file's MD5 and
+// its slice's MD5 and CRC-32) and added, weighted, into every recovery slice. The next
+// stretches are read while the last ones are used, by the same threads. Recovery slices
+// larger than the memory budget are made in passes over the files, the hashing in the first.
+class TRecoveryWriter {
 public:
-    THasher(const std::vector<std::string>& paths, uint64_t sliceSize, TSharedProgress& shared)
-        : m_sliceSize(int64_t(sliceSize)), m_shared(shared)
+    TRecoveryWriter(const std::vector<std::string>& paths, uint64_t sliceSize, int64_t stretchBudget,
+                    const TRecoveryProgress& progress)
+        : m_s(int64_t(sliceSize)), m_progress(progress)
     {
         m_files.reserve(paths.size());
         for (const auto& path : paths) {
@@ -214,39 +316,93 @@ public:
             entry.length = uint64_t(m_files.back().size());
             entry.described = entry.hasSlices = true;
             entry.slices.resize(size_t(par2::SliceCountOf(entry.length, sliceSize)));
-            for (size_t j = 0; j < entry.slices.size(); ++j)
-                m_slices.push_back({ m_entries.size(), j });
             m_entries.push_back(std::move(entry));
+        }
+        // The order of the slices follows the files' ids, which need the MD5 of each file's
+        // first 16 KiB: that much is read first.
+        std::vector<char> head(16384);
+        for (size_t f = 0; f < m_files.size(); ++f) {
+            const int64_t length = std::min<int64_t>(16384, int64_t(m_entries[f].length));
+            read(f, head.data(), 0, length);
+            m_entries[f].hash16k = TMd5::Of(head.data(), size_t(length));
+            // A file of no bytes has no stretch to end in.
+            if (length == 0)
+                m_entries[f].hash = m_entries[f].hash16k;
+            m_entries[f].id = par2::FileIdOf(m_entries[f].hash16k, m_entries[f].length, m_entries[f].name);
+        }
+        m_order.resize(m_files.size());
+        for (size_t i = 0; i < m_order.size(); ++i)
+            m_order[i] = i;
+        std::sort(m_order.begin(), m_order.end(), [&](size_t a, size_t b) { return m_entries[a].id < m_entries[b].id; });
+        m_firstSlice.resize(m_files.size());
+        int64_t slices = 0;
+        for (size_t f : m_order) {
+            m_firstSlice[f] = slices;
+            slices += int64_t(m_entries[f].slices.size());
+            m_end = std::max(m_end, int64_t(m_entries[f].slices.size()) * m_s);
+            m_total += int64_t(m_entries[f].length);
+        }
+        m_inputSlices = slices;
+        // Stretches: as long as memory for two of every file allows, within one slice.
+        const int64_t files = std::max<int64_t>(1, int64_t(m_files.size()));
+        m_stretch = std::clamp<int64_t>(stretchBudget / 2 / files / 64 * 64, 64, int64_t(1) << 20);
+        for (int64_t at = 0; at < m_end;) {
+            const int64_t length = std::min(m_stretch, m_s - at % m_s);
+            m_steps.emplace_back(at, length);
+            at += length;
+        }
+        for (auto& buffer : m_buffers)
+            buffer = std::make_unique<TLargeBuffer>(size_t(std::min(m_stretch, m_end) * files));
+    }
+
+    const std::vector<size_t>& order() const { return m_order; }
+    std::vector<par2::TFileEntry>& entries() { return m_entries; }
+
+    // Fills rows recovery slices, those of exponents first to first + rows - 1, each s bytes at
+    // targets + r * s (zeros on entry); hashing as well when asked. Throws TRecoveryStopped
+    // when the progress handler says stop.
+    void run(uint32_t first, int64_t rows, uint8_t* targets, bool hashing, int passes, int pass)
+    {
+        m_hashing = hashing;
+        m_rows = rows;
+        m_targets = targets;
+        m_coefficients.resize(size_t(m_inputSlices * rows));
+        for (int64_t i = 0; i < m_inputSlices; ++i)
+            for (int64_t r = 0; r < rows; ++r)
+                m_coefficients[size_t(i * rows + r)] = gf16::Coefficient(uint32_t(i), first + uint32_t(r));
+        if (hashing) {
+            m_fileLanes.assign(m_files.size(), TLane());
+            m_sliceLanes.assign(m_files.size(), TLane());
+        }
+        TRecoveryProgress overall;
+        if (m_progress)
+            overall = [&](int64_t done, int64_t total) {
+                return m_progress(int64_t(pass) * total + done, int64_t(passes) * total);
+            };
+        TSharedProgress shared(overall, m_total);
+        // Phase p reads stretch p and uses stretch p - 1.
+        for (size_t p = 0; p <= m_steps.size(); ++p) {
+            std::vector<std::function<void()>> work;
+            if (p > 0)
+                addUseWork(p - 1, work);
+            if (p < m_steps.size())
+                for (size_t f = 0; f < m_files.size(); ++f)
+                    if (m_steps[p].first < int64_t(m_entries[f].slices.size()) * m_s)
+                        work.emplace_back([this, p, f, &shared] { readStretch(p, f, shared); });
+            std::atomic<size_t> next { 0 };
+            runThreads(threadCount(work.size()), [&](int t) {
+                for (size_t w = next++; w < work.size() && !shared.stopped(); w = next++) {
+                    work[w]();
+                    if (t == 0)
+                        shared.report();
+                }
+            });
+            shared.check();
         }
     }
 
-    std::vector<par2::TFileEntry> run()
-    {
-        const size_t width = std::max<size_t>(1, md5lanes::Batch());
-        m_lanes = width;
-        std::vector<std::pair<bool, size_t>> work;   // (slices?, first) groups of width
-        for (size_t i = 0; i < m_slices.size(); i += width)
-            work.emplace_back(true, i);
-        for (size_t i = 0; i < m_entries.size(); i += width)
-            work.emplace_back(false, i);
-        std::atomic<size_t> next { 0 };
-        runThreads(threadCount(work.size()), [&](int t) {
-            for (size_t w = next++; w < work.size() && !m_shared.stopped(); w = next++) {
-                const auto [slices, first] = work[w];
-                if (slices)
-                    hashSlices(first, std::min(width, m_slices.size() - first), t == 0);
-                else
-                    hashFiles(first, std::min(width, m_entries.size() - first), t == 0);
-            }
-        });
-        m_shared.check();
-        for (auto& entry : m_entries)
-            entry.id = par2::FileIdOf(entry.hash16k, entry.length, entry.name);
-        return std::move(m_entries);
-    }
-
 private:
-    static constexpr int64_t kChunk = 256 << 10;   // a multiple of 64
+    static constexpr int64_t kPiece = int64_t(64) << 10;
 
     void read(size_t file, char* into, int64_t at, int64_t count)
     {
@@ -255,115 +411,108 @@ private:
                              "The file changed while its recovery data was made.");
     }
 
-    void hashSlices(size_t first, size_t lanes, bool report)
+    uint8_t* stretchOf(size_t step, size_t file)
     {
-        // A batch not filled with slices hashes zeros in its other lanes, which costs less
-        // than taking its slices one by one.
-        std::vector<char> buffers(size_t(kChunk) * lanes);
-        std::vector<char> idle(size_t(kChunk), 0);
-        std::vector<const uint8_t*> data(m_lanes, reinterpret_cast<const uint8_t*>(idle.data()));
-        std::vector<md5lanes::TState> states(m_lanes);
-        std::vector<uint32_t> crcs(lanes, 0);
-        for (int64_t at = 0; at < m_sliceSize; at += kChunk) {
-            const int64_t take = std::min(kChunk, m_sliceSize - at);
-            for (size_t l = 0; l < lanes; ++l) {
-                const auto [file, slice] = m_slices[first + l];
-                char* buffer = buffers.data() + l * size_t(kChunk);
-                const int64_t start = int64_t(slice) * m_sliceSize + at;
-                const int64_t valid = std::clamp<int64_t>(int64_t(m_entries[file].length) - start, 0, take);
-                read(file, buffer, start, valid);
-                std::memset(buffer + valid, 0, size_t(take - valid));
-                crcs[l] = Crc32Update(crcs[l], buffer, size_t(take));
-                data[l] = reinterpret_cast<const uint8_t*>(buffer);
-                m_shared.add(valid);
-            }
-            md5lanes::Compress(states.data(), data.data(), m_lanes, size_t(take / 64));
-            if (at + take == m_sliceSize)
-                for (size_t l = 0; l < lanes; ++l) {
-                    const auto [file, slice] = m_slices[first + l];
-                    m_entries[file].slices[slice] = { md5lanes::Finish(states[l], data[l] + take / 64 * 64,
-                                                                       size_t(take % 64), uint64_t(m_sliceSize)),
-                                                      crcs[l] };
-                }
-            if (report)
-                m_shared.report();
-            if (m_shared.stopped())
-                return;
+        return m_buffers[step % 2]->data() + file * size_t(m_steps[step].second);
+    }
+
+    // Reads a file's stretch, zeros past its end up to its last slice's end.
+    void readStretch(size_t step, size_t f, TSharedProgress& shared)
+    {
+        const auto [at, length] = m_steps[step];
+        uint8_t* into = stretchOf(step, f);
+        const int64_t valid = std::clamp<int64_t>(int64_t(m_entries[f].length) - at, 0, length);
+        read(f, reinterpret_cast<char*>(into), at, valid);
+        std::memset(into + valid, 0, size_t(length - valid));
+        if (m_hashing) {
+            auto& check = m_entries[f].slices[size_t(at / m_s)];
+            check.crc = Crc32Update(check.crc, into, size_t(length));
+        }
+        shared.add(valid);
+    }
+
+    void addUseWork(size_t step, std::vector<std::function<void()>>& work)
+    {
+        const auto [at, length] = m_steps[step];
+        // The recovery slices, in pieces of columns: each piece of every recovery slice stays in
+        // the cache while every file's stretch is added into it.
+        const int64_t piece = std::min<int64_t>(kPiece, std::max<int64_t>(64, (length / 4 + 63) / 64 * 64));
+        for (int64_t from = 0; from < length; from += piece)
+            work.emplace_back([this, step, from, piece] { combine(step, from, std::min(piece, m_steps[step].second - from)); });
+        if (!m_hashing)
+            return;
+        // The MD5s: each file's message and its slice's, in groups as wide as the kernel takes.
+        std::vector<std::pair<size_t, bool>> lanes;   // (file, slice lane?)
+        for (size_t f = 0; f < m_files.size(); ++f) {
+            if (at >= int64_t(m_entries[f].slices.size()) * m_s)
+                continue;
+            lanes.emplace_back(f, true);
+            if (at < int64_t(m_entries[f].length))
+                lanes.emplace_back(f, false);
+        }
+        const size_t group = std::max<size_t>(1, md5lanes::Batch());
+        for (size_t g = 0; g < lanes.size(); g += group) {
+            std::vector<std::pair<size_t, bool>> part(lanes.begin() + g, lanes.begin() + std::min(lanes.size(), g + group));
+            work.emplace_back([this, step, part = std::move(part)] { hash(step, part); });
         }
     }
 
-    void hashFiles(size_t first, size_t lanes, bool report)
+    void combine(size_t step, int64_t from, int64_t length)
     {
-        std::vector<char> buffers(size_t(kChunk) * lanes);
-        std::vector<char> idle(size_t(kChunk), 0);
-        std::vector<const uint8_t*> data(m_lanes, reinterpret_cast<const uint8_t*>(idle.data()));
-        std::vector<md5lanes::TState> states(m_lanes);
-        int64_t longest = 0;
-        for (size_t l = 0; l < lanes; ++l)
-            longest = std::max(longest, int64_t(m_entries[first + l].length));
-        // The first step ends at 16 KiB, where the MD5 of the file's head is taken.
-        for (int64_t at = 0, take = std::min<int64_t>(16384, kChunk); at <= longest; at += take, take = kChunk) {
-            // Lanes that end within this step take only their whole blocks with the others;
-            // lanes already ended read zeros and are not looked at again.
-            int64_t common = take / 64;
-            for (size_t l = 0; l < lanes; ++l) {
-                const int64_t left = int64_t(m_entries[first + l].length) - at;
-                if (left >= 0)
-                    common = std::min(common, std::min(left, take) / 64);
-            }
-            std::vector<md5lanes::TState> saved = states;
-            for (size_t l = 0; l < lanes; ++l) {
-                const int64_t left = int64_t(m_entries[first + l].length) - at;
-                char* buffer = buffers.data() + l * size_t(kChunk);
-                if (left < 0) {
-                    data[l] = reinterpret_cast<const uint8_t*>(idle.data());
-                    continue;
-                }
-                read(first + l, buffer, at, std::min(left, take));
-                data[l] = reinterpret_cast<const uint8_t*>(buffer);
-                m_shared.add(std::min(left, take));
-            }
-            md5lanes::Compress(states.data(), data.data(), m_lanes, size_t(common));
-            for (size_t l = 0; l < lanes; ++l) {
-                par2::TFileEntry& entry = m_entries[first + l];
-                const int64_t left = int64_t(entry.length) - at;
-                if (left < 0) {
-                    states[l] = saved[l];
-                    continue;
-                }
-                const int64_t got = std::min(left, take);
-                const int64_t whole = got / 64;
-                if (whole > common) {
-                    const uint8_t* past = data[l] + common * 64;
-                    md5lanes::Compress(&states[l], &past, 1, size_t(whole - common));
-                }
-                if (at + 16384 == at + take && at == 0 && left >= 16384)
-                    entry.hash16k = md5lanes::Finish(states[l], nullptr, 0, 16384);
-                if (left <= take) {
-                    entry.hash = md5lanes::Finish(states[l], data[l] + whole * 64, size_t(got % 64), entry.length);
-                    if (entry.length < 16384)
-                        entry.hash16k = entry.hash;
-                    // Ended: from the next step on this lane is idle.
-                }
-            }
-            // A lane that ended exactly at a step's end still has an empty last step to skip.
-            if (report)
-                m_shared.report();
-            if (m_shared.stopped())
-                return;
+        const int64_t at = m_steps[step].first;
+        const int64_t slice = at / m_s;
+        std::vector<void*> dsts(static_cast<size_t>(m_rows));
+        for (int64_t r = 0; r < m_rows; ++r)
+            dsts[size_t(r)] = m_targets + r * m_s + (at - slice * m_s) + from;
+        for (size_t f = 0; f < m_files.size(); ++f) {
+            const int64_t valid = std::clamp<int64_t>(int64_t(m_entries[f].length) - at - from, 0, length);
+            if (valid == 0)
+                continue;
+            // A stretch is zeros past the file's end, and of even length: an odd end takes its zero.
+            gf16::MulAddMulti(stretchOf(step, f) + from, size_t((valid + 1) / 2 * 2),
+                              &m_coefficients[size_t((m_firstSlice[f] + slice) * m_rows)], dsts.data(), size_t(m_rows));
         }
     }
 
-    struct TSliceRef {
-        size_t file;
-        size_t slice;
-    };
-    int64_t m_sliceSize;
-    size_t m_lanes = 1;   // hashed at once: the MD5 kernel's batch
-    TSharedProgress& m_shared;
+    void hash(size_t step, const std::vector<std::pair<size_t, bool>>& lanes)
+    {
+        const auto [at, length] = m_steps[step];
+        std::vector<TFeed> feeds;
+        for (const auto& [f, slice] : lanes) {
+            TLane* lane = slice ? &m_sliceLanes[f] : &m_fileLanes[f];
+            const int64_t count = slice ? length : std::min<int64_t>(length, int64_t(m_entries[f].length) - at);
+            feeds.push_back({ lane, stretchOf(step, f), size_t(count) });
+        }
+        feedLanes(feeds);
+        for (const auto& [f, slice] : lanes) {
+            par2::TFileEntry& entry = m_entries[f];
+            if (slice && (at + length) % m_s == 0) {
+                entry.slices[size_t(at / m_s)].md5 = m_sliceLanes[f].finish();
+                m_sliceLanes[f] = TLane();
+            }
+            if (!slice && at + length >= int64_t(entry.length))
+                entry.hash = m_fileLanes[f].finish();
+        }
+    }
+
+    int64_t m_s;
+    const TRecoveryProgress& m_progress;
     std::vector<TFile> m_files;
     std::vector<par2::TFileEntry> m_entries;
-    std::vector<TSliceRef> m_slices;
+    std::vector<size_t> m_order;
+    std::vector<int64_t> m_firstSlice;   // in the order of the set
+    int64_t m_inputSlices = 0;
+    int64_t m_end = 0;                   // the end of the longest file's last slice
+    int64_t m_total = 0;
+    int64_t m_stretch = 0;
+    std::vector<std::pair<int64_t, int64_t>> m_steps;   // (offset, length) of each stretch
+    std::unique_ptr<TLargeBuffer> m_buffers[2];
+    bool m_hashing = false;
+    int64_t m_rows = 0;
+    uint8_t* m_targets = nullptr;
+    std::vector<uint16_t> m_coefficients;
+    std::vector<TLane> m_fileLanes;
+    std::vector<TLane> m_sliceLanes;
 };
 
 TMd5Digest md5OfFile(const TFile& file, int64_t length)
@@ -497,95 +646,69 @@ std::vector<std::string> RecoveryFilesBeside(const std::string& folder, const st
 }
 
 void WriteRecoveryFiles(const std::vector<std::string>& inputs, const TRecoveryPlan& plan, const std::string& creator,
-                        std::vector<TFile*> outputs, const TRecoveryProgress& progress)
+                        std::vector<TFile*> outputs, const TRecoveryProgress& progress, int64_t memory)
 {
     const uint64_t s = plan.SliceSize;
-    int64_t total = 0;
-    for (const auto& path : inputs) {
-        int64_t size = 0;
-        if (StatSize(path, size))
-            total += size;
-    }
-    // The files' checksums first: the order of the slices follows the files' ids.
-    std::vector<par2::TFileEntry> entries;
-    {
-        TSharedProgress shared(progress, total * 3);
-        entries = THasher(inputs, s, shared).run();
-    }
-    std::vector<size_t> order(entries.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return entries[a].id < entries[b].id; });
-    std::vector<TMd5Digest> ids;
-    for (size_t i : order)
-        ids.push_back(entries[i].id);
-    const std::string mainBody = par2::MainBody(s, ids);
-    const TMd5Digest setId = TMd5::Of(mainBody.data(), mainBody.size());
-    std::string critical = par2::Packet(setId, par2::TPacketType::Main, mainBody);
-    for (size_t i : order) {
-        critical += par2::Packet(setId, par2::TPacketType::FileDesc, par2::FileDescBody(entries[i]));
-        critical += par2::Packet(setId, par2::TPacketType::Ifsc, par2::IfscBody(entries[i]));
-    }
-    critical += par2::Packet(setId, par2::TPacketType::Creator, par2::CreatorBody(creator));
-
+    if (memory <= 0)
+        memory = kCombineBudget;
     const auto volumes = RecoveryVolumes(plan.RecoverySlices);
     if (outputs.size() != volumes.size() + 1)
         throw EFileError(EFileError::Kind::Create, outputs.empty() ? std::string() : outputs[0]->path(),
                          "The recovery files do not match the plan.");
-    outputs[0]->writeAllAt(critical.data(), int64_t(critical.size()), 0);
+    TRecoveryWriter writer(inputs, s, memory / 8, progress);
+    std::vector<par2::TFileEntry>& entries = writer.entries();
+    std::vector<TMd5Digest> ids;
+    int64_t inputSlices = 0;
+    for (size_t i : writer.order()) {
+        ids.push_back(entries[i].id);
+        inputSlices += int64_t(entries[i].slices.size());
+    }
+    const std::string mainBody = par2::MainBody(s, ids);
+    const TMd5Digest setId = TMd5::Of(mainBody.data(), mainBody.size());
+
+    // Where each recovery slice's packet goes: volume v holds its slices, then the critical
+    // packets.
     const int64_t packetSize = par2::kHeaderSize + 4 + int64_t(s);
-
-    // The recovery slices: every input slice, weighted, into each.
-    std::vector<TFile> opened;
-    opened.reserve(inputs.size());
-    std::vector<TSliceSource> sources;
-    for (size_t i : order) {
-        opened.push_back(TFile::OpenRead(inputs[i]));
-        const int64_t length = int64_t(entries[i].length);
-        for (int64_t at = 0; at < length; at += int64_t(s))
-            sources.push_back({ &opened.back(), at, std::min<int64_t>(int64_t(s), length - at) });
-    }
-    std::vector<TSliceTarget> targets;
-    std::vector<std::pair<TFile*, int64_t>> packets;   // where each recovery packet starts
-    for (size_t v = 0; v < volumes.size(); ++v) {
-        for (int64_t e = volumes[v].first; e < volumes[v].first + volumes[v].second; ++e) {
-            const int64_t at = (e - volumes[v].first) * packetSize;
-            targets.push_back({ outputs[v + 1], at + par2::kHeaderSize + 4, int64_t(s) });
-            packets.emplace_back(outputs[v + 1], at);
-        }
-        outputs[v + 1]->writeAllAt(critical.data(), int64_t(critical.size()), volumes[v].second * packetSize);
-    }
-    const size_t K = targets.size();
-    std::vector<uint16_t> coefficients(sources.size() * K);
-    for (size_t i = 0; i < sources.size(); ++i)
-        for (size_t k = 0; k < K; ++k)
-            coefficients[i * K + k] = gf16::Coefficient(uint32_t(i), uint32_t(k));
-    // Progress runs on from the hashing's half.
-    const TRecoveryProgress second = [&](int64_t done, int64_t) {
-        return !progress || progress(2 * total + done, total * 3);
-    };
-    combineSlices(sources, targets, coefficients, int64_t(s), second);
-
-    // Each recovery packet's checksum, from its data as written.
-    TSharedProgress shared(nullptr, 0);
-    std::atomic<size_t> next { 0 };
-    runThreads(threadCount(packets.size()), [&](int) {
-        std::vector<char> buffer(static_cast<size_t>(std::min<int64_t>(int64_t(s), kReadChunk)));
-        for (size_t k = next++; k < packets.size(); k = next++) {
-            auto [file, at] = packets[k];
-            TMd5 md5;
-            par2::StartRecoverySliceMd5(md5, setId, uint32_t(k));
-            for (int64_t done = 0; done < int64_t(s);) {
-                const int64_t part = std::min<int64_t>(int64_t(buffer.size()), int64_t(s) - done);
-                if (file->readAt(buffer.data(), part, at + par2::kHeaderSize + 4 + done) < part)
-                    throw EFileError(EFileError::Kind::Read, file->path(), "A recovery file was cut short while it was written.");
-                md5.update(buffer.data(), size_t(part));
-                done += part;
+    std::vector<std::pair<TFile*, int64_t>> packets;
+    for (size_t v = 0; v < volumes.size(); ++v)
+        for (int64_t e = 0; e < volumes[v].second; ++e)
+            packets.emplace_back(outputs[v + 1], e * packetSize);
+    const int64_t K = int64_t(packets.size());
+    // Recovery slices made at once: as many as the memory budget holds, with their weights.
+    const int64_t rows = std::clamp<int64_t>(
+        std::min(memory / int64_t(s), memory / 8 / 2 / std::max<int64_t>(1, inputSlices)), 1, K);
+    const int passes = int((K + rows - 1) / rows);
+    TLargeBuffer targets(size_t(rows) * s);
+    for (int pass = 0; pass < passes; ++pass) {
+        const int64_t first = pass * rows;
+        const int64_t count = std::min(rows, K - first);
+        if (pass > 0)
+            std::memset(targets.data(), 0, targets.size());
+        writer.run(uint32_t(first), count, targets.data(), pass == 0, passes, pass);
+        std::atomic<int64_t> next { 0 };
+        runThreads(threadCount(size_t(count)), [&](int) {
+            for (int64_t r = next++; r < count; r = next++) {
+                const uint8_t* data = targets.data() + r * int64_t(s);
+                TMd5 md5;
+                par2::StartRecoverySliceMd5(md5, setId, uint32_t(first + r));
+                md5.update(data, s);
+                const std::string head = par2::RecoverySliceHead(setId, uint32_t(first + r), s, md5.finish());
+                auto [file, at] = packets[size_t(first + r)];
+                file->writeAllAt(head.data(), int64_t(head.size()), at);
+                file->writeAllAt(data, int64_t(s), at + int64_t(head.size()));
             }
-            const std::string head = par2::RecoverySliceHead(setId, uint32_t(k), s, md5.finish());
-            file->writeAllAt(head.data(), int64_t(head.size()), at);
-        }
-    });
+        });
+    }
+
+    std::string critical = par2::Packet(setId, par2::TPacketType::Main, mainBody);
+    for (size_t i : writer.order()) {
+        critical += par2::Packet(setId, par2::TPacketType::FileDesc, par2::FileDescBody(entries[i]));
+        critical += par2::Packet(setId, par2::TPacketType::Ifsc, par2::IfscBody(entries[i]));
+    }
+    critical += par2::Packet(setId, par2::TPacketType::Creator, par2::CreatorBody(creator));
+    outputs[0]->writeAllAt(critical.data(), int64_t(critical.size()), 0);
+    for (size_t v = 0; v < volumes.size(); ++v)
+        outputs[v + 1]->writeAllAt(critical.data(), int64_t(critical.size()), volumes[v].second * packetSize);
 }
 
 bool FindRecoverySet(const std::string& folder, const std::string& stem, const std::string& name,

@@ -50,9 +50,12 @@ struct TRecoveryStopped {};
 
 // Writes the recovery files of a set. inputs are the files to protect (their names in the
 // recovery files are the names within their folder); outputs the open, empty files to fill:
-// the index first, then one per entry of RecoveryVolumes(plan.RecoverySlices).
+// the index first, then one per entry of RecoveryVolumes(plan.RecoverySlices). The files are
+// read once (once more for each further pass when the recovery slices outgrow memory). memory
+// bounds what the work holds at once: recovery slices, an eighth for the files' stretches
+// read and an eighth for the weights; 0 is the default, 256 MiB.
 void WriteRecoveryFiles(const std::vector<std::string>& inputs, const TRecoveryPlan& plan, const std::string& creator,
-                        std::vector<TFile*> outputs, const TRecoveryProgress& progress);
+                        std::vector<TFile*> outputs, const TRecoveryProgress& progress, int64_t memory = 0);
 
 // What a look at the files of a recovery set found.
 struct TRecoveryScan {

@@ -1,9 +1,12 @@
 // What recovery files record of their files, against MD5 taken file by file (files of
 // many lengths hashed together), and which recovery set is taken for a set of files.
+#include "Checksum.h"
+#include "Gf16.h"
 #include "Md5.h"
 #include "Md5Lanes.h"
 #include "Par2Format.h"
 #include "Recovery.h"
+#include "SplitHlp.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +16,8 @@
 namespace {
 
 // Writes the recovery files "stem.par2" and its volumes for inputs as plan says.
-void writeRecovery(const std::string& stem, const std::vector<std::string>& inputs, const TRecoveryPlan& plan)
+void writeRecovery(const std::string& stem, const std::vector<std::string>& inputs, const TRecoveryPlan& plan,
+                   int64_t memory = 0)
 {
     std::vector<std::string> paths { stem + ".par2" };
     for (const auto& [first, count] : RecoveryVolumes(plan.RecoverySlices))
@@ -24,7 +28,7 @@ void writeRecovery(const std::string& stem, const std::vector<std::string>& inpu
         files.push_back(TFile::CreateTemporaryFor(path));
     for (auto& file : files)
         outputs.push_back(&file);
-    WriteRecoveryFiles(inputs, plan, "test", outputs, {});
+    WriteRecoveryFiles(inputs, plan, "test", outputs, {}, memory);
     for (size_t i = 0; i < files.size(); ++i)
         PutInPlace(files[i], paths[i], false);
 }
@@ -92,6 +96,78 @@ TEST(RecoveryChecksums, FilesOfEveryLengthInOneBatchMatchTheirMd5)
                 EXPECT_EQ(entry->slices[j].md5, TMd5::Of(slice.data(), slice.size())) << "slice " << j;
             }
         }
+    }
+}
+
+// Recovery data made with little memory (stretches of 128 bytes, so slices of 4,004 bytes end
+// within MD5 blocks, and the recovery slices in two passes) is the same as with plenty, and
+// both are what the code says: the checksums of every file and slice, and each recovery slice
+// the sum of the input slices, in the order of the files' ids, times their constants.
+TEST(RecoveryChecksums, RecoveryDataInSmallStretchesAndPassesIsWhatTheCodeSays)
+{
+    TempDir dir;
+    const std::vector<int64_t> lengths { 100000, 100061, 16385, 37, 0, 70000 };
+    std::vector<std::string> inputs;
+    std::map<std::string, std::string> contents;
+    TRecoveryPlan plan;
+    plan.SliceSize = 4004;
+    for (size_t i = 0; i < lengths.size(); ++i) {
+        const std::string name = "f" + std::to_string(i);
+        contents[name] = PatternBytes(lengths[i], uint32_t(i + 7));
+        WriteFile(dir / name, contents[name]);
+        inputs.push_back(dir / name);
+        plan.InputSlices += par2::SliceCountOf(uint64_t(lengths[i]), plan.SliceSize);
+    }
+    plan.RecoverySlices = 7;
+    auto filesOf = [&](const std::string& stem) {
+        std::map<std::string, std::string> files;
+        for (const auto& path : RecoveryFilesBeside(dir.path().string(), stem))
+            files[ExtractFileName(path).substr(stem.size())] = ReadFile(path);
+        return files;
+    };
+    writeRecovery(dir / "small", inputs, plan, 16384);
+    writeRecovery(dir / "large", inputs, plan);
+    EXPECT_EQ(filesOf("small").size(), 4u);
+    EXPECT_TRUE(filesOf("small") == filesOf("large"));
+
+    const auto sets = par2::ReadRecoveryFiles(RecoveryFilesBeside(dir.path().string(), "large"));
+    ASSERT_EQ(sets.size(), 1u);
+    std::string error;
+    ASSERT_TRUE(par2::CheckRecoverySet(sets[0], error)) << error;
+    ASSERT_EQ(sets[0].recovery.size(), 7u);
+    std::vector<std::string> slices;   // in the order of the set, padded with zeros
+    for (const TMd5Digest& id : sets[0].recoveryIds) {
+        const par2::TFileEntry& entry = sets[0].files.at(id);
+        const std::string& bytes = contents.at(entry.name);
+        SCOPED_TRACE(entry.name);
+        EXPECT_EQ(entry.hash, TMd5::Of(bytes.data(), bytes.size()));
+        EXPECT_EQ(entry.hash16k, TMd5::Of(bytes.data(), std::min<size_t>(bytes.size(), 16384)));
+        ASSERT_EQ(int64_t(entry.slices.size()), par2::SliceCountOf(bytes.size(), plan.SliceSize));
+        for (size_t j = 0; j < entry.slices.size(); ++j) {
+            std::string slice = bytes.substr(j * plan.SliceSize, plan.SliceSize);
+            slice.resize(plan.SliceSize, '\0');
+            EXPECT_EQ(entry.slices[j].md5, TMd5::Of(slice.data(), slice.size())) << "slice " << j;
+            EXPECT_EQ(entry.slices[j].crc, Crc32Update(0, slice.data(), slice.size())) << "slice " << j;
+            slices.push_back(slice);
+        }
+    }
+    ASSERT_EQ(int64_t(slices.size()), plan.InputSlices);
+    auto word = [](const std::string& bytes, size_t w) {
+        return uint16_t(uint8_t(bytes[2 * w]) | uint8_t(bytes[2 * w + 1]) << 8);
+    };
+    for (const par2::TRecoverySlice& recovery : sets[0].recovery) {
+        SCOPED_TRACE(recovery.exponent);
+        const std::string file = ReadFile(recovery.path);
+        ASSERT_EQ(recovery.dataLength, int64_t(plan.SliceSize));
+        const std::string data = file.substr(size_t(recovery.dataOffset), plan.SliceSize);
+        size_t wrong = 0;
+        for (size_t w = 0; w < plan.SliceSize / 2; ++w) {
+            uint16_t sum = 0;
+            for (size_t i = 0; i < slices.size(); ++i)
+                sum ^= gf16::Mul(gf16::Coefficient(uint32_t(i), recovery.exponent), word(slices[i], w));
+            wrong += sum != word(data, w);
+        }
+        EXPECT_EQ(wrong, 0u);
     }
 }
 
