@@ -180,74 +180,68 @@ int64_t TFile::position() const
     return at;
 }
 
-int64_t TFile::read(void* buffer, int64_t count)
+namespace {
+
+// Reads count bytes at offset, or where the file stands when offset is negative: fewer only at
+// the file's end.
+int64_t readFully(int fd, const std::string& path, void* buffer, int64_t count, int64_t offset)
 {
     auto* at = static_cast<char*>(buffer);
     int64_t done = 0;
     while (done < count) {
-        const ssize_t got = ::read(m_fd, at + done, static_cast<size_t>(count - done));
+        const size_t want = static_cast<size_t>(count - done);
+        const ssize_t got = offset < 0 ? ::read(fd, at + done, want) : ::pread(fd, at + done, want, offset + done);
         if (got < 0) {
             if (errno == EINTR)
                 continue;
-            throw EFileError(EFileError::Kind::Read, m_path, errno);
+            throw EFileError(EFileError::Kind::Read, path, errno);
         }
         if (got == 0)
             break;
         done += got;
     }
     return done;
+}
+
+// Writes count bytes at offset, or where the file stands when offset is negative.
+void writeFully(int fd, const std::string& path, const void* buffer, int64_t count, int64_t offset)
+{
+    const auto* at = static_cast<const char*>(buffer);
+    int64_t done = 0;
+    while (done < count) {
+        const size_t want = static_cast<size_t>(count - done);
+        const ssize_t put = offset < 0 ? ::write(fd, at + done, want) : ::pwrite(fd, at + done, want, offset + done);
+        if (put < 0) {
+            if (errno == EINTR)
+                continue;
+            throw EFileError(EFileError::Kind::Write, path, errno);
+        }
+        if (put == 0)
+            throw EFileError(EFileError::Kind::Write, path, ENOSPC);
+        done += put;
+    }
+}
+
+} // namespace
+
+int64_t TFile::read(void* buffer, int64_t count)
+{
+    return readFully(m_fd, m_path, buffer, count, -1);
 }
 
 int64_t TFile::readAt(void* buffer, int64_t count, int64_t offset) const
 {
-    auto* at = static_cast<char*>(buffer);
-    int64_t done = 0;
-    while (done < count) {
-        const ssize_t got = ::pread(m_fd, at + done, static_cast<size_t>(count - done), offset + done);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            throw EFileError(EFileError::Kind::Read, m_path, errno);
-        }
-        if (got == 0)
-            break;
-        done += got;
-    }
-    return done;
+    return readFully(m_fd, m_path, buffer, count, offset);
 }
 
 void TFile::writeAllAt(const void* buffer, int64_t count, int64_t offset)
 {
-    const auto* at = static_cast<const char*>(buffer);
-    int64_t done = 0;
-    while (done < count) {
-        const ssize_t put = ::pwrite(m_fd, at + done, static_cast<size_t>(count - done), offset + done);
-        if (put < 0) {
-            if (errno == EINTR)
-                continue;
-            throw EFileError(EFileError::Kind::Write, m_path, errno);
-        }
-        if (put == 0)
-            throw EFileError(EFileError::Kind::Write, m_path, ENOSPC);
-        done += put;
-    }
+    writeFully(m_fd, m_path, buffer, count, offset);
 }
 
 void TFile::writeAll(const void* buffer, int64_t count)
 {
-    const auto* at = static_cast<const char*>(buffer);
-    int64_t done = 0;
-    while (done < count) {
-        const ssize_t put = ::write(m_fd, at + done, static_cast<size_t>(count - done));
-        if (put < 0) {
-            if (errno == EINTR)
-                continue;
-            throw EFileError(EFileError::Kind::Write, m_path, errno);
-        }
-        if (put == 0)
-            throw EFileError(EFileError::Kind::Write, m_path, ENOSPC);
-        done += put;
-    }
+    writeFully(m_fd, m_path, buffer, count, -1);
 }
 
 void TFile::flushData()

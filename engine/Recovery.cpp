@@ -434,16 +434,11 @@ private:
     void addUseWork(size_t step, std::vector<std::function<void()>>& work)
     {
         const auto [at, length] = m_steps[step];
-        // The recovery slices, in pieces of columns: each piece of every recovery slice stays in
-        // the cache while every file's stretch is added into it.
-        const int64_t piece = std::min<int64_t>(kPiece, std::max<int64_t>(64, (length / 4 + 63) / 64 * 64));
-        for (int64_t from = 0; from < length; from += piece)
-            work.emplace_back([this, step, from, piece] { combine(step, from, std::min(piece, m_steps[step].second - from)); });
-        if (!m_hashing)
-            return;
-        // The MD5s: each file's message and its slice's, in groups as wide as the kernel takes.
+        // The MD5s first, the largest pieces of work, so that the small ones after them even out
+        // the threads' shares: each file's message and its slice's, in groups as wide as the
+        // kernel takes.
         std::vector<std::pair<size_t, bool>> lanes;   // (file, slice lane?)
-        for (size_t f = 0; f < m_files.size(); ++f) {
+        for (size_t f = 0; f < m_files.size() && m_hashing; ++f) {
             if (at >= int64_t(m_entries[f].slices.size()) * m_s)
                 continue;
             lanes.emplace_back(f, true);
@@ -455,6 +450,11 @@ private:
             std::vector<std::pair<size_t, bool>> part(lanes.begin() + g, lanes.begin() + std::min(lanes.size(), g + group));
             work.emplace_back([this, step, part = std::move(part)] { hash(step, part); });
         }
+        // The recovery slices, in pieces of columns: each piece of every recovery slice stays in
+        // the cache while every file's stretch is added into it.
+        const int64_t piece = std::min<int64_t>(kPiece, std::max<int64_t>(64, (length / 4 + 63) / 64 * 64));
+        for (int64_t from = 0; from < length; from += piece)
+            work.emplace_back([this, step, from, piece] { combine(step, from, std::min(piece, m_steps[step].second - from)); });
     }
 
     void combine(size_t step, int64_t from, int64_t length)
