@@ -106,7 +106,8 @@ TEST(RecoveryChecksums, FilesOfEveryLengthInOneBatchMatchTheirMd5)
 TEST(RecoveryChecksums, RecoveryDataInSmallStretchesAndPassesIsWhatTheCodeSays)
 {
     TempDir dir;
-    const std::vector<int64_t> lengths { 100000, 100061, 16385, 37, 0, 70000 };
+    // 4031 ends where its MD5 has 63 bytes waiting after the first slice's 36, 4032 where it has 64.
+    const std::vector<int64_t> lengths { 100000, 100061, 16385, 37, 0, 70000, 4031, 4032 };
     std::vector<std::string> inputs;
     std::map<std::string, std::string> contents;
     TRecoveryPlan plan;
