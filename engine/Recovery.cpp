@@ -685,19 +685,43 @@ void WriteRecoveryFiles(const std::vector<std::string>& inputs, const TRecoveryP
         if (pass > 0)
             std::memset(targets.data(), 0, targets.size());
         writer.run(uint32_t(first), count, targets.data(), pass == 0, passes, pass);
-        std::atomic<int64_t> next { 0 };
-        runThreads(threadCount(size_t(count)), [&](int) {
-            for (int64_t r = next++; r < count; r = next++) {
-                const uint8_t* data = targets.data() + r * int64_t(s);
-                TMd5 md5;
-                par2::StartRecoverySliceMd5(md5, setId, uint32_t(first + r));
-                md5.update(data, s);
-                const std::string head = par2::RecoverySliceHead(setId, uint32_t(first + r), s, md5.finish());
-                auto [file, at] = packets[size_t(first + r)];
-                file->writeAllAt(head.data(), int64_t(head.size()), at);
-                file->writeAllAt(data, int64_t(s), at + int64_t(head.size()));
+        // Each packet's MD5 covers its head from the set's id on, then its data: the packets are
+        // hashed side by side while another thread writes their data.
+        std::vector<TLane> lanes(static_cast<size_t>(count));
+        std::vector<std::string> heads(static_cast<size_t>(count));
+        auto hash = [&] {
+            std::vector<TFeed> feeds;
+            for (int64_t r = 0; r < count; ++r) {
+                heads[size_t(r)] = par2::RecoverySliceHead(setId, uint32_t(first + r), s, TMd5Digest {});
+                feeds.push_back({ &lanes[size_t(r)], reinterpret_cast<const uint8_t*>(heads[size_t(r)].data()) + 32,
+                                  heads[size_t(r)].size() - 32 });
             }
+            feedLanes(feeds);
+            for (uint64_t at = 0; at < s; at += uint64_t(kReadChunk)) {
+                feeds.clear();
+                for (int64_t r = 0; r < count; ++r)
+                    feeds.push_back({ &lanes[size_t(r)], targets.data() + uint64_t(r) * s + at,
+                                      size_t(std::min<uint64_t>(uint64_t(kReadChunk), s - at)) });
+                feedLanes(feeds);
+            }
+        };
+        auto write = [&] {
+            for (int64_t r = 0; r < count; ++r) {
+                auto [file, at] = packets[size_t(first + r)];
+                file->writeAllAt(targets.data() + uint64_t(r) * s, int64_t(s), at + par2::kHeaderSize + 4);
+            }
+        };
+        runThreads(threadCount(2), [&](int t) {
+            if (t == 0)
+                hash();
+            if (t == 1 || threadCount(2) == 1)
+                write();
         });
+        for (int64_t r = 0; r < count; ++r) {
+            const std::string head = par2::RecoverySliceHead(setId, uint32_t(first + r), s, lanes[size_t(r)].finish());
+            auto [file, at] = packets[size_t(first + r)];
+            file->writeAllAt(head.data(), int64_t(head.size()), at);
+        }
     }
 
     std::string critical = par2::Packet(setId, par2::TPacketType::Main, mainBody);
