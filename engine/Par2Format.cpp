@@ -124,7 +124,7 @@ private:
         if (small && length - kHeaderSize > kMaxSmallPacket)
             return false;
         TMd5 md5;
-        md5.update(head + 32, 32);
+        md5.update(head + kHashedFrom, kHeaderSize - kHashedFrom);
         m_body.clear();
         std::vector<char> buffer(static_cast<size_t>(std::min<int64_t>(length - kHeaderSize, 1 << 20)));
         int64_t done = 0;
@@ -339,7 +339,7 @@ std::string Packet(const TMd5Digest& setId, TPacketType type, const std::string&
     tail.append(typeBytes(type), 16);
     tail += body;
     std::string packet(kMagic, 8);
-    putU64(packet, uint64_t(kHeaderSize - 32 + tail.size()));
+    putU64(packet, uint64_t(kHashedFrom + tail.size()));
     putDigest(packet, TMd5::Of(tail.data(), tail.size()));
     return packet + tail;
 }
@@ -354,15 +354,6 @@ std::string RecoverySliceHead(const TMd5Digest& setId, uint32_t exponent, uint64
     head.append(typeBytes(TPacketType::RecvSlic), 16);
     putU32(head, exponent);
     return head;
-}
-
-void StartRecoverySliceMd5(TMd5& md5, const TMd5Digest& setId, uint32_t exponent)
-{
-    std::string start;
-    putDigest(start, setId);
-    start.append(typeBytes(TPacketType::RecvSlic), 16);
-    putU32(start, exponent);
-    md5.update(start.data(), start.size());
 }
 
 TMd5Digest FileIdOf(const TMd5Digest& hash16k, uint64_t length, const std::string& name)

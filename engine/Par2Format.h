@@ -12,6 +12,8 @@
 namespace par2 {
 
 constexpr int64_t kHeaderSize = 64;
+// Where a packet's MD5 starts: at its recovery set's id, after the magic, length and MD5.
+constexpr int64_t kHashedFrom = 32;
 // The most input slices a recovery set can have: one for each constant of the code.
 constexpr int64_t kMaxInputSlices = 32768;
 // Slices larger than this are refused when read (our own stay far below it).
@@ -66,8 +68,6 @@ std::string Packet(const TMd5Digest& setId, TPacketType type, const std::string&
 // The 68 bytes ahead of a recovery slice's data, given the MD5 of the whole packet.
 std::string RecoverySliceHead(const TMd5Digest& setId, uint32_t exponent, uint64_t sliceSize,
                               const TMd5Digest& packetMd5);
-// The MD5 of a recovery slice packet: set id, type, exponent, then the data fed by the caller.
-void StartRecoverySliceMd5(TMd5& md5, const TMd5Digest& setId, uint32_t exponent);
 
 TMd5Digest FileIdOf(const TMd5Digest& hash16k, uint64_t length, const std::string& name);
 // The number of slices a file of length bytes has.

@@ -693,8 +693,8 @@ void WriteRecoveryFiles(const std::vector<std::string>& inputs, const TRecoveryP
             std::vector<TFeed> feeds;
             for (int64_t r = 0; r < count; ++r) {
                 heads[size_t(r)] = par2::RecoverySliceHead(setId, uint32_t(first + r), s, TMd5Digest {});
-                feeds.push_back({ &lanes[size_t(r)], reinterpret_cast<const uint8_t*>(heads[size_t(r)].data()) + 32,
-                                  heads[size_t(r)].size() - 32 });
+                feeds.push_back({ &lanes[size_t(r)], reinterpret_cast<const uint8_t*>(heads[size_t(r)].data()) + par2::kHashedFrom,
+                                  heads[size_t(r)].size() - par2::kHashedFrom });
             }
             feedLanes(feeds);
             for (uint64_t at = 0; at < s; at += uint64_t(kReadChunk)) {
@@ -711,10 +711,11 @@ void WriteRecoveryFiles(const std::vector<std::string>& inputs, const TRecoveryP
                 file->writeAllAt(targets.data() + uint64_t(r) * s, int64_t(s), at + par2::kHeaderSize + 4);
             }
         };
-        runThreads(threadCount(2), [&](int t) {
+        const int threads = threadCount(2);
+        runThreads(threads, [&](int t) {
             if (t == 0)
                 hash();
-            if (t == 1 || threadCount(2) == 1)
+            if (t == threads - 1)
                 write();
         });
         for (int64_t r = 0; r < count; ++r) {
