@@ -373,6 +373,7 @@ public:
         if (hashing) {
             m_fileLanes.assign(m_files.size(), TLane());
             m_sliceLanes.assign(m_files.size(), TLane());
+            m_headLanes.assign(m_files.size(), TLane());
         }
         TRecoveryProgress overall;
         if (m_progress)
@@ -427,6 +428,16 @@ private:
         if (m_hashing) {
             auto& check = m_entries[f].slices[size_t(at / m_s)];
             check.crc = Crc32Update(check.crc, into, size_t(length));
+            // The file's id was taken from its head as read before: the head read now must be
+            // the same, or the recovery data would describe two different files.
+            const int64_t head = std::min<int64_t>(16384, int64_t(m_entries[f].length));
+            if (at < head) {
+                std::vector<TFeed> feed { { &m_headLanes[f], into, size_t(std::min(head, at + valid) - at) } };
+                feedLanes(feed);
+                if (at + valid >= head && m_headLanes[f].finish() != m_entries[f].hash16k)
+                    throw EFileError(EFileError::Kind::Read, m_files[f].path(),
+                                     "The file changed while its recovery data was made.");
+            }
         }
         shared.add(valid);
     }
@@ -513,6 +524,7 @@ private:
     std::vector<uint16_t> m_coefficients;
     std::vector<TLane> m_fileLanes;
     std::vector<TLane> m_sliceLanes;
+    std::vector<TLane> m_headLanes;   // each file's first 16 KiB, read again
 };
 
 TMd5Digest md5OfFile(const TFile& file, int64_t length)

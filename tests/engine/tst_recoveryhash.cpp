@@ -172,6 +172,52 @@ TEST(RecoveryChecksums, RecoveryDataInSmallStretchesAndPassesIsWhatTheCodeSays)
     }
 }
 
+// A file whose head changes after its id was taken from it gives an error, not recovery data
+// that describes two different files.
+TEST(RecoveryChecksums, AFileChangedWhileItsRecoveryDataIsMadeIsAnError)
+{
+    TempDir dir;
+    std::vector<std::string> inputs;
+    TRecoveryPlan plan;
+    plan.SliceSize = 4004;
+    for (int i = 0; i < 3; ++i) {
+        inputs.push_back(dir / ("f" + std::to_string(i)));
+        WriteFile(inputs.back(), PatternBytes(40000, uint32_t(i + 1)));
+        plan.InputSlices += par2::SliceCountOf(40000, plan.SliceSize);
+    }
+    plan.RecoverySlices = 2;
+    std::vector<std::string> paths { dir / "f.par2" };
+    for (const auto& [first, count] : RecoveryVolumes(plan.RecoverySlices))
+        paths.push_back(RecoveryVolumeName(dir / "f", first, count, plan.RecoverySlices));
+    std::vector<TFile> files;
+    std::vector<TFile*> outputs;
+    for (const auto& path : paths)
+        files.push_back(TFile::CreateTemporaryFor(path));
+    for (auto& file : files)
+        outputs.push_back(&file);
+    // With 16 KiB of memory the heads are read again in stretches of some hundred bytes, long
+    // after the first report.
+    bool changed = false;
+    const TRecoveryProgress progress = [&](int64_t, int64_t) {
+        if (!changed)
+            for (const auto& input : inputs) {
+                std::string bytes = ReadFile(input);
+                bytes[16000] = char(~bytes[16000]);
+                WriteFile(input, bytes);
+            }
+        changed = true;
+        return true;
+    };
+    try {
+        WriteRecoveryFiles(inputs, plan, "test", outputs, progress, 16384);
+        ADD_FAILURE() << "no error";
+    } catch (const EFileError& error) {
+        EXPECT_NE(std::string(error.what()).find("changed while its recovery data was made"), std::string::npos)
+            << error.what();
+    }
+    EXPECT_TRUE(changed);
+}
+
 TEST(RecoveryChecksums, OfTwoRecoverySetsForTheSameNamesTheOneTheFilesMatchIsTaken)
 {
     for (const bool oldFirst : { false, true }) {
