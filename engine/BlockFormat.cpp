@@ -1,4 +1,5 @@
 #include "BlockFormat.h"
+#include "SplitHlp.h"
 
 #include <algorithm>
 #include <cstring>
@@ -145,13 +146,6 @@ bool isAscii(const std::string& text)
     return std::all_of(text.begin(), text.end(), [](unsigned char ch) { return ch < 0x80; });
 }
 
-std::string lowerAscii(std::string text)
-{
-    for (auto& ch : text)
-        if (ch >= 'A' && ch <= 'Z')
-            ch = static_cast<char>(ch - 'A' + 'a');
-    return text;
-}
 
 // A bare name with its extension changed, cut as ChangeExt cuts a path.
 std::string withExtension(const std::string& name, const std::string& extension)
@@ -279,7 +273,7 @@ std::vector<std::string> BatLines(const std::string& originalName,
         // takes the original's name at the end. Every copy names that file as its target, so
         // no line can append to a block.
         std::string stepName = withExtension(blockNames.front(), ".$$$");
-        if (lowerAscii(stepName) == lowerAscii(originalName))
+        if (AsciiLower(stepName) == AsciiLower(originalName))
             stepName = withExtension(blockNames.front(), ".$$~");
         const std::string step = argument(stepName);
         std::string line;

@@ -1,18 +1,11 @@
 #include "ChecksumFiles.h"
 
 #include "FileLayer.h"
+#include "SplitHlp.h"
 
 #include <cstdio>
 
 namespace {
-
-std::string lowerAscii(std::string text)
-{
-    for (auto& ch : text)
-        if (ch >= 'A' && ch <= 'Z')
-            ch = static_cast<char>(ch - 'A' + 'a');
-    return text;
-}
 
 bool parseHex(const std::string& text, uint32_t& value)
 {
@@ -36,15 +29,7 @@ bool parseHex(const std::string& text, uint32_t& value)
 
 bool parseSize(const std::string& text, int64_t& value)
 {
-    if (text.empty() || text.size() > 18)
-        return false;
-    value = 0;
-    for (char ch : text) {
-        if (ch < '0' || ch > '9')
-            return false;
-        value = value * 10 + (ch - '0');
-    }
-    return true;
+    return text.size() <= 18 && ParseDecimal(text, value);
 }
 
 
@@ -141,7 +126,7 @@ bool ParseCrcFile(const std::string& text, TCrcFile& file, std::string& error)
             error = "a line is not of the form key=value";
             return false;
         }
-        const std::string key = lowerAscii(trimmed(line.substr(0, equals)));
+        const std::string key = AsciiLower(trimmed(line.substr(0, equals)));
         const std::string value = line.substr(equals + 1);
         if (key == "filename") {
             name = value;

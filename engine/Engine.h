@@ -2,9 +2,10 @@
 // Operations run synchronously on the caller's thread; the caller hears back only through
 // OnNeedDisk, OnProgress and the message sink. File-layer failures throw EFileError.
 //
-// Built with TALVO_STUB_ENGINE defined, the same sources give the stub program's engine:
-// inspection and unite only (no Split, no MakeBAT), no WinSplit information files, and
-// 16-bit disk numbers in OnNeedDisk.
+// One engine serves every program. The stubs build theirs with TTalvoSplit(TUniteOnly): it
+// inspects and unites, and leaves out what a unite does beyond copying blocks (checking them
+// against the checksum files beside the set, rebuilding lost ones from recovery data), so none
+// of that code, nor the libraries it needs, is linked into a stub.
 #pragma once
 
 #include "BlockFormat.h"
@@ -23,11 +24,10 @@ namespace par2 {
 struct TRecoverySet;
 }
 
-#ifdef TALVO_STUB_ENGINE
-using TDiskNumber = uint16_t;
-#else
+class TUniteExtras;
+class TUniteChecks;
+
 using TDiskNumber = int32_t;
-#endif
 
 // Asked before each block (and the information and batch files): the handler may change Path
 // (later names follow it) or clear Continue to end the run.
@@ -83,9 +83,46 @@ using TMessageSink = std::function<void(const TEngineMessage& message)>;
 // Writes "Text" as one line to standard error.
 void WriteMessageToStdErr(const TEngineMessage& message);
 
-class TTalvoSplit {
+// What reading a set tells of it and its original: ReadInfo, and each unite and verify as it
+// opens the set. Every reading starts from these defaults (see TTalvoSplit::clearResults).
+struct TSetResults {
+    // OriginalExt is also what a split read from the original's name.
+    std::string OriginalExt;
+    int64_t OriginalSize = 0;
+    int64_t BlockCount = 0;
+    uint32_t OriginalAttr = 0;
+    uint32_t OriginalCreated = 0;
+    uint32_t OriginalAccessed = 0;
+    uint32_t OriginalModified = 0;
+
+    // Where the header of the last inspected or united first block starts: StubSize, or the
+    // length of the stub program found ahead of it when StubSize is 0.
+    int64_t HeaderOffset = 0;
+    // The name of the file a unite creates, as the set gives it (first block's name with the
+    // set's extension, or a foreign set's own name).
+    std::string OriginalName;
+    // Inspection and unite of a set that records no name of its own (a DOS-compatible set with
+    // neither a checksum nor a batch file beside it): OriginalName is then only the blocks'
+    // base name, for the user to confirm or change.
+    bool NameGuessed = false;
+
+    // A set without a header that runs from piece to piece (inspection, unite, verify): pieces
+    // written by another program, "name.ext.001", "name.ext.002", ... (or from ".000"), or
+    // "name.001", ... with "name.crc" beside it; and a DOS-compatible set, "name.dos",
+    // "name.001", ..., for which DOSCompatible is set too. OriginalName is the name a .crc
+    // beside the set records, else (DOS-compatible) the name its batch file writes, else the
+    // pieces' base name (then NameGuessed). A caller that unites under a name of the user's
+    // own leaves TargetFolder empty and sets FileName.
+    bool ForeignSet = false;
+};
+
+class TTalvoSplit : public TSetResults {
 public:
+    // The whole engine: split, unite with checksum files and recovery data, verify, repair.
     TTalvoSplit();
+    // An engine that inspects and unites a set as its blocks stand, for the self-uniting stubs.
+    struct TUniteOnly {};
+    explicit TTalvoSplit(TUniteOnly);
 
     // Settings of a run.
     std::string FileName;        // split: the file to split; unite: the file to create
@@ -109,7 +146,6 @@ public:
     TProgressEvent OnProgress;
 
     bool DOSCompatible = false;
-#ifndef TALVO_STUB_ENGINE
     bool WinSplit = false;
     bool MakeBAT = false;
     // Split: also write "name.crc" (the original's name, size and CRC-32) and "name.sfv" (each
@@ -127,7 +163,6 @@ public:
     // beside the first block as "name.par2" and "name.volNN+MM.par2" files. They protect every
     // block file as written and the information file.
     int RecoveryPercent = 0;
-#endif
     bool Version10 = false;
     bool NativeSet = true;
     std::string Comment;
@@ -135,7 +170,6 @@ public:
     // Bytes of the original moved so far by the running split, unite or verify: current
     // whenever OnProgress is called.
     int64_t ProgressBytes = 0;
-#ifndef TALVO_STUB_ENGINE
     // Split: when 0 or more, the data is read from this descriptor (a pipe, say) up to its end
     // instead of from FileName, which then only names the original. Only the kinds without a
     // header can be written so, since their blocks need no size up front; OnNeedDisk is told 0
@@ -145,16 +179,6 @@ public:
     // of a file; FileName and TargetFolder are not used. What is written stays written, so
     // Completed is the only word on whether it was the whole original.
     int TargetDescriptor = -1;
-#endif
-
-    // Results of inspection and unite (OriginalExt also of split).
-    std::string OriginalExt;
-    int64_t OriginalSize = 0;
-    int64_t BlockCount = 0;
-    uint32_t OriginalAttr = 0;
-    uint32_t OriginalCreated = 0;
-    uint32_t OriginalAccessed = 0;
-    uint32_t OriginalModified = 0;
 
     // What the last unite did: the blocks it copied, and the path it looked for last and did
     // not find (empty when it ended otherwise). Callers use them to tell a whole set from a
@@ -165,26 +189,6 @@ public:
     // FileName. A unite that did not writes nothing under any name that existed and leaves
     // no file of its own behind.
     bool Completed = false;
-    // Where the header of the last inspected or united first block starts: StubSize, or the
-    // length of the stub program found ahead of it when StubSize is 0.
-    int64_t HeaderOffset = 0;
-    // The name of the file a unite creates, as the set gives it (first block's name with the
-    // set's extension, or a foreign set's own name).
-    std::string OriginalName;
-    // Inspection and unite of a set that records no name of its own (a DOS-compatible set with
-    // neither a checksum nor a batch file beside it): OriginalName is then only the blocks'
-    // base name, for the user to confirm or change.
-    bool NameGuessed = false;
-
-#ifndef TALVO_STUB_ENGINE
-    // A set without a header that runs from piece to piece (inspection, unite, verify): pieces
-    // written by another program, "name.ext.001", "name.ext.002", ... (or from ".000"), or
-    // "name.001", ... with "name.crc" beside it; and a DOS-compatible set, "name.dos",
-    // "name.001", ..., for which DOSCompatible is set too. OriginalName is the name a .crc
-    // beside the set records, else (DOS-compatible) the name its batch file writes, else the
-    // pieces' base name (then NameGuessed). A caller that unites under a name of the user's
-    // own leaves TargetFolder empty and sets FileName.
-    bool ForeignSet = false;
     // What the checksum files beside a set said of the last unite or verify.
     // PartlyChecked: every checksum there is matches, but UncheckedBlocks blocks have none, so
     // the set is not called verified.
@@ -214,19 +218,15 @@ public:
     bool Repairable = false;
     // Repair: whether every file of the set is whole now.
     bool Repaired = false;
-#endif
 
     TMessageSink MessageSink = WriteMessageToStdErr;
 
-#ifndef TALVO_STUB_ENGINE
     void Split();
-#endif
     void Unite();
     // A file that cannot be read, and a set without a header that cannot be united as it stands
     // (a folder at a block's name, pieces in hexadecimal, an unusable .crc), throw EFileError
     // saying why; the results are cleared then.
     void ReadInfo(const std::string& path);
-#ifndef TALVO_STUB_ENGINE
     // Checks the set of SplitFileName against its checksum files without writing anything:
     // fills VerifyReport and ChecksumVerdict. OnProgress tells the percentage of the block being
     // read (VerifiedBlocks blocks are done), after each BufferSize bytes; Stop set from there
@@ -249,7 +249,6 @@ public:
     // members are set now, would replace: the files it writes, and those of an older set of
     // the same name that would otherwise be left beside the new one.
     std::vector<std::string> FilesASplitReplaces(int64_t blockCount) const;
-#endif
 
     // The largest original the header kinds can record.
     static constexpr int64_t kMaxHeaderSize = 2147483647;
@@ -263,6 +262,9 @@ private:
     // Reads the header at StubSize into the header images and the results it carries.
     // A header cut short throws EFileError.
     THeaderKind readHeader(TFile& block);
+    // Before a reading: the results back to their defaults, and the members that report the kind
+    // of set read (WinSplit, Version10, NativeSet, DOSCompatible, Comment) to none; a split takes
+    // those members as its settings again, which callers set before each run.
     void clearResults();
     bool targetIsBlock(const std::string& firstBlock, bool winSplitSet, int64_t blockCount) const;
     struct TChecks;
@@ -270,7 +272,7 @@ private:
     // and checks that each is there with the size the set records (nothing is read or written,
     // no next-disk request is made).
     bool uniteInto(TFile& target, TFile* first, const std::string& firstPath, bool winSplitSet,
-                   std::vector<std::pair<std::string, FileIdentity>>& read, TChecks* checks,
+                   std::vector<std::pair<std::string, FileIdentity>>& read, TUniteChecks* checks,
                    bool sizesOnly = false);
     std::string nextBlockPath(const std::string& path, int64_t number) const;
     // The number the name of a set's first block would carry: later blocks count on from it.
@@ -280,9 +282,17 @@ private:
     // open in first (kind tells which header). Shows the refusal, with refusalTail after a
     // foreign set's, and gives false when there is no set to read there.
     bool openSet(TFile& first, THeaderKind& kind, const std::string& refusalTail);
+    // The steps of Unite; each false step has told why it ended.
+    struct TUnitePlan;
+    bool openSetToUnite(TUnitePlan& plan);
+    bool uniteToDescriptor(TUnitePlan& plan);
+    bool uniteToFile(TUnitePlan& plan);
+    // The original's times (a sound set with a version 1.1 header) and permissions, on the
+    // united file before it takes the target's name.
+    void giveOriginalsMarks(TFile& target, bool headerV11, bool damaged);
+    void removeUnitedSet(const TUnitePlan& plan);
     void showMessage(TEngineMessage::Id id, const std::string& caption, const std::string& text,
                      TMessageIcon icon, const std::string& argument = {});
-#ifndef TALVO_STUB_ENGINE
     void readInformationFile(const std::string& path);
     // Reads a set without a header that runs from piece to piece: another program's pieces, or
     // a DOS-compatible set (DOSCompatible set too). False with the message's text and id when
@@ -360,10 +370,12 @@ private:
     bool verifyWithRecovery(bool& found);
     // Progress of a recovery step, as a percentage through OnProgress; false once Stop is set.
     bool recoveryProgress(int64_t done, int64_t total);
-#endif
 
     TBlockHeaderV11 m_headerV11;
     TBlockHeaderV10 m_headerV10;
+    // Checksum files and recovery data for a unite; null in an engine built TUniteOnly.
+    const TUniteExtras* m_extras = nullptr;
+    friend class TWholeUniteExtras;
 };
 
 // The number in decimal, zero-filled on the left to width digits.

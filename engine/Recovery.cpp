@@ -98,13 +98,6 @@ uint32_t crcOfZeros(uint32_t crc, uint64_t count)
     return crc;
 }
 
-std::string lowerAscii(std::string text)
-{
-    for (char& ch : text)
-        if (ch >= 'A' && ch <= 'Z')
-            ch = static_cast<char>(ch - 'A' + 'a');
-    return text;
-}
 
 // A name in a folder; "" is the current folder.
 std::string inFolder(const std::string& folder, const std::string& name)
@@ -620,8 +613,8 @@ std::string RecoveryVolumeName(const std::string& base, int64_t first, int64_t c
 
 bool IsRecoveryFileOf(const std::string& name, const std::string& base)
 {
-    const std::string lower = lowerAscii(name);
-    const std::string lowerBase = lowerAscii(base);
+    const std::string lower = AsciiLower(name);
+    const std::string lowerBase = AsciiLower(base);
     if (lower.size() <= lowerBase.size() || lower.compare(0, lowerBase.size(), lowerBase) != 0)
         return false;
     const std::string rest = lower.substr(lowerBase.size());
@@ -648,7 +641,7 @@ std::vector<std::string> RecoveryFilesBeside(const std::string& folder, const st
         // The shortest is the index, "stem.par2": the prefix's "." is the extension's.
         if (name.size() < prefix.size() + 4 || name.compare(0, prefix.size(), prefix) != 0)
             continue;
-        if (lowerAscii(name.substr(name.size() - 5)) != ".par2")
+        if (AsciiLower(name.substr(name.size() - 5)) != ".par2")
             continue;
         if (FileExists(inFolder(folder, name)))
             found.push_back(inFolder(folder, name));

@@ -3,6 +3,7 @@
 #include "FileLayer.h"
 
 #include <clocale>
+#include <cstdint>
 #include <ctime>
 
 std::string AddBackslash(const std::string& path)
@@ -86,6 +87,33 @@ uint32_t FileAttributesOf(const std::string& path)
 {
     uint32_t bits = 0;
     return StatAttributes(path, bits) ? bits : 0;
+}
+
+std::string AsciiLower(std::string text)
+{
+    for (auto& ch : text)
+        if (ch >= 'A' && ch <= 'Z')
+            ch = static_cast<char>(ch - 'A' + 'a');
+    return text;
+}
+
+bool ParseDecimal(std::string_view digits, int64_t& value)
+{
+    value = 0;
+    if (digits.empty())
+        return false;
+    int64_t number = 0;
+    for (const char ch : digits) {
+        if (ch < '0' || ch > '9')
+            return false;
+        if (number > (INT64_MAX - (ch - '0')) / 10) {
+            value = -1;
+            return false;
+        }
+        number = number * 10 + (ch - '0');
+    }
+    value = number;
+    return true;
 }
 
 std::string TrimText(const std::string& text)

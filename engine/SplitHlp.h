@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // Paths and files.
 std::string AddBackslash(const std::string& path);          // appends "/" unless already there
@@ -21,6 +22,13 @@ uint32_t FileAttributesOf(const std::string& path);         // 0 when nothing is
 
 // Text and numbers.
 std::string TrimText(const std::string& text);
+// A-Z as a-z, every other byte as it is: how names and words of the formats compare without
+// regard to case, whatever the locale.
+std::string AsciiLower(std::string text);
+// Decimal digits alone (no sign, no space) as a number. False for an empty text, any other
+// character, or a number past the largest int64_t; value is then -1 for a number too large and
+// 0 otherwise.
+bool ParseDecimal(std::string_view digits, int64_t& value);
 enum class TLocaleItem { ThousandSeparator, DecimalSeparator };
 // The first character (UTF-8) of the current locale's item, or def when the locale gives none.
 std::string LocaleChar(TLocaleItem item, const std::string& def);

@@ -360,10 +360,8 @@ public:
 private:
     int64_t currentBlock(const TTalvoSplit& engine) const
     {
-#ifndef TALVO_STUB_ENGINE
         if (m_block == 0)
             return m_blocks > 0 ? std::min(engine.VerifiedBlocks + 1, m_blocks) : engine.VerifiedBlocks + 1;
-#endif
         return m_block;
     }
 

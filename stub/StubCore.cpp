@@ -123,7 +123,7 @@ TStubCore::TStubCore(TStubProgram program, TStubUi& ui)
     , m_ui(ui)
 {
     ImageSize = StubImageSize(m_program.ImageFile);
-    m_engine = std::make_unique<TTalvoSplit>();
+    m_engine = std::make_unique<TTalvoSplit>(TTalvoSplit::TUniteOnly {});
     m_engine->MessageSink = [this](const TEngineMessage& message) { showEngineMessage(message); };
     m_engine->OnProgress = [this](TTalvoSplit&, uint16_t percentDone) { TalvoSplitProgress(percentDone); };
     m_engine->OnNeedDisk = [this](TTalvoSplit&, TDiskNumber diskId, TDiskNumber numOfDisks, std::string& path,

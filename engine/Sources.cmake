@@ -1,0 +1,26 @@
+# The engine's sources, named once for every build of it: the programs' here, and the Windows
+# stub's sub-build (stub/win), which compiles the core with mingw-w64.
+#
+# The core inspects and unites a set as its blocks stand; every program has it, the stubs
+# nothing more. The rest splits, checks against checksum files, verifies, and writes and reads
+# recovery data.
+set(TALVO_ENGINE_CORE_SOURCES
+  BlockFormat.cpp
+  ChecksumFiles.cpp
+  Engine.cpp
+  FileError.cpp
+  PeImage.cpp
+  SplitHlp.cpp
+)
+set(TALVO_ENGINE_POSIX_SOURCES FileLayer.cpp)
+set(TALVO_ENGINE_WINDOWS_SOURCES FileLayerWin.cpp)
+set(TALVO_ENGINE_WHOLE_SOURCES
+  Checksum.cpp
+  EngineChecks.cpp
+  EngineRecovery.cpp
+  EngineSplit.cpp
+  Md5.cpp
+  Md5Lanes.cpp
+  Par2Format.cpp
+  Recovery.cpp
+)
