@@ -37,6 +37,13 @@ std::string BlockExt(int64_t n)
     return "." + PadNumber(n, 3);
 }
 
+std::string BlockPathOf(const std::string& first, int64_t k, bool startsAt001)
+{
+    if (k == 1)
+        return first;
+    return ChangeExt(first, BlockExt(startsAt001 ? k : k - 1));
+}
+
 void WriteMessageToStdErr(const TEngineMessage& message)
 {
     std::fprintf(stderr, "%s\n", message.Text.c_str());
@@ -543,6 +550,13 @@ std::string TTalvoSplit::nextBlockPath(const std::string& path, int64_t number) 
     return ChangeExt(path, BlockExt(number));
 }
 
+std::string TTalvoSplit::blockPath(const std::string& first, int64_t k, bool rawSet) const
+{
+    if (k == 1)
+        return first;
+    return ForeignSet ? nextBlockPath(first, m_firstNumber + k - 1) : BlockPathOf(first, k, rawSet);
+}
+
 bool TTalvoSplit::targetIsBlock(const std::string& firstBlock, bool winSplitSet, int64_t blockCount) const
 {
     if (IdentityOf(FileName) == IdentityOf(SplitFileName) || IdentityOf(FileName) == IdentityOf(firstBlock))
@@ -795,7 +809,7 @@ bool TTalvoSplit::uniteToDescriptor(TUnitePlan& plan)
                         "nothing was united.", TMessageIcon::Error, FileName);
             return false;
         }
-        block = k == 0 ? plan.firstPath : nextBlockPath(block, firstBlockNumber(plan.winSplitSet) + k);
+        block = blockPath(plan.firstPath, k + 1, plan.winSplitSet);
     }
     // What reaches the output cannot be taken back: a block missing or of the wrong size is
     // found before the first byte is written.
@@ -1047,6 +1061,6 @@ bool TTalvoSplit::uniteInto(TFile& target, TFile* first, const std::string& firs
         if (headerBlock)
             numOfDisks = static_cast<TDiskNumber>(recordedCount);
         ++k;
-        path = nextBlockPath(path, firstBlockNumber(winSplitSet) + k - 1);
+        path = blockPath(path, k, winSplitSet);
     }
 }

@@ -275,6 +275,10 @@ private:
                    std::vector<std::pair<std::string, FileIdentity>>& read, TUniteChecks* checks,
                    bool sizesOnly = false);
     std::string nextBlockPath(const std::string& path, int64_t number) const;
+    // The path of block k (1 for the first) of the set being read, named like path (a block of
+    // it, or the first file with data when k is 1): BlockPathOf for our own kinds, the pieces'
+    // own numbering for a foreign set.
+    std::string blockPath(const std::string& first, int64_t k, bool rawSet) const;
     // The number the name of a set's first block would carry: later blocks count on from it.
     int64_t firstBlockNumber(bool rawSet) const;
     // Reads what decides a unite or verify of SplitFileName, once: a WinSplit information file,
@@ -384,3 +388,8 @@ std::string PadNumber(int64_t number, int width);
 void EraseFile(const std::string& path);
 // The extension of block number n: ".001" ... ".999", ".1000" ...
 std::string BlockExt(int64_t n);
+// The path of block k (1 for the first) of a set of our own kinds, named like first (its first
+// block, or any block of it when k > 1, so a block that moved to another folder names the next):
+// sets with a header and DOS-compatible ones count ".001" on from the block after their first
+// (".tvo", ".exe", ".dos"); a WinSplit set's first block is ".001" itself (startsAt001).
+std::string BlockPathOf(const std::string& first, int64_t k, bool startsAt001);

@@ -228,7 +228,6 @@ void TTalvoSplit::Verify()
     std::vector<char> buffer;
     const int64_t S = OriginalSize;
     std::string path = ForeignSet ? m_rawFirst : raw ? ChangeExt(SplitFileName, ".001") : SplitFileName;
-    const int64_t firstNumber = firstBlockNumber(raw);
     // Blocks up to the first missing number: pieces of other programs and DOS-compatible sets.
     const bool open = ForeignSet;
     int64_t written = 0;
@@ -302,7 +301,7 @@ void TTalvoSplit::Verify()
         if (OnProgress && data == 0)
             OnProgress(*this, 100);
         ++VerifiedBlocks;
-        path = nextBlockPath(path, firstNumber + k);
+        path = blockPath(path, k + 1, raw);
     }
     // Files the .sfv lists that the walk did not reach.
     const std::string folder = ExtractFilePath(checks.sfvPath);

@@ -478,7 +478,6 @@ void TTalvoSplit::Split()
     // few kernel copies; the working buffer is only needed where the kernel cannot copy.
     std::vector<char> buffer;
     const int32_t numOfDisks = static_cast<int32_t>(N & 0xFFFF);
-    const int64_t nextNumberOffset = kind == TSetKind::WinSplit ? 1 : 0;
 
     TTakeBack takeBack([this] { takeBackWritten(); });
     std::string path = SplitFileName;
@@ -576,7 +575,7 @@ void TTalvoSplit::Split()
             blockCrcs.push_back({ ExtractFileName(path), Crc32Combine(blockCrc, blockDataCrc, uint64_t(blockData)) });
             dataCrc = Crc32Combine(dataCrc, blockDataCrc, uint64_t(blockData));
         }
-        path = ChangeExt(path, BlockExt(k + nextNumberOffset));
+        path = BlockPathOf(path, k + 1, kind == TSetKind::WinSplit);
     }
 
     if (Stop)
@@ -621,7 +620,6 @@ bool TTalvoSplit::splitStream(TSetKind kind)
     const bool checksums = WriteChecksums;
     uint32_t dataCrc = 0;
     std::vector<TSfvEntry> blockCrcs;
-    const int64_t nextNumberOffset = kind == TSetKind::WinSplit ? 1 : 0;
     std::string path = SplitFileName;
     std::string firstWritten = SplitFileName;
     bool oldSet = false;
@@ -683,7 +681,7 @@ bool TTalvoSplit::splitStream(TSetKind kind)
             blockCrcs.push_back({ ExtractFileName(path), blockCrc });
             dataCrc = Crc32Combine(dataCrc, blockCrc, uint64_t(used));
         }
-        path = ChangeExt(path, BlockExt(k + nextNumberOffset));
+        path = BlockPathOf(path, k + 1, kind == TSetKind::WinSplit);
     }
     // Only now is the set's length known, and with it which blocks of an older set are past it.
     if (k > 0)
@@ -752,14 +750,10 @@ void TTalvoSplit::writeSetFiles(TSetKind kind, int64_t N, int64_t S, uint32_t at
     if (MakeBAT) {
         const std::string base = ExtractFileName(path);
         std::vector<std::string> names;
-        if (kind == TSetKind::WinSplit) {
-            for (int64_t n = 1; n <= N; ++n)
-                names.push_back(ChangeExt(base, BlockExt(n)));
-        } else {
-            names.push_back(ChangeExt(base, ".dos"));
-            for (int64_t n = 1; n <= N - 1; ++n)
-                names.push_back(ChangeExt(base, BlockExt(n)));
-        }
+        const bool winSplit = kind == TSetKind::WinSplit;
+        const std::string first = ChangeExt(base, winSplit ? ".001" : ".dos");
+        for (int64_t k = 1; k <= N; ++k)
+            names.push_back(BlockPathOf(first, k, winSplit));
         const std::string original = ExtractFileName(FileName);
         const auto lines = BatLines(original, names, N, S, attributes, kProjectHomePage);
         Continue = false;

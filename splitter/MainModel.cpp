@@ -244,8 +244,8 @@ void MainModel::enterUnite()
         // A first block that holds only its stub and header (blocks smaller than the stub)
         // does not tell the block size; the second block does.
         if (!set.Version10 && set.OriginalSize > 0 && blockSize == set.HeaderOffset + kHeaderRecordSize + e + c
-            && FileExists(ChangeExt(first, BlockExt(1))))
-            blockSize = FileSizeOf(ChangeExt(first, BlockExt(1)));
+            && FileExists(BlockPathOf(first, 2, false)))
+            blockSize = FileSizeOf(BlockPathOf(first, 2, false));
         const int64_t last = set.Version10 ? LastBlockV10(set.OriginalSize, blockSize)
                                            : LastBlockV11(set.OriginalSize, blockSize, e, c, set.HeaderOffset);
         m_rows[RowLastBlock] = { LoadStr(Str::SizeOfLastBlock), formatBytes(last), true, {} };
