@@ -9,6 +9,7 @@
 #pragma once
 
 #include "BlockFormat.h"
+#include "EngineMessage.h"
 #include "FileLayer.h"
 
 #include <cstdint>
@@ -36,51 +37,9 @@ using TNeedDiskEvent = std::function<void(TTalvoSplit& Sender, TDiskNumber DiskI
 // Percentage of the current block done, after each buffer.
 using TProgressEvent = std::function<void(TTalvoSplit& Sender, uint16_t PercentDone)>;
 
-enum class TMessageIcon { None, Error, Warning, Information };
-
-// A message the engine shows by itself. The program installs a sink that shows it: the
-// windows as a message box, the command line on standard error.
-struct TEngineMessage {
-    enum class Id {
-        InputFileMissing,   // "Input file '%s' does not exist."
-        UnknownSignature,   // "This edition of Talvo split can support only 1.0 and 1.1 signatures."
-        TooLargeForHeader,  // an original over 2 GiB for a kind with a 32-bit size field
-        ExtensionTooLong,
-        CommentTooLong,
-        BadBlockSize,
-        BadBufferSize,
-        TooManyBlocks,
-        UnsafeBatchName,    // the split is done, the batch file was not written
-        UnsafeExtension,    // a set's extension that would change the target's folder
-        TargetIsBlock,      // the file to create is a file the unite reads
-        TargetExists,       // the file to create exists and ReplaceExisting is off
-        TargetChanged,      // another program put a file under the target's name meanwhile
-        BlockShort,         // a block holds less than the set records
-        BlockLong,          // a block holds more than the set records
-        BlockNotAFile,      // a folder, pipe, socket or broken link stands at a block's name
-        PiecesNotDecimal,   // another program's pieces numbered in hexadecimal
-        SetDamaged,         // the header records figures no set can have
-        ChecksumFileBad,    // a .crc or .sfv beside the set cannot be used
-        ChecksumMismatch,   // the united file or a block is not what the checksums say
-        NoChecksumFile,     // verifying a set that has no checksum file
-        SetChanged,         // the set names another file than ExpectedName
-        StreamNeedsRawKind, // a split of a descriptor asked for a kind with a header
-        NamelessSet,        // the first block's name is all extension (".dos"): a set of no name
-        RecoveryUnusable,   // recovery files beside the set that cannot be used as they stand
-        RecoveryShort,      // more is lost than the recovery data can rebuild
-        RecoveryNotWritten, // the split is done, its recovery data could not be made
-        NoRecoveryData,     // a repair of a set with no recovery files beside it
-        RecoveryChanged,    // a file of the set changed while it was repaired
-    };
-    Id id;
-    std::string Caption;
-    std::string Text;
-    TMessageIcon Icon = TMessageIcon::Error;
-    std::string Argument;   // the path the text names, if any
-};
 using TMessageSink = std::function<void(const TEngineMessage& message)>;
 
-// Writes "Text" as one line to standard error.
+// Writes the message's text as one line to standard error.
 void WriteMessageToStdErr(const TEngineMessage& message);
 
 // What reading a set tells of it and its original: ReadInfo, and each unite and verify as it

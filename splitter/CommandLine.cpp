@@ -2,6 +2,7 @@
 #include "Recovery.h"
 
 #include "Engine.h"
+#include "MessageTable.h"
 #include "ProgramFiles.h"
 #include "ProgressLine.h"
 #include "ProjectInfo.h"
@@ -378,8 +379,8 @@ int runEngine(TTalvoSplit& engine, Operation operation)
     bool reported = false;
     engine.MessageSink = [&reported](const TEngineMessage& message) {
         reported = true;
-        fail(message.id == TEngineMessage::Id::TargetExists ? message.Text + " Add /overwrite to replace it."
-                                                            : message.Text);
+        const std::string text = MessageText(message);
+        fail(message.id == TEngineMessage::Id::TargetExists ? text + " Add /overwrite to replace it." : text);
     };
     try {
         operation();

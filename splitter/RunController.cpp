@@ -6,6 +6,7 @@
 
 #include "DriveInfo.h"
 #include "Engine.h"
+#include "MessageTable.h"
 #include "SplitHlp.h"
 
 #include <QFileInfo>
@@ -108,8 +109,8 @@ void RunController::work()
     engine.MessageSink = [this](const TEngineMessage& message) {
         m_refused = true;
         onWindowThread([&] {
-            m_dialogs.showMessage(m_dialogParent, boxIcon(message.Icon), fromEngineText(message.Caption),
-                                  fromEngineText(message.Text));
+            m_dialogs.showMessage(m_dialogParent, boxIcon(message.Icon), fromEngineText(MessageCaption(message)),
+                                  fromEngineText(MessageText(message)));
         });
     };
     engine.OnProgress = [this](TTalvoSplit& sender, uint16_t percentDone) { reportProgress(sender, percentDone); };

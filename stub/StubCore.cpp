@@ -4,6 +4,7 @@
 #include "StubPlatform.h"
 
 #include "FileLayer.h"
+#include "MessageTable.h"
 
 #include <algorithm>
 #include <exception>
@@ -29,17 +30,18 @@ bool isAbsolute(const std::string& path)
 
 std::string LauncherQuestion(const std::string& programFile)
 {
-    return "Do you want to process the file '" + ExtractFileName(programFile) + "'?";
+    return MessagePartText(TMessagePart::StubLauncherQuestion, { ExtractFileName(programFile) });
 }
 
 std::string NextDiskMessage(uint16_t disk, uint16_t count)
 {
-    return "Please insert disk #" + std::to_string(disk) + " of " + std::to_string(count) + ".";
+    return MessagePartText(TMessagePart::StubNextDisk, { disk, count });
 }
 
 std::string VerdictText(const std::string& unitedFile, bool completed)
 {
-    return "Uniting of the file '" + unitedFile + "' from blocks is " + (completed ? "completed." : "aborted.");
+    return MessagePartText(completed ? TMessagePart::StubUnitingCompleted : TMessagePart::StubUnitingAborted,
+                           { unitedFile });
 }
 
 std::string RecoveryHint(const std::string& firstBlock)
@@ -48,14 +50,12 @@ std::string RecoveryHint(const std::string& firstBlock)
     const std::string index = ChangeExt(firstBlock, ".par2");
     if (!FileExists(index))
         return {};
-    return "\nThe set has recovery data beside it ('" + ExtractFileName(index)
-        + "'): a lost or damaged block can be rebuilt with 'talvosplit /repair " + firstBlock + "' or 'par2 repair "
-        + index + "'.";
+    return MessagePartText(TMessagePart::StubRecoveryHint, { ExtractFileName(index), firstBlock, index });
 }
 
 std::string ReplaceQuestion(const std::string& existingFile)
 {
-    return "The file '" + existingFile + "' exists. Replace it with the united file?";
+    return MessagePartText(TMessagePart::StubReplaceQuestion, { existingFile });
 }
 
 std::string ShownFolder(std::string folder)
@@ -142,11 +142,11 @@ bool TStubCore::askToProcess()
     if (isPlainStub())
         return false;
     if (ImageSize <= 0) {
-        m_ui.showMessage(TMessageIcon::Error, StubText::ErrorCaption,
-                         "The program file '" + m_program.FileName + "' cannot be read as a program image.");
+        m_ui.showMessage(TMessageIcon::Error, MessagePartText(TMessagePart::StubErrorCaption),
+                         MessagePartText(TMessagePart::StubNotAnImage, { m_program.FileName }));
         return false;
     }
-    return m_ui.askYesNo(StubText::LauncherCaption, LauncherQuestion(m_program.FileName));
+    return m_ui.askYesNo(MessagePartText(TMessagePart::StubLauncherCaption), LauncherQuestion(m_program.FileName));
 }
 
 bool TStubCore::runLauncher()
@@ -157,14 +157,14 @@ bool TStubCore::runLauncher()
     try {
         copy = StubWriteLaunchCopy(m_program.ImageFile, ImageSize);
     } catch (const std::exception& error) {
-        m_ui.showMessage(TMessageIcon::Error, StubText::ErrorCaption, error.what());
+        m_ui.showMessage(TMessageIcon::Error, MessagePartText(TMessagePart::StubErrorCaption), error.what());
         return false;
     }
     const bool started = m_ui.startDetached(copy.program, { m_program.FileName });
     StubReleaseLaunchCopy(copy);
     if (!started)
-        m_ui.showMessage(TMessageIcon::Error, StubText::ErrorCaption,
-                         "The program '" + copy.path + "' could not be started.");
+        m_ui.showMessage(TMessageIcon::Error, MessagePartText(TMessagePart::StubErrorCaption),
+                         MessagePartText(TMessagePart::StubNotStarted, { copy.path }));
     return started;
 }
 
@@ -191,7 +191,7 @@ void TStubCore::readSet()
         m_engine->StubSize = ImageSize;
         m_engine->ReadInfo(m_program.Params.at(0));
     } catch (const std::exception& error) {
-        m_ui.showMessage(TMessageIcon::Error, StubText::ErrorCaption, error.what());
+        m_ui.showMessage(TMessageIcon::Error, MessagePartText(TMessagePart::StubErrorCaption), error.what());
         return;
     }
     const TTalvoSplit& set = *m_engine;
@@ -231,7 +231,8 @@ void TStubCore::readSet()
 TStubVerdict TStubCore::unite(const std::string& typed)
 {
     if (TrimText(typed).empty()) {
-        m_ui.showMessage(TMessageIcon::Warning, StubText::LauncherCaption, StubText::NoDestination);
+        m_ui.showMessage(TMessageIcon::Warning, MessagePartText(TMessagePart::StubLauncherCaption),
+                         MessagePartText(TMessagePart::StubNoDestination));
         return TStubVerdict::NotStarted;
     }
     const std::string destination = ResolveDestination(typed, SetFolder(), StubHomeFolder());
@@ -254,7 +255,7 @@ TStubVerdict TStubCore::unite(const std::string& typed)
         // A folder cannot be replaced, and the first block itself is never a file to replace:
         // the unite refuses both with its own message.
         if (existing.valid && !DirExists(target) && !(IdentityOf(target) == IdentityOf(firstBlock))) {
-            if (!m_ui.askYesNo(StubText::LauncherCaption, ReplaceQuestion(target)))
+            if (!m_ui.askYesNo(MessagePartText(TMessagePart::StubLauncherCaption), ReplaceQuestion(target)))
                 return TStubVerdict::NotStarted;
             replace = true;
         }
@@ -280,19 +281,20 @@ TStubVerdict TStubCore::unite(const std::string& typed)
     } catch (const std::exception& error) {
         failure = error.what();
         if (failure.empty())
-            failure = "The unite failed.";
+            failure = MessagePartText(TMessagePart::StubUniteFailed);
     }
     StubArmStopSignals(false);
     m_ui.setBusy(false);
 
     // A unite the engine refused or a file error cut short is not a completed one.
     if (!failure.empty())
-        m_ui.showMessage(TMessageIcon::Error, StubText::ErrorCaption, failure);
+        m_ui.showMessage(TMessageIcon::Error, MessagePartText(TMessagePart::StubErrorCaption), failure);
     const bool completed = !Aborted && !m_engineRefused && failure.empty() && m_engine->Completed;
     if (completed)
-        m_ui.showMessage(TMessageIcon::Information, StubText::CompletedCaption, VerdictText(UnitedFile(), true));
+        m_ui.showMessage(TMessageIcon::Information, MessagePartText(TMessagePart::StubCompletedCaption),
+                         VerdictText(UnitedFile(), true));
     else
-        m_ui.showMessage(TMessageIcon::Warning, StubText::AbortedCaption,
+        m_ui.showMessage(TMessageIcon::Warning, MessagePartText(TMessagePart::StubAbortedCaption),
                          VerdictText(UnitedFile(), false) + RecoveryHint(firstBlock));
     m_ui.setProgress(0, m_view.BarMaximum);
     return completed ? TStubVerdict::Completed : TStubVerdict::Aborted;
@@ -330,5 +332,5 @@ void TStubCore::TalvoSplitNeedDisk(TDiskNumber DiskID, TDiskNumber NumOfDisks, s
 void TStubCore::showEngineMessage(const TEngineMessage& message)
 {
     m_engineRefused = true;
-    m_ui.showMessage(message.Icon, message.Caption, message.Text);
+    m_ui.showMessage(message.Icon, MessageCaption(message), MessageText(message));
 }

@@ -15,7 +15,8 @@
 #include <string>
 #include <vector>
 
-// The stub's fixed texts, shared by its front ends. "&" marks an accelerator letter.
+// The labels of the stub's windows, shared by its front ends. "&" marks an accelerator letter.
+// Its messages and their captions are in the text table (MessageTable.h).
 namespace StubText {
 inline constexpr const char* NoFileSelected = "no file selected";
 inline constexpr const char* TotalOfBlocks = "Total of Blocks:";
@@ -26,16 +27,11 @@ inline constexpr const char* Browse = "Bro&wse...";
 inline constexpr const char* Unite = "&Unite";
 inline constexpr const char* Exit = "E&xit";
 inline constexpr const char* BrowseTitle = "Please specify a directory";
-inline constexpr const char* LauncherCaption = "Talvo unite";
-inline constexpr const char* ErrorCaption = "Error";
-inline constexpr const char* CompletedCaption = "Uniting is completed";
-inline constexpr const char* AbortedCaption = "Uniting is aborted";
 inline constexpr const char* NextDiskCaption = "Insert next disk";
 inline constexpr const char* LocationOfFile = "&Location of the file:";
 inline constexpr const char* Continue = "&Continue";
 inline constexpr const char* Abort = "&Abort";
-inline constexpr const char* NoDestination = "Nothing was united: no destination folder was given.";
-} // namespace StubText // namespace StubText
+} // namespace StubText
 
 // "Do you want to process the file 'name'?" for the program file's name without its folder.
 std::string LauncherQuestion(const std::string& programFile);

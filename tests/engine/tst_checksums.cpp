@@ -3,6 +3,7 @@
 #include "Checksum.h"
 #include "ChecksumFiles.h"
 #include "Engine.h"
+#include "MessageTable.h"
 #include "SetMaker.h"
 #include "SplitHlp.h"
 #include "TestFiles.h"
@@ -219,7 +220,7 @@ TEST_P(ChecksumSets, UniteAndVerifyTellDamage)
     }
     if (c.damage == Damage::FlipByte) {
         EXPECT_EQ(messages[0].id, TEngineMessage::Id::ChecksumMismatch);
-        EXPECT_EQ(messages[0].Text.find("Block '" + std::string(c.block) + "' is damaged"), 0u) << messages[0].Text;
+        EXPECT_EQ(MessageText(messages[0]).find("Block '" + std::string(c.block) + "' is damaged"), 0u) << MessageText(messages[0]);
         EXPECT_TRUE(keptWhenTold) << "the message says the file was kept: it stands there by then";
         struct stat st {};
         ::stat((dir / "united/m.avi").c_str(), &st);
@@ -461,8 +462,8 @@ TEST(ChecksumSets, ChecksumFilesThatAreNoFilesAreRefused)
             ASSERT_EQ(messages.size(), 2u) << c.label;
             for (const auto& m : messages) {
                 EXPECT_EQ(m.id, TEngineMessage::Id::ChecksumFileBad) << c.label;
-                EXPECT_NE(m.Text.find(c.entry), std::string::npos) << c.label << ": " << m.Text;
-                EXPECT_NE(m.Text.find(c.says), std::string::npos) << c.label << ": " << m.Text;
+                EXPECT_NE(MessageText(m).find(c.entry), std::string::npos) << c.label << ": " << MessageText(m);
+                EXPECT_NE(MessageText(m).find(c.says), std::string::npos) << c.label << ": " << MessageText(m);
             }
         }
     }
@@ -505,7 +506,7 @@ TEST(ChecksumSets, AnEmptyStreamsChecksumFilesAreReadBack)
     const int fd = ::open((dir / "empty").c_str(), O_RDONLY);
     ASSERT_GE(fd, 0);
     TTalvoSplit engine;
-    engine.MessageSink = [](const TEngineMessage& m) { FAIL() << m.Text; };
+    engine.MessageSink = [](const TEngineMessage& m) { FAIL() << MessageText(m); };
     engine.FileName = dir / "e.bin";
     engine.SplitFileName = dir / "e.dos";
     engine.SourceDescriptor = fd;

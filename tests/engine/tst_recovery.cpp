@@ -1,6 +1,7 @@
 // Recovery data (PAR2) through the engine: written by a split, used by unite, verify and
 // repair to rebuild lost or damaged blocks, refused whole when what it says cannot be true.
 #include "Engine.h"
+#include "MessageTable.h"
 #include "Gf16.h"
 #include "Par2Format.h"
 #include "Recovery.h"
@@ -184,7 +185,7 @@ protected:
                 info = path;
             cont = true;
         };
-        s.MessageSink = [](const TEngineMessage& m) { ADD_FAILURE() << m.Text; };
+        s.MessageSink = [](const TEngineMessage& m) { ADD_FAILURE() << MessageText(m); };
         s.Split();
         blocksMayBeLost = s.RecoveryBlocksMayBeLost;
         removedStale = s.RemovedStaleFiles;
@@ -272,7 +273,7 @@ TEST_F(RecoveryTest, LostAndDamagedBlocksAreRebuiltByUniteVerifyAndRepair)
 
         unite(first);
         EXPECT_TRUE(engine.Completed);
-        EXPECT_TRUE(messages.empty()) << messages.front().Text;
+        EXPECT_TRUE(messages.empty()) << MessageText(messages.front());
         EXPECT_EQ(TempDir::names(dir / "out"), std::vector<std::string> { "orig.dat" });
         EXPECT_TRUE(SameBytes(ReadFile(dir / "out/orig.dat"), original));
         EXPECT_EQ(engine.RecoveryReport.size(), lost);
@@ -285,7 +286,7 @@ TEST_F(RecoveryTest, LostAndDamagedBlocksAreRebuiltByUniteVerifyAndRepair)
         EXPECT_TRUE(TempDir::names(dir / "tmp").empty());
 
         TTalvoSplit verify;
-        verify.MessageSink = [](const TEngineMessage& m) { ADD_FAILURE() << m.Text; };
+        verify.MessageSink = [](const TEngineMessage& m) { ADD_FAILURE() << MessageText(m); };
         verify.SplitFileName = first;
         verify.Verify();
         EXPECT_TRUE(verify.Repairable);
@@ -297,7 +298,7 @@ TEST_F(RecoveryTest, LostAndDamagedBlocksAreRebuiltByUniteVerifyAndRepair)
         EXPECT_TRUE(snapshot(dir / "set") == before);
 
         TTalvoSplit repair;
-        repair.MessageSink = [](const TEngineMessage& m) { ADD_FAILURE() << m.Text; };
+        repair.MessageSink = [](const TEngineMessage& m) { ADD_FAILURE() << MessageText(m); };
         repair.SplitFileName = first;
         repair.Repair();
         EXPECT_TRUE(repair.Repaired);
@@ -343,17 +344,17 @@ TEST_F(RecoveryTest, AtCapacityRebuildsAndOnePastWritesNothing)
             EXPECT_FALSE(engine.Completed);
             ASSERT_EQ(messages.size(), 1u);
             EXPECT_EQ(messages[0].id, TEngineMessage::Id::RecoveryShort);
-            EXPECT_NE(messages[0].Text.find("holds " + std::to_string(capacity) + " recovery slices where "
+            EXPECT_NE(MessageText(messages[0]).find("holds " + std::to_string(capacity) + " recovery slices where "
                                             + std::to_string(capacity + 1) + " are needed (1 more would be needed)"),
-                      std::string::npos) << messages[0].Text;
-            EXPECT_NE(messages[0].Text.find("nothing was united"), std::string::npos) << messages[0].Text;
+                      std::string::npos) << MessageText(messages[0]);
+            EXPECT_NE(MessageText(messages[0]).find("nothing was united"), std::string::npos) << MessageText(messages[0]);
             EXPECT_TRUE(TempDir::names(dir / "out").empty());
         }
         EXPECT_TRUE(TempDir::names(dir / "tmp").empty());
         EXPECT_TRUE(snapshot(dir / "set") == before);
 
         TTalvoSplit verify;
-        verify.MessageSink = [](const TEngineMessage& m) { ADD_FAILURE() << m.Text; };
+        verify.MessageSink = [](const TEngineMessage& m) { ADD_FAILURE() << MessageText(m); };
         verify.SplitFileName = first;
         verify.Verify();
         EXPECT_EQ(verify.Repairable, !past);
@@ -370,7 +371,7 @@ TEST_F(RecoveryTest, AtCapacityRebuildsAndOnePastWritesNothing)
         if (past) {
             ASSERT_EQ(said.size(), 1u);
             EXPECT_EQ(said[0].id, TEngineMessage::Id::RecoveryShort);
-            EXPECT_NE(said[0].Text.find("(1 more would be needed)"), std::string::npos) << said[0].Text;
+            EXPECT_NE(MessageText(said[0]).find("(1 more would be needed)"), std::string::npos) << MessageText(said[0]);
             EXPECT_TRUE(snapshot(dir / "set") == before);
         } else {
             EXPECT_TRUE(said.empty());
@@ -429,7 +430,7 @@ TEST_F(RecoveryTest, ANewSplitRemovesTheOlderSetsRecoveryFiles)
             // And it works: a lost block of the new set comes back.
             std::filesystem::remove(dir / "set/orig.002");
             unite(first);
-            ASSERT_TRUE(engine.Completed) << messages.front().Text;
+            ASSERT_TRUE(engine.Completed) << MessageText(messages.front());
             EXPECT_TRUE(SameBytes(ReadFile(dir / "out/orig.dat"), original));
             std::filesystem::remove(dir / "out/orig.dat");
         }
@@ -660,7 +661,7 @@ TEST_F(RecoveryTest, CraftedRecoveryFilesAreRefusedWithTheirReason)
         EXPECT_FALSE(engine.Completed);
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_EQ(messages[0].id, TEngineMessage::Id::RecoveryUnusable);
-        EXPECT_NE(messages[0].Text.find(crafted.reason), std::string::npos) << messages[0].Text;
+        EXPECT_NE(MessageText(messages[0]).find(crafted.reason), std::string::npos) << MessageText(messages[0]);
         EXPECT_TRUE(TempDir::names(dir / "out").empty());
         EXPECT_TRUE(TempDir::names(dir / "tmp").empty());
         EXPECT_TRUE(snapshot(dir / "set") == before);
@@ -800,8 +801,8 @@ TEST_F(RecoveryTest, ASingularChoiceOfRecoverySlicesGivesWayToAnother)
                 EXPECT_TRUE(SameBytes(ReadFile(dir / ("set/" + name)), entry.bytes)) << name;
         } else {
             ASSERT_EQ(messages.size(), 1u);
-            EXPECT_NE(messages[0].Text.find("every choice of recovery slices tried gives equations with no single solution"),
-                      std::string::npos) << messages[0].Text;
+            EXPECT_NE(MessageText(messages[0]).find("every choice of recovery slices tried gives equations with no single solution"),
+                      std::string::npos) << MessageText(messages[0]);
             EXPECT_TRUE(snapshot(dir / "set") == before);
         }
     }
@@ -829,7 +830,7 @@ TEST_F(RecoveryTest, TheIndexDescribesTheSetForVolumesOfSlicesAlone)
     std::filesystem::remove(dir / "set/orig.tvo");
     unite(first);
     EXPECT_TRUE(engine.Completed);
-    EXPECT_TRUE(messages.empty()) << messages.front().Text;
+    EXPECT_TRUE(messages.empty()) << MessageText(messages.front());
     EXPECT_TRUE(SameBytes(ReadFile(dir / "out/orig.dat"), original));
 }
 
@@ -855,7 +856,7 @@ TEST_F(RecoveryTest, RecoveryDataOnlyForASetThatStandsTogether)
     s.Split();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].id, TEngineMessage::Id::RecoveryNotWritten);
-    EXPECT_NE(messages[0].Text.find("its blocks are not all in one folder"), std::string::npos) << messages[0].Text;
+    EXPECT_NE(MessageText(messages[0]).find("its blocks are not all in one folder"), std::string::npos) << MessageText(messages[0]);
     EXPECT_EQ(s.RecoveryBlocksMayBeLost, -1);
     EXPECT_TRUE(recoveryFilesIn(dir / "set").empty());
     EXPECT_TRUE(recoveryFilesIn(dir / "other").empty());
@@ -871,7 +872,7 @@ TEST_F(RecoveryTest, RecoveryDataOnlyForASetThatStandsTogether)
     s.OnProgress = [&](TTalvoSplit& sender, uint16_t) { sender.Stop = sender.Stop || making; };
     s.Split();
     EXPECT_TRUE(making);
-    EXPECT_TRUE(messages.empty()) << messages.front().Text;
+    EXPECT_TRUE(messages.empty()) << MessageText(messages.front());
     for (const std::string& name : TempDir::names(dir / "set"))
         EXPECT_NE(ExtractFileExt(name), ".par2") << name;
     for (const std::string& name : TempDir::names(dir / "set"))
@@ -895,7 +896,7 @@ TEST_F(RecoveryTest, UniteToADescriptorRebuildsInTheTemporaryFolder)
     engine.Unite();
     ::close(fd);
     EXPECT_TRUE(engine.Completed);
-    EXPECT_TRUE(messages.empty()) << messages.front().Text;
+    EXPECT_TRUE(messages.empty()) << MessageText(messages.front());
     EXPECT_TRUE(SameBytes(ReadFile(dir / "stream.out"), original));
     EXPECT_EQ(engine.RecoveryReport.size(), 2u);
     EXPECT_TRUE(usedTemporary);

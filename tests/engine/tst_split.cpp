@@ -1,5 +1,6 @@
 #include "ChecksumFiles.h"
 #include "Engine.h"
+#include "MessageTable.h"
 #include "SplitHlp.h"
 #include "TestFiles.h"
 
@@ -133,7 +134,7 @@ TEST_P(SplitSets, BlocksHoldHeaderAndDataByteForByte)
     ASSERT_TRUE(GetFileTimes(dir / c.name, created, accessed, modified));
 
     engine.Split();
-    ASSERT_TRUE(messages.empty()) << messages[0].Text;
+    ASSERT_TRUE(messages.empty()) << MessageText(messages[0]);
 
     const std::string ext = ExtractFileExt(c.name);
     std::string prefix;
@@ -513,7 +514,7 @@ TEST_F(SplitTest, StubLargerThanTheBlockMakesAWholeSet)
     reader.FileName = dir / "united/m.bin";
     reader.Unite();
     EXPECT_TRUE(reader.Completed);
-    EXPECT_TRUE(said.empty()) << said[0].Text;
+    EXPECT_TRUE(said.empty()) << MessageText(said[0]);
     EXPECT_TRUE(SameBytes(ReadFile(dir / "united/m.bin"), data));
 
     // The earlier layout: the header counting (stub + header + data) / block, empty blocks after.
@@ -552,8 +553,8 @@ TEST_F(SplitTest, RefusalsWriteNothing)
     configure(Kind::Default, "missing.bin", 300);
     engine.Split();
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].Text, "Input file '" + dir / "missing.bin" + "' does not exist.");
-    EXPECT_EQ(messages[0].Caption, "");
+    EXPECT_EQ(MessageText(messages[0]), "Input file '" + dir / "missing.bin" + "' does not exist.");
+    EXPECT_EQ(MessageCaption(messages[0]), "");
     EXPECT_EQ(messages[0].Icon, TMessageIcon::None);
 
     // Over 2 GiB: the header kinds cannot record the size (a sparse file costs no disk).
@@ -760,7 +761,7 @@ TEST_F(SplitTest, EmptyOriginalMakesASetOfOneEmptyBlock)
         reader.Unite();
         EXPECT_TRUE(reader.Completed) << stream;
         EXPECT_EQ(ReadFile(dir / "united/e.bin"), "") << stream;
-        EXPECT_TRUE(messages.empty()) << stream << ": " << messages.at(0).Text;
+        EXPECT_TRUE(messages.empty()) << stream << ": " << MessageText(messages.at(0));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "ElfImage.h"
 #include "Engine.h"
+#include "MessageTable.h"
 #include "SetMaker.h"
 #include "SplitHlp.h"
 #include "TestFiles.h"
@@ -98,7 +99,7 @@ TEST_P(UniteKinds, RebuildsTheOriginal)
     const UniteCase& c = GetParam();
     const std::string first = makeSet(c.kind, c.name, c.size, c.blockSize, "the comment");
     unite(first, c.kind == SetKind::SelfUniting ? 333 : 0);
-    ASSERT_TRUE(messages.empty()) << messages[0].Text;
+    ASSERT_TRUE(messages.empty()) << MessageText(messages[0]);
 
     const std::string united = dir / ("united/" + std::string(c.name));
     struct stat st {};
@@ -235,8 +236,8 @@ TEST_F(UniteTest, UnfinishedUniteKeepsTheExistingFileAndLeavesNothing)
         EXPECT_EQ(TempDir::names(dir.path() / "united"), (std::vector<std::string> { "m.avi" })) << c.label;
         EXPECT_EQ(TempDir::names(dir.path() / "blocks"), blocksBefore) << c.label;
         if (c.says) {
-            ASSERT_EQ(messages.size(), 1u) << c.label << ": " << (messages.empty() ? "" : messages[0].Text);
-            EXPECT_EQ(messages[0].id, *c.says) << c.label << ": " << messages[0].Text;
+            ASSERT_EQ(messages.size(), 1u) << c.label << ": " << (messages.empty() ? "" : MessageText(messages[0]));
+            EXPECT_EQ(messages[0].id, *c.says) << c.label << ": " << MessageText(messages[0]);
             if (c.blamed) {
                 EXPECT_EQ(messages[0].Argument, dir / c.blamed) << c.label;
             }
@@ -528,7 +529,7 @@ TEST_F(UniteTest, RefusalsLeaveEveryFileAsItWas)
         engine.Unite();
         ASSERT_EQ(messages.size(), 1u) << c.label;
         EXPECT_EQ(messages[0].id, c.says) << c.label;
-        EXPECT_EQ(messages[0].Caption, "Error");
+        EXPECT_EQ(MessageCaption(messages[0]), "Error");
         EXPECT_TRUE(SameBytes(ReadFile(dir / "united/keep.avi"), "precious")) << c.label;
         EXPECT_EQ(TempDir::names(dir.path() / "blocks"), before) << c.label;
         EXPECT_EQ(TempDir::names(dir.path() / "united"), (std::vector<std::string> { "keep.avi" })) << c.label;
@@ -644,7 +645,7 @@ TEST_F(UniteTest, DosCompatibleSetsAreUnitedFromEitherFirstName)
             engine.Unite();
             EXPECT_TRUE(engine.Completed) << c.label << " " << selected;
             EXPECT_TRUE(SameBytes(ReadFile(dir / ("united/" + std::string(c.name))), data)) << c.label;
-            EXPECT_TRUE(messages.empty()) << c.label << ": " << messages.at(0).Text;
+            EXPECT_TRUE(messages.empty()) << c.label << ": " << MessageText(messages.at(0));
         }
     }
 
@@ -747,7 +748,7 @@ TEST_F(UniteTest, FilesThatStartNoSetSayWhatToSelect)
         engine.Unite();
         ASSERT_EQ(messages.size(), 1u) << c.file;
         EXPECT_EQ(messages[0].id, TEngineMessage::Id::UnknownSignature) << c.file;
-        EXPECT_EQ(messages[0].Text, c.says);
+        EXPECT_EQ(MessageText(messages[0]), c.says);
         EXPECT_TRUE(TempDir::names(dir.path() / "united").empty()) << c.file;
     }
 }
@@ -807,7 +808,7 @@ TEST_F(UniteTest, PiecesNumberedInHexadecimalAreRefused)
             EXPECT_EQ(messages[0].id, TEngineMessage::Id::PiecesNotDecimal);
             // Inspection says why too, so a window can tell the user instead of offering a split.
             EXPECT_THROW(engine.ReadInfo(dir / selected), EFileError) << c.label;
-            EXPECT_EQ(messages[0].Text, "The pieces of '" + dir / "h.bin" + "' are numbered in hexadecimal ('h.bin.00a'); "
+            EXPECT_EQ(MessageText(messages[0]), "The pieces of '" + dir / "h.bin" + "' are numbered in hexadecimal ('h.bin.00a'); "
                       "Talvo split unites pieces numbered in decimal only. Join them in their order with cat. "
                       "Nothing was united.");
             EXPECT_TRUE(TempDir::names(dir.path() / "united").empty()) << c.label;
@@ -854,7 +855,7 @@ TEST_F(UniteTest, AnythingButAFileAtABlocksNameIsAnErrorNamingIt)
             EXPECT_TRUE(engine.MissingBlock.empty()) << label;
             ASSERT_EQ(messages.size(), 1u) << label;
             EXPECT_EQ(messages[0].id, TEngineMessage::Id::BlockNotAFile) << label;
-            EXPECT_NE(messages[0].Text.find("'" + block + "' " + said), std::string::npos) << label << ": " << messages[0].Text;
+            EXPECT_NE(MessageText(messages[0]).find("'" + block + "' " + said), std::string::npos) << label << ": " << MessageText(messages[0]);
             EXPECT_TRUE(TempDir::names(dir.path() / "united").empty()) << label;
 
             messages.clear();

@@ -7,6 +7,7 @@
 #include "Checksum.h"
 #include "DriveInfo.h"
 #include "Engine.h"
+#include "MessageTable.h"
 #include "Info.h"
 #include "Main.h"
 #include "NeedDisk.h"
@@ -912,7 +913,7 @@ void TestSplitUnite::splitWritesChecksumFilesAsSet()
     // They describe this set: checked against them, it is whole.
     TTalvoSplit engine;
     QStringList said;
-    engine.MessageSink = [&](const TEngineMessage& message) { said << QString::fromStdString(message.Text); };
+    engine.MessageSink = [&](const TEngineMessage& message) { said << QString::fromStdString(MessageText(message)); };
     engine.SplitFileName = enginePath(path(QStringLiteral("out/film.tvo")));
     engine.Verify();
     QCOMPARE(said, QStringList());

@@ -1,5 +1,6 @@
 #include "SetMaker.h"
 
+#include "MessageTable.h"
 #include "SplitHlp.h"
 
 #include <stdexcept>
@@ -39,7 +40,7 @@ std::string MakeSet(SetKind kind, const std::string& source, const std::string& 
             infoFile = path;
         cont = true;
     };
-    engine.MessageSink = [](const TEngineMessage& m) { throw std::runtime_error(m.Text); };
+    engine.MessageSink = [](const TEngineMessage& m) { throw std::runtime_error(MessageText(m)); };
     engine.Split();
     return kind == SetKind::WinSplit ? infoFile : engine.SplitFileName;
 }
