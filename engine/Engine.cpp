@@ -3,6 +3,7 @@
 
 #include "Checksum.h"
 #include "ChecksumFiles.h"
+#include "MessageTable.h"
 #include "PeImage.h"
 #include "ProjectInfo.h"
 #include "Recovery.h"
@@ -46,16 +47,16 @@ std::string BlockPathOf(const std::string& first, int64_t k, bool startsAt001)
 
 void WriteMessageToStdErr(const TEngineMessage& message)
 {
-    std::fprintf(stderr, "%s\n", message.Text.c_str());
+    std::fprintf(stderr, "%s\n", MessageText(message).c_str());
 }
 
 TTalvoSplit::TTalvoSplit(TUniteOnly) {}
 
-void TTalvoSplit::showMessage(TEngineMessage::Id id, const std::string& caption,
-                              const std::string& text, TMessageIcon icon, const std::string& argument)
+void TTalvoSplit::showMessage(TEngineMessage::Id id, std::vector<TMessageArgument> arguments, TMessageIcon icon,
+                              const std::string& path)
 {
     if (MessageSink)
-        MessageSink(TEngineMessage { id, caption, text, icon, argument });
+        MessageSink(TEngineMessage { id, std::move(arguments), icon, path });
 }
 
 
@@ -71,13 +72,13 @@ int64_t extensionNumber(const std::string& ext)
 }
 
 // Why an entry that exists is no file a set can be read from, as the end of a sentence.
-std::string notAFileReason(const std::string& path)
+TMessagePart notAFileReason(const std::string& path)
 {
     if (FolderExists(path))
-        return "it is a folder";
+        return TMessagePart::ReasonFolder;
     if (!IdentityOf(path).valid)
-        return "it is a link to nothing";
-    return "it is not a regular file (a pipe, socket or device)";
+        return TMessagePart::ReasonLinkToNothing;
+    return TMessagePart::ReasonNotRegularFile;
 }
 
 } // namespace engine_shared
@@ -182,15 +183,15 @@ TBatchFileFacts batchFileFacts(const std::string& path)
 }
 
 // What a file that starts no set is, and what to select instead, in one sentence.
-std::string notFirstBlockText(const std::string& path)
+TMessageArgument notFirstBlockText(const std::string& path)
 {
     const std::string name = ExtractFileName(path);
     const std::string ext = ExtractFileExt(path);
     const std::string lower = AsciiLower(ext);
     if (lower == ".tvo")
-        return "'" + name + "' has no Talvo split header: it is damaged, or it is not the first block of a set.";
+        return TMessageArgument(TMessagePart::NoHeaderTvo, { name });
     if (lower == ".exe")
-        return "'" + name + "' is not a self-uniting first block: no Talvo split header follows its program.";
+        return TMessageArgument(TMessagePart::NoHeaderExe, { name });
     if (extensionNumber(ext) >= 0) {
         // A later block or piece: the first file of its set stands beside it.
         const std::string width = std::string(ext.size() - 1, '0');
@@ -201,13 +202,11 @@ std::string notFirstBlockText(const std::string& path)
             const std::string& first = candidates[i];
             if (first == path || !FileExists(first) || (i >= 4 && !TTalvoSplit::IsForeignFirstPiece(first)))
                 continue;
-            return "'" + name + "' is not the first block of a set; select '" + ExtractFileName(first) + "'.";
+            return TMessageArgument(TMessagePart::SelectFirstBlock, { name, ExtractFileName(first) });
         }
-        return "'" + name + "' is not the first block of any set Talvo split knows, and no first block of its set "
-            "is beside it.";
+        return TMessageArgument(TMessagePart::NoFirstBlockBeside, { name });
     }
-    return "'" + name + "' is not the first block of any set Talvo split knows. Select a set's first block (.tvo, "
-        ".exe, .dos), its information file (.wsp) or the first piece of another program's set (.001).";
+    return TMessageArgument(TMessagePart::NotASetFile, { name });
 }
 
 
@@ -356,11 +355,11 @@ void TTalvoSplit::ReadInfo(const std::string& path)
     if (IsForeignFirstPiece(path) || !dosFirstBlockOf(path).empty()) {
         // Such a set that cannot be united as it stands says why, as a file that cannot be
         // read does.
-        std::string error;
+        TMessageArgument error;
         TEngineMessage::Id id {};
         if (!readForeignSet(path, error, id)) {
             clearResults();
-            throw EFileError(EFileError::Kind::Refused, path, error);
+            throw EFileError(EFileError::Kind::Refused, path, MessageArgumentText(error));
         }
         return;
     }
@@ -413,7 +412,7 @@ bool TTalvoSplit::IsSetToUnite(const std::string& path)
     }
 }
 
-bool TTalvoSplit::readForeignSet(const std::string& path, std::string& error, TEngineMessage::Id& errorId)
+bool TTalvoSplit::readForeignSet(const std::string& path, TMessageArgument& error, TEngineMessage::Id& errorId)
 {
     using Id = TEngineMessage::Id;
     ForeignSet = true;
@@ -453,8 +452,7 @@ bool TTalvoSplit::readForeignSet(const std::string& path, std::string& error, TE
         }
         if (!hexPiece.empty()) {
             errorId = Id::PiecesNotDecimal;
-            error = "The pieces of '" + folder + stem + "' are numbered in hexadecimal ('" + hexPiece
-                + "'); Talvo split unites pieces numbered in decimal only. Join them in their order with cat.";
+            error = TMessageArgument(TMessagePart::PiecesHexadecimal, { folder + stem, hexPiece });
             return false;
         }
     }
@@ -465,7 +463,8 @@ bool TTalvoSplit::readForeignSet(const std::string& path, std::string& error, TE
         if (!FileExists(piece)) {
             if (EntryExists(piece)) {
                 errorId = Id::BlockNotAFile;
-                error = "The block '" + piece + "' cannot be read: " + notAFileReason(piece) + ".";
+                error = TMessageArgument(TMessagePart::BlockCannotBeRead,
+                                         { piece, notAFileReason(piece), TMessagePart::TailFullStop });
                 return false;
             }
             break;
@@ -495,11 +494,14 @@ bool TTalvoSplit::readForeignSet(const std::string& path, std::string& error, TE
         errorId = Id::ChecksumFileBad;
         TCrcFile crc;
         if (!FileExists(crcPath)) {
-            error = "The checksum file '" + crcPath + "' cannot be used: " + notAFileReason(crcPath) + ".";
+            error = TMessageArgument(TMessagePart::ChecksumFileUnusable,
+                                     { crcPath, notAFileReason(crcPath), TMessagePart::TailFullStop });
             return false;
         }
-        if (!ReadCrcFile(crcPath, crc, error)) {
-            error = "The checksum file '" + crcPath + "' cannot be used: " + error + ".";
+        std::string reason;
+        if (!ReadCrcFile(crcPath, crc, reason)) {
+            error = TMessageArgument(TMessagePart::ChecksumFileUnusable,
+                                     { crcPath, reason, TMessagePart::TailFullStop });
             return false;
         }
         if (!crc.FileName.empty()) {
@@ -627,7 +629,7 @@ int64_t copyChecked(TFile& src, TFile& dst, int64_t count, std::vector<char>& bu
 
 } // namespace
 
-bool TTalvoSplit::openSet(TFile& first, THeaderKind& kind, const std::string& refusalTail)
+bool TTalvoSplit::openSet(TFile& first, THeaderKind& kind, const TMessageArgument& refusalTail)
 {
     using Id = TEngineMessage::Id;
     clearResults();
@@ -637,20 +639,19 @@ bool TTalvoSplit::openSet(TFile& first, THeaderKind& kind, const std::string& re
         return true;
     }
     if (IsForeignFirstPiece(SplitFileName) || !dosFirstBlockOf(SplitFileName).empty()) {
-        std::string error;
+        TMessageArgument error;
         Id id = Id::ChecksumFileBad;
         if (readForeignSet(SplitFileName, error, id))
             return true;
-        showMessage(id, "Error", error + refusalTail, TMessageIcon::Error,
+        showMessage(id, { error, refusalTail }, TMessageIcon::Error,
                     id == Id::ChecksumFileBad ? ChangeExt(SplitFileName, ".crc") : SplitFileName);
         return false;
     }
-    (void)refusalTail;
     first = TFile::OpenRead(SplitFileName);
     kind = readHeader(first);
     if (kind != THeaderKind::None)
         return true;
-    showMessage(Id::UnknownSignature, "Error", notFirstBlockText(SplitFileName), TMessageIcon::Error, SplitFileName);
+    showMessage(Id::UnknownSignature, { notFirstBlockText(SplitFileName) }, TMessageIcon::Error, SplitFileName);
     return false;
 }
 
@@ -715,17 +716,16 @@ bool TTalvoSplit::openSetToUnite(TUnitePlan& plan)
 {
     using Id = TEngineMessage::Id;
     if (!FileExists(SplitFileName)) {
-        showMessage(Id::InputFileMissing, "Error", "Input file '" + SplitFileName + "' does not exist.",
-                    TMessageIcon::Error, SplitFileName);
+        showMessage(Id::InputFileMissing, { SplitFileName }, TMessageIcon::Error, SplitFileName);
         return false;
     }
     if (BufferSize < 1) {
-        showMessage(Id::BadBufferSize, "Error", "The buffer size must be 1 byte or more.", TMessageIcon::Error);
+        showMessage(Id::BadBufferSize, {});
         return false;
     }
     // One read of the set decides the name, the sizes and where the data starts: the first
     // block stays open from its header to the end of its copy.
-    if (!openSet(plan.first, plan.kind, " Nothing was united."))
+    if (!openSet(plan.first, plan.kind, TMessagePart::TailNothingUnitedSentence))
         return false;
     // Sets without a header are read block after block from ".001" (or the first piece).
     plan.winSplitSet = plan.kind == THeaderKind::None;
@@ -735,32 +735,24 @@ bool TTalvoSplit::openSetToUnite(TUnitePlan& plan)
         return false;
     }
     if (ForeignSet && m_foreignTotal != OriginalSize) {
-        showMessage(Id::ChecksumMismatch, "Error",
-                    "The pieces of '" + SplitFileName + "' hold " + std::to_string(m_foreignTotal)
-                        + " bytes where '" + m_sizeRecordedBy + "' records "
-                        + std::to_string(OriginalSize) + "; nothing was united.",
+        showMessage(Id::ChecksumMismatch,
+                    { TMessageArgument(TMessagePart::PiecesSizeMismatch,
+                                       { SplitFileName, m_foreignTotal, m_sizeRecordedBy, OriginalSize }) },
                     TMessageIcon::Error, SplitFileName);
         return false;
     }
     if (!IsSafeExtension(OriginalExt)) {
-        showMessage(Id::UnsafeExtension, "Error",
-                    "The set '" + SplitFileName + "' names an extension that is not a plain file "
-                    "extension; nothing was united.", TMessageIcon::Error, SplitFileName);
+        showMessage(Id::UnsafeExtension, { SplitFileName }, TMessageIcon::Error, SplitFileName);
         return false;
     }
     if (OriginalSize < 0 || BlockCount < 0) {
-        showMessage(Id::SetDamaged, "Error",
-                    "The set '" + SplitFileName + "' records a negative size or block count; nothing was united.",
-                    TMessageIcon::Error, SplitFileName);
+        showMessage(Id::SetDamaged, { SplitFileName }, TMessageIcon::Error, SplitFileName);
         return false;
     }
     if (OriginalName.empty())
         OriginalName = ChangeExt(ExtractFileName(SplitFileName), OriginalExt);
     if (!ExpectedName.empty() && ExpectedName != OriginalName) {
-        showMessage(Id::SetChanged, "Error",
-                    "The set '" + SplitFileName + "' changed while it was read: it now names '" + OriginalName
-                        + "' instead of '" + ExpectedName + "'; nothing was united.",
-                    TMessageIcon::Error, SplitFileName);
+        showMessage(Id::SetChanged, { SplitFileName, OriginalName, ExpectedName }, TMessageIcon::Error, SplitFileName);
         return false;
     }
     if (!TargetFolder.empty())
@@ -804,9 +796,8 @@ bool TTalvoSplit::uniteToDescriptor(TUnitePlan& plan)
     std::string block = SplitFileName;
     for (int64_t k = 0; k <= plan.countBound + 1 && EntryExists(block); ++k) {
         if (IdentityOf(block) == targetId) {
-            showMessage(Id::TargetIsBlock, "Error",
-                        "The output, " + FileName + ", is the file '" + block + "' of the set being united; "
-                        "nothing was united.", TMessageIcon::Error, FileName);
+            showMessage(Id::TargetIsBlock, { TMessageArgument(TMessagePart::OutputIsBlock, { FileName, block }) },
+                        TMessageIcon::Error, FileName);
             return false;
         }
         block = blockPath(plan.firstPath, k + 1, plan.winSplitSet);
@@ -830,19 +821,16 @@ bool TTalvoSplit::uniteToFile(TUnitePlan& plan)
 {
     using Id = TEngineMessage::Id;
     const std::string targetName = ExtractFileName(FileName);
-    const std::string isBlockText = "The file '" + FileName + "' cannot be created: it is a file of the set being "
-        "united. Choose another folder.";
+    const TMessageArgument isBlock(TMessagePart::TargetIsSetFile, { FileName });
     if (targetName.empty() || targetName == "." || targetName == ".."
         || targetIsBlock(plan.firstPath, plan.winSplitSet, plan.countBound)) {
-        showMessage(Id::TargetIsBlock, "Error", isBlockText, TMessageIcon::Error, FileName);
+        showMessage(Id::TargetIsBlock, { isBlock }, TMessageIcon::Error, FileName);
         return false;
     }
     const FileIdentity existing = EntryIdentityOf(FileName);
     if (existing.valid) {
         if (!ReplaceExisting) {
-            showMessage(Id::TargetExists, "Error",
-                        "The file '" + FileName + "' already exists; nothing was united.", TMessageIcon::Error,
-                        FileName);
+            showMessage(Id::TargetExists, { FileName }, TMessageIcon::Error, FileName);
             return false;
         }
         if (DirExists(FileName))
@@ -878,14 +866,12 @@ bool TTalvoSplit::uniteToFile(TUnitePlan& plan)
     const FileIdentity now = EntryIdentityOf(FileName);
     for (const auto& block : plan.read) {
         if (now.valid && block.second == now) {
-            showMessage(Id::TargetIsBlock, "Error", isBlockText, TMessageIcon::Error, FileName);
+            showMessage(Id::TargetIsBlock, { isBlock }, TMessageIcon::Error, FileName);
             return false;
         }
     }
-    const std::string changedText = "The file '" + FileName + "' was created by another program while the set "
-        "was united; it was kept, and the united file was not put in its place.";
     if (existing.valid && now.valid && !(now == existing)) {
-        showMessage(Id::TargetChanged, "Error", changedText, TMessageIcon::Error, FileName);
+        showMessage(Id::TargetChanged, { FileName }, TMessageIcon::Error, FileName);
         return false;
     }
     try {
@@ -893,7 +879,7 @@ bool TTalvoSplit::uniteToFile(TUnitePlan& plan)
     } catch (const EFileError& error) {
         if (error.kind() != EFileError::Kind::Exists)
             throw;
-        showMessage(Id::TargetChanged, "Error", changedText, TMessageIcon::Error, FileName);
+        showMessage(Id::TargetChanged, { FileName }, TMessageIcon::Error, FileName);
         return false;
     }
     guard.release();
@@ -949,14 +935,14 @@ bool TTalvoSplit::uniteInto(TFile& target, TFile* first, const std::string& firs
     bool Continue = true;
     TDiskNumber numOfDisks = winSplitSet ? static_cast<TDiskNumber>(std::min<int64_t>(BlockCount, INT32_MAX)) : 0;
     int64_t written = 0;
-    auto blame = [this, &written, sizesOnly](Id id, const std::string& path) {
-        std::string tail = "; nothing was united.";
-        if (TargetDescriptor >= 0 && written > 0 && !sizesOnly)
-            tail = "; what was written to " + FileName + " stops short of the original.";
-        const std::string text = id == Id::BlockShort
-            ? "The block '" + path + "' is shorter than the set records" + tail
-            : "The block '" + path + "' holds more than the set records" + tail;
-        showMessage(id, "Error", text, TMessageIcon::Error, path);
+    // What became of the run when a block refuses it: nothing written, or an output cut short.
+    auto tail = [this, &written, sizesOnly]() {
+        return TargetDescriptor >= 0 && written > 0 && !sizesOnly
+            ? TMessageArgument(TMessagePart::TailWrittenStopsShort, { FileName })
+            : TMessageArgument(TMessagePart::TailNothingUnited);
+    };
+    auto blame = [this, &tail](Id id, const std::string& path) {
+        showMessage(id, { path, tail() }, TMessageIcon::Error, path);
         return false;
     };
     int64_t blockSize = 0;      // B, known from the first block that does not end the data
@@ -981,11 +967,9 @@ bool TTalvoSplit::uniteInto(TFile& target, TFile* first, const std::string& firs
         } else {
             if (!FileExists(path)) {
                 if (EntryExists(path)) {
-                    std::string tail = "; nothing was united.";
-                    if (TargetDescriptor >= 0 && written > 0 && !sizesOnly)
-                        tail = "; what was written to " + FileName + " stops short of the original.";
-                    showMessage(Id::BlockNotAFile, "Error",
-                                "The block '" + path + "' cannot be read: " + notAFileReason(path) + tail,
+                    showMessage(Id::BlockNotAFile,
+                                { TMessageArgument(TMessagePart::BlockCannotBeRead,
+                                                   { path, notAFileReason(path), tail() }) },
                                 TMessageIcon::Error, path);
                     return false;
                 }

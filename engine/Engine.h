@@ -244,7 +244,7 @@ private:
     // the pieces of another program's set, or the header of the first block, which then stays
     // open in first (kind tells which header). Shows the refusal, with refusalTail after a
     // foreign set's, and gives false when there is no set to read there.
-    bool openSet(TFile& first, THeaderKind& kind, const std::string& refusalTail);
+    bool openSet(TFile& first, THeaderKind& kind, const TMessageArgument& refusalTail);
     // The steps of Unite; each false step has told why it ended.
     struct TUnitePlan;
     bool openSetToUnite(TUnitePlan& plan);
@@ -254,13 +254,14 @@ private:
     // united file before it takes the target's name.
     void giveOriginalsMarks(TFile& target, bool headerV11, bool damaged);
     void removeUnitedSet(const TUnitePlan& plan);
-    void showMessage(TEngineMessage::Id id, const std::string& caption, const std::string& text,
-                     TMessageIcon icon, const std::string& argument = {});
+    // Hands the message to MessageSink; path is the file it names, if any.
+    void showMessage(TEngineMessage::Id id, std::vector<TMessageArgument> arguments,
+                     TMessageIcon icon = TMessageIcon::Error, const std::string& path = {});
     void readInformationFile(const std::string& path);
     // Reads a set without a header that runs from piece to piece: another program's pieces, or
-    // a DOS-compatible set (DOSCompatible set too). False with the message's text and id when
-    // the set cannot be united as it stands.
-    bool readForeignSet(const std::string& path, std::string& error, TEngineMessage::Id& errorId);
+    // a DOS-compatible set (DOSCompatible set too). False with the message's sentence and id
+    // when the set cannot be united as it stands.
+    bool readForeignSet(const std::string& path, TMessageArgument& error, TEngineMessage::Id& errorId);
     bool loadChecks(TChecks& checks, const std::string& setPath);
     bool checkResult(TChecks& checks, bool existed);
     void reportDamage(const TChecks& checks);
@@ -327,7 +328,7 @@ private:
     // Finds the recovery data beside SplitFileName (found tells whether there is any) and
     // checks the set's files with it. False when the caller ends there: recovery data that
     // cannot be used (refused, the message ending in refusalTail), or a Stop.
-    bool lookWithRecovery(const std::string& refusalTail, par2::TRecoverySet& set, TRecoveryScan& scan, bool& found);
+    bool lookWithRecovery(const TMessageArgument& refusalTail, par2::TRecoverySet& set, TRecoveryScan& scan, bool& found);
     // Verify's look at the recovery data beside the set (found tells whether there is one): false
     // when the verify ends there, with VerifyReport and ChecksumVerdict filled, or refused.
     bool verifyWithRecovery(bool& found);

@@ -4,10 +4,12 @@
 
 #include "Checksum.h"
 #include "ChecksumFiles.h"
+#include "MessageTable.h"
 #include "SplitHlp.h"
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -62,7 +64,7 @@ struct TTalvoSplit::TChecks final : TUniteChecks {
     std::vector<std::string> order;   // the same, in set order
     FileIdentity crcId;
     FileIdentity sfvId;
-    std::string verdictText;          // what a damaged unite tells
+    TMessageArgument damageText;      // what a damaged unite tells
     bool active() const { return hasCrc || hasSfv; }
 
     // The block being united: the CRC of its bytes ahead of the data, and of its data so far.
@@ -145,9 +147,10 @@ bool TTalvoSplit::loadChecks(TChecks& checks, const std::string& setPath)
     using Id = TEngineMessage::Id;
     checks.crcPath = ChangeExt(setPath, ".crc");
     checks.sfvPath = ChangeExt(setPath, ".sfv");
-    auto refuse = [&](const std::string& path, const std::string& reason) {
-        showMessage(Id::ChecksumFileBad, "Error",
-                    "The checksum file '" + path + "' cannot be used: " + reason + "; nothing was done.",
+    auto refuse = [&](const std::string& path, const TMessageArgument& reason) {
+        showMessage(Id::ChecksumFileBad,
+                    { TMessageArgument(TMessagePart::ChecksumFileUnusable,
+                                       { path, reason, TMessagePart::TailNothingDone }) },
                     TMessageIcon::Error, path);
         return false;
     };
@@ -167,7 +170,7 @@ bool TTalvoSplit::loadChecks(TChecks& checks, const std::string& setPath)
         checks.sfvId = IdentityOf(checks.sfvPath);
         std::vector<TSfvEntry> entries;
         if (!ReadSmallFile(checks.sfvPath, kSfvFileLimit, text))
-            return refuse(checks.sfvPath, "it is too large to be one");
+            return refuse(checks.sfvPath, TMessagePart::ReasonChecksumFileTooLarge);
         if (!ParseSfvFile(text, entries, error))
             return refuse(checks.sfvPath, error);
         for (const auto& entry : entries)
@@ -194,8 +197,7 @@ void TTalvoSplit::Verify()
     if (!verifyWithRecovery(recovery))
         return;
     if (!FileExists(SplitFileName)) {
-        showMessage(Id::InputFileMissing, "Error", "Input file '" + SplitFileName + "' does not exist.",
-                    TMessageIcon::Error, SplitFileName);
+        showMessage(Id::InputFileMissing, { SplitFileName }, TMessageIcon::Error, SplitFileName);
         return;
     }
     TFile first;
@@ -206,7 +208,7 @@ void TTalvoSplit::Verify()
         return;
     const bool raw = kind == THeaderKind::None;
     if (ForeignSet && !m_foreignGap.empty())
-        VerifyReport.push_back("Block '" + ExtractFileName(m_foreignGap) + "' is missing.");
+        VerifyReport.push_back(MessagePartText(TMessagePart::ReportBlockMissing, { ExtractFileName(m_foreignGap) }));
     TChecks checks;
     if (!loadChecks(checks, SplitFileName))
         return;
@@ -215,16 +217,14 @@ void TTalvoSplit::Verify()
         return;
     }
     if (!checks.active()) {
-        showMessage(Id::NoChecksumFile, "Error",
-                    "The set '" + SplitFileName + "' has no checksum file (.crc or .sfv) beside it.",
-                    TMessageIcon::Error, SplitFileName);
+        showMessage(Id::NoChecksumFile, { SplitFileName }, TMessageIcon::Error, SplitFileName);
         return;
     }
 
-    auto damagedLine = [](const std::string& name) {
-        return "Block '" + name + "' is damaged: its checksum does not match.";
+    auto damagedLine = [](const std::string& name) { return MessagePartText(TMessagePart::BlockDamaged, { name }); };
+    auto missingLine = [](const std::string& name) {
+        return MessagePartText(TMessagePart::ReportBlockMissing, { name });
     };
-    auto missingLine = [](const std::string& name) { return "Block '" + name + "' is missing."; };
     std::vector<char> buffer;
     const int64_t S = OriginalSize;
     std::string path = ForeignSet ? m_rawFirst : raw ? ChangeExt(SplitFileName, ".001") : SplitFileName;
@@ -249,8 +249,8 @@ void TTalvoSplit::Verify()
             if (!FileExists(path)) {
                 if (EntryExists(path)) {
                     checks.seen.insert(ExtractFileName(path));
-                    VerifyReport.push_back("Block '" + ExtractFileName(path) + "' cannot be read: "
-                                           + notAFileReason(path) + ".");
+                    VerifyReport.push_back(MessagePartText(TMessagePart::ReportBlockUnreadable,
+                                                           { ExtractFileName(path), notAFileReason(path) }));
                     break;
                 }
                 whole = open && k > 1;
@@ -320,12 +320,11 @@ void TTalvoSplit::Verify()
     }
     if (checks.hasCrc && whole) {
         if (checks.crc.Size >= 0 && checks.crc.Size != written)
-            VerifyReport.push_back("The blocks hold " + std::to_string(written) + " bytes where '"
-                                   + ExtractFileName(checks.crcPath) + "' records " + std::to_string(checks.crc.Size)
-                                   + ".");
+            VerifyReport.push_back(MessagePartText(TMessagePart::ReportBlocksHold,
+                                                   { written, ExtractFileName(checks.crcPath), checks.crc.Size }));
         else if (checks.crc.HasCrc && checks.crc.Crc != checks.dataCrc && VerifyReport.empty())
-            VerifyReport.push_back("The file the blocks make is damaged: its checksum does not match '"
-                                   + ExtractFileName(checks.crcPath) + "'.");
+            VerifyReport.push_back(
+                MessagePartText(TMessagePart::ReportFileDamaged, { ExtractFileName(checks.crcPath) }));
     }
     if (!VerifyReport.empty() || !whole)
         ChecksumVerdict = TChecksumVerdict::Damaged;
@@ -347,39 +346,35 @@ bool TTalvoSplit::noteUnchecked(const TChecks& checks)
 
 bool TTalvoSplit::checkResult(TChecks& checks, bool existed)
 {
-    std::string what;
+    std::optional<TMessageArgument> what;
     if (!checks.damaged.empty()) {
-        what = "Block '" + ExtractFileName(checks.damaged) + "' is damaged: its checksum does not match.";
+        what = TMessageArgument(TMessagePart::BlockDamaged, { ExtractFileName(checks.damaged) });
     } else if (checks.hasCrc && checks.crc.Size >= 0 && checks.crc.Size != OriginalSize) {
-        what = "The set holds " + std::to_string(OriginalSize) + " bytes where '" + checks.crcPath + "' records "
-            + std::to_string(checks.crc.Size) + ".";
+        what = TMessageArgument(TMessagePart::SetSizeMismatch, { OriginalSize, checks.crcPath, checks.crc.Size });
     } else if (checks.hasCrc && checks.crc.HasCrc && checks.crc.Crc != checks.dataCrc) {
-        what = "The united file is damaged: its checksum does not match '" + checks.crcPath + "'.";
+        what = TMessageArgument(TMessagePart::UnitedFileDamaged, { checks.crcPath });
     } else {
         for (const auto& [name, crc] : checks.sfv) {
             if (!checks.seen.count(name)) {
-                what = "The checksum file '" + checks.sfvPath + "' lists '" + name + "', which is no block of this set.";
+                what = TMessageArgument(TMessagePart::SfvListsStranger, { checks.sfvPath, name });
                 break;
             }
         }
     }
-    if (what.empty()) {
+    if (!what) {
         ChecksumVerdict = noteUnchecked(checks) ? TChecksumVerdict::Verified : TChecksumVerdict::PartlyChecked;
         return true;
     }
     ChecksumVerdict = TChecksumVerdict::Damaged;
-    const std::string fate = TargetDescriptor >= 0
-        ? " What was written to " + FileName + " is not the original."
-        : existed
-        ? " The united file was not put in place of the existing '" + FileName + "'."
-        : " The united file '" + FileName + "' was kept without the original's times, so that it is not "
-          "taken for the original.";
-    checks.verdictText = what + fate;
+    const TMessagePart fate = TargetDescriptor >= 0 ? TMessagePart::FateOutputNotOriginal
+        : existed                                   ? TMessagePart::FateNotReplaced
+                                                    : TMessagePart::FateKeptWithoutTimes;
+    checks.damageText = TMessageArgument(TMessagePart::DamageAndFate, { *what, TMessageArgument(fate, { FileName }) });
     return false;
 }
 
 void TTalvoSplit::reportDamage(const TChecks& checks)
 {
-    showMessage(TEngineMessage::Id::ChecksumMismatch, "Error", checks.verdictText, TMessageIcon::Error,
+    showMessage(TEngineMessage::Id::ChecksumMismatch, { checks.damageText }, TMessageIcon::Error,
                 checks.damaged.empty() ? FileName : checks.damaged);
 }

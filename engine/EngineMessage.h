@@ -74,7 +74,6 @@ enum class TMessagePart {
     SelectFirstBlock,
     NoFirstBlockBeside,
     NotASetFile,
-    UnknownSignatureOnly,
     // Sentences of messages with several forms.
     BatchCannotBeWritten,       // %1: the original; %2: a ReasonBatchName part
     BatchNotWritten,            // %1: the batch file; %2: a ReasonBatchName part
@@ -190,12 +189,8 @@ private:
 struct TEngineMessage {
     using Id = TMessageId;
     Id id;
-    // While the engine's own texts are being moved into the table: a message the engine
-    // composed itself carries Text (and Caption), and the renderer gives them as they are.
-    std::string Caption;
-    std::string Text;
-    TMessageIcon Icon = TMessageIcon::Error;
-    std::string Argument;   // the path the text names, if any
     // The places %1, %2 ... of the id's text, in order.
     std::vector<TMessageArgument> Arguments;
+    TMessageIcon Icon = TMessageIcon::Error;
+    std::string Argument;   // the path the text names, if any
 };

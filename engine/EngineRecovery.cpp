@@ -2,6 +2,7 @@
 // blocks before a unite, checking with Verify and repairing a set in place.
 #include "Engine.h"
 
+#include "MessageTable.h"
 #include "ProjectInfo.h"
 #include "Recovery.h"
 #include "SplitHlp.h"
@@ -35,32 +36,38 @@ bool isRecoveryFileName(const std::string& name)
         && (ext[3] == 'r' || ext[3] == 'R') && ext[4] == '2';
 }
 
-std::string blocksText(int64_t count)
+TMessageArgument blocksText(int64_t count)
 {
-    return std::to_string(count) + (count == 1 ? " block" : " blocks");
+    return TMessageArgument(TMessagePart::Blocks, { count });
 }
 
 // "2 blocks missing, 1 damaged"
-std::string lossText(const TRecoveryScan& scan)
+TMessageArgument lossText(const TRecoveryScan& scan)
 {
-    std::string text;
+    if (scan.missingFiles && scan.damagedFiles)
+        return TMessageArgument(TMessagePart::LossMissingAndDamaged,
+                                { blocksText(scan.missingFiles), scan.damagedFiles });
     if (scan.missingFiles)
-        text = blocksText(scan.missingFiles) + " missing";
-    if (scan.damagedFiles)
-        text += (text.empty() ? blocksText(scan.damagedFiles) : ", " + std::to_string(scan.damagedFiles)) + " damaged";
-    return text;
+        return TMessageArgument(TMessagePart::LossMissing, { blocksText(scan.missingFiles) });
+    return TMessageArgument(TMessagePart::LossDamaged, { blocksText(scan.damagedFiles) });
 }
 
-std::string shortText(const TRecoveryScan& scan)
+TMessageArgument shortText(const TRecoveryScan& scan)
 {
     const int64_t more = scan.missingSlices - scan.recoverySlices;
-    return "the recovery data holds " + std::to_string(scan.recoverySlices) + " recovery slices where "
-        + std::to_string(scan.missingSlices) + " are needed (" + std::to_string(more) + " more would be needed)";
+    return TMessageArgument(TMessagePart::RecoverySlicesShort, { scan.recoverySlices, scan.missingSlices, more });
 }
 
-std::string capacityText(const TRecoveryScan& scan)
+TMessageArgument capacityText(const TRecoveryScan& scan)
 {
-    return "the recovery data holds " + blocksText(scan.recoverySlices / std::max<int64_t>(scan.slicesPerBlock, 1));
+    return TMessageArgument(TMessagePart::RecoveryCapacity,
+                            { blocksText(scan.recoverySlices / std::max<int64_t>(scan.slicesPerBlock, 1)) });
+}
+
+// The report line of a block rebuilt from the recovery data.
+std::string rebuiltLine(const std::string& name, bool present)
+{
+    return MessagePartText(present ? TMessagePart::ReportDamagedRebuilt : TMessagePart::ReportMissingRebuilt, { name });
 }
 
 // A folder of links to a set's files, with rebuilt files among them, removed again with it.
@@ -108,16 +115,14 @@ void TTalvoSplit::writeRecovery(const std::string& firstWritten, const std::vect
 {
     using Id = TEngineMessage::Id;
     const std::string folder = ExtractFilePath(firstWritten);
-    auto notWritten = [&](const std::string& reason) {
-        showMessage(Id::RecoveryNotWritten, "Warning",
-                    "No recovery data was written for the set '" + firstWritten + "': " + reason + ".",
-                    TMessageIcon::Warning, firstWritten);
+    auto notWritten = [&](const TMessageArgument& reason) {
+        showMessage(Id::RecoveryNotWritten, { firstWritten, reason }, TMessageIcon::Warning, firstWritten);
     };
     std::vector<int64_t> sizes;
     for (const std::string& input : inputs) {
         int64_t size = 0;
         if (ExtractFilePath(input) != folder) {
-            notWritten("its blocks are not all in one folder ('" + input + "' is elsewhere)");
+            notWritten(TMessageArgument(TMessagePart::ReasonBlockElsewhere, { input }));
             return;
         }
         // A block on a medium that was swapped away is not the block written.
@@ -125,7 +130,7 @@ void TTalvoSplit::writeRecovery(const std::string& firstWritten, const std::vect
         for (const TWrittenFile& written : m_written)
             same = same || (written.path == input && IdentityOf(input) == written.identity);
         if (!same || !StatSize(input, size)) {
-            notWritten("the block '" + input + "' is no longer where it was written");
+            notWritten(TMessageArgument(TMessagePart::ReasonBlockGone, { input }));
             return;
         }
         sizes.push_back(size);
@@ -151,7 +156,7 @@ void TTalvoSplit::writeRecovery(const std::string& firstWritten, const std::vect
         if (!Continue) {
             // The recovery files belong together: one left out leaves the others of no use to
             // say how much they protect.
-            notWritten("the recovery file '" + path + "' was not wanted");
+            notWritten(TMessageArgument(TMessagePart::ReasonRecoveryFileUnwanted, { path }));
             return;
         }
         clearPlaceFor(path, true);
@@ -216,15 +221,15 @@ void TTalvoSplit::writeRecovery(const std::string& firstWritten, const std::vect
     RecoveryBlocksMayBeLost = plan.BlocksMayBeLost;
 }
 
-bool TTalvoSplit::lookWithRecovery(const std::string& refusalTail, par2::TRecoverySet& set, TRecoveryScan& scan,
+bool TTalvoSplit::lookWithRecovery(const TMessageArgument& refusalTail, par2::TRecoverySet& set, TRecoveryScan& scan,
                                    bool& found)
 {
     const std::string folder = ExtractFilePath(SplitFileName);
     const std::string name = ExtractFileName(SplitFileName);
     std::string error;
     if (!FindRecoverySet(folder, stemOf(name), name, set, found, error)) {
-        showMessage(TEngineMessage::Id::RecoveryUnusable, "Error",
-                    "The recovery data beside '" + SplitFileName + "' cannot be used: " + error + refusalTail,
+        showMessage(TEngineMessage::Id::RecoveryUnusable,
+                    { TMessageArgument(TMessagePart::RecoveryBesideUnusable, { SplitFileName, error, refusalTail }) },
                     TMessageIcon::Error, SplitFileName);
         return false;
     }
@@ -247,21 +252,22 @@ bool TTalvoSplit::rebuildForUnite(std::string& shadowFolder)
     TRecoveryScan scan;
     bool found = false;
     std::string error;
-    if (!lookWithRecovery("; nothing was united.", set, scan, found))
+    if (!lookWithRecovery(TMessagePart::TailNothingUnited, set, scan, found))
         return false;
     if (!found || (scan.missingFiles == 0 && scan.damagedFiles == 0))
         return true;
     if (!scan.repairable()) {
-        showMessage(Id::RecoveryShort, "Error",
-                    "The set '" + SplitFileName + "' has " + lossText(scan) + ", more than its recovery data can rebuild: "
-                        + shortText(scan) + "; nothing was united.",
+        showMessage(Id::RecoveryShort,
+                    { TMessageArgument(TMessagePart::NamedSetBeyondRecovery,
+                                       { SplitFileName, lossText(scan), shortText(scan) }) },
                     TMessageIcon::Error, SplitFileName);
         return false;
     }
     for (const auto& state : scan.files)
         if (!state.whole && EntryExists(state.path) && !FileExists(state.path)) {
-            showMessage(Id::BlockNotAFile, "Error",
-                        "The block '" + state.path + "' cannot be read: " + "it is not a regular file; nothing was united.",
+            showMessage(Id::BlockNotAFile,
+                        { TMessageArgument(TMessagePart::BlockCannotBeRead, { state.path, TMessagePart::ReasonNotAFile,
+                                                                              TMessagePart::TailNothingUnited }) },
                         TMessageIcon::Error, state.path);
             return false;
         }
@@ -313,17 +319,15 @@ bool TTalvoSplit::rebuildForUnite(std::string& shadowFolder)
         for (auto& file : rebuilt)
             if (!file.unnamed())
                 RemoveEntry(file.path());
-        showMessage(Id::RecoveryShort, "Error",
-                    "The set '" + SplitFileName + "' has " + lossText(scan) + " and they could not be rebuilt: " + error
-                        + "; nothing was united.",
+        showMessage(Id::RecoveryShort,
+                    { TMessageArgument(TMessagePart::NamedSetNotRebuilt, { SplitFileName, lossText(scan), error }) },
                     TMessageIcon::Error, SplitFileName);
         return false;
     }
     for (size_t k = 0; k < order.size(); ++k) {
         const auto& state = scan.files[order[k]];
         PutInPlace(rebuilt[k], shadow->path + state.entry->name, false);
-        RecoveryReport.push_back("Block '" + state.entry->name + "' was " + (state.present ? "damaged" : "missing")
-                                 + " and was rebuilt from the recovery data.");
+        RecoveryReport.push_back(rebuiltLine(state.entry->name, state.present));
     }
     // Everything else of the set's name is linked: the other blocks, checksum, information
     // and batch files.
@@ -346,7 +350,7 @@ bool TTalvoSplit::verifyWithRecovery(bool& found)
 {
     par2::TRecoverySet set;
     TRecoveryScan scan;
-    if (!lookWithRecovery(".", set, scan, found))
+    if (!lookWithRecovery(TMessagePart::TailFullStop, set, scan, found))
         return false;
     if (!found)
         return true;
@@ -357,13 +361,14 @@ bool TTalvoSplit::verifyWithRecovery(bool& found)
     }
     for (const auto& state : scan.files) {
         if (!state.present)
-            VerifyReport.push_back("Block '" + state.entry->name + "' is missing.");
+            VerifyReport.push_back(MessagePartText(TMessagePart::ReportBlockMissing, { state.entry->name }));
         else if (!state.whole)
-            VerifyReport.push_back("Block '" + state.entry->name + "' is damaged: its checksum does not match.");
+            VerifyReport.push_back(MessagePartText(TMessagePart::BlockDamaged, { state.entry->name }));
     }
     Repairable = scan.repairable();
-    RecoveryReport.push_back(Repairable ? lossText(scan) + "; repairable: " + capacityText(scan) + "."
-                                      : lossText(scan) + "; not repairable: " + shortText(scan) + ".");
+    RecoveryReport.push_back(MessageArgumentText(
+        Repairable ? TMessageArgument(TMessagePart::ReportRepairable, { lossText(scan), capacityText(scan) })
+                   : TMessageArgument(TMessagePart::ReportNotRepairable, { lossText(scan), shortText(scan) })));
     ChecksumVerdict = TChecksumVerdict::Damaged;
     return false;
 }
@@ -385,8 +390,7 @@ void TTalvoSplit::Repair()
     std::string protectedName = name;
     if (fromRecoveryFile) {
         if (!FileExists(SplitFileName)) {
-            showMessage(Id::InputFileMissing, "Error", "Input file '" + SplitFileName + "' does not exist.",
-                        TMessageIcon::Error, SplitFileName);
+            showMessage(Id::InputFileMissing, { SplitFileName }, TMessageIcon::Error, SplitFileName);
             return;
         }
         for (const auto& candidate : par2::ReadRecoveryFiles({ SplitFileName }))
@@ -395,15 +399,13 @@ void TTalvoSplit::Repair()
                     protectedName = file.name;
     }
     if (!FindRecoverySet(folder, stemOf(name), protectedName, set, found, error)) {
-        showMessage(Id::RecoveryUnusable, "Error",
-                    "The recovery data of '" + SplitFileName + "' cannot be used: " + error + "; nothing was repaired.",
+        showMessage(Id::RecoveryUnusable,
+                    { TMessageArgument(TMessagePart::RecoveryOfUnusable, { SplitFileName, error }) },
                     TMessageIcon::Error, SplitFileName);
         return;
     }
     if (!found) {
-        showMessage(Id::NoRecoveryData, "Error",
-                    "There is no recovery data (.par2) for '" + SplitFileName + "' beside it; nothing was repaired.",
-                    TMessageIcon::Error, SplitFileName);
+        showMessage(Id::NoRecoveryData, { SplitFileName }, TMessageIcon::Error, SplitFileName);
         return;
     }
     TRecoveryScan scan;
@@ -414,14 +416,13 @@ void TTalvoSplit::Repair()
     }
     if (scan.missingFiles == 0 && scan.damagedFiles == 0) {
         Repaired = true;
-        RecoveryReport.push_back("All " + blocksText(int64_t(scan.files.size())) + " the recovery data protects are whole; "
-                                 "nothing needed repair.");
+        RecoveryReport.push_back(
+            MessagePartText(TMessagePart::ReportAllWhole, { blocksText(int64_t(scan.files.size())) }));
         return;
     }
     if (!scan.repairable()) {
-        showMessage(Id::RecoveryShort, "Error",
-                    "The set has " + lossText(scan) + ", more than its recovery data can rebuild: " + shortText(scan)
-                        + "; nothing was repaired.",
+        showMessage(Id::RecoveryShort,
+                    { TMessageArgument(TMessagePart::SetBeyondRecovery, { lossText(scan), shortText(scan) }) },
                     TMessageIcon::Error, SplitFileName);
         return;
     }
@@ -431,9 +432,8 @@ void TTalvoSplit::Repair()
         if (state.whole)
             continue;
         if (EntryExists(state.path) && !FileExists(state.path)) {
-            showMessage(Id::BlockNotAFile, "Error",
-                        "The block '" + state.path + "' cannot be repaired: something other than a file stands at its "
-                        "name; nothing was repaired.", TMessageIcon::Error, state.path);
+            showMessage(Id::BlockNotAFile, { TMessageArgument(TMessagePart::BlockCannotBeRepaired, { state.path }) },
+                        TMessageIcon::Error, state.path);
             return;
         }
         order.push_back(f);
@@ -466,8 +466,7 @@ void TTalvoSplit::Repair()
     }
     if (!done) {
         discard();
-        showMessage(Id::RecoveryShort, "Error",
-                    "The set has " + lossText(scan) + " and they could not be rebuilt: " + error + "; nothing was repaired.",
+        showMessage(Id::RecoveryShort, { TMessageArgument(TMessagePart::SetNotRebuilt, { lossText(scan), error }) },
                     TMessageIcon::Error, SplitFileName);
         return;
     }
@@ -477,9 +476,7 @@ void TTalvoSplit::Repair()
         const FileIdentity now = EntryIdentityOf(state.path);
         if (state.present ? !(now == state.identity) && !(IdentityOf(state.path) == state.identity) : now.valid) {
             discard();
-            showMessage(Id::RecoveryChanged, "Error",
-                        "The block '" + state.path + "' changed while the set was repaired; it was left as it is.",
-                        TMessageIcon::Error, state.path);
+            showMessage(Id::RecoveryChanged, { state.path }, TMessageIcon::Error, state.path);
             return;
         }
     }
@@ -488,8 +485,7 @@ void TTalvoSplit::Repair()
         SetNewFileMode(rebuilt[k], 0);
         rebuilt[k].flushData();
         PutInPlace(rebuilt[k], state.path, state.present);
-        RecoveryReport.push_back("Block '" + state.entry->name + "' was " + (state.present ? "damaged" : "missing")
-                                 + " and was rebuilt from the recovery data.");
+        RecoveryReport.push_back(rebuiltLine(state.entry->name, state.present));
     }
     Repaired = true;
 }

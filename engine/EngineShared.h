@@ -51,7 +51,7 @@ namespace engine_shared {
 // The number an extension of digits carries (".001" gives 1), or -1 for any other extension.
 int64_t extensionNumber(const std::string& ext);
 // Why an entry that exists is no file a set can be read from, as the end of a sentence.
-std::string notAFileReason(const std::string& path);
+TMessagePart notAFileReason(const std::string& path);
 // Moves count bytes from src to dst (or only reads them when dst is null), continuing crc over
 // them. Returns the bytes moved, fewer only where src ends.
 int64_t copyWithCrc(TFile& src, TFile* dst, int64_t count, std::vector<char>& buffer, uint32_t& crc);

@@ -355,16 +355,11 @@ void TTalvoSplit::Split()
     if (SourceDescriptor >= 0) {
         const TSetKind kind = splitKind();
         if (kind != TSetKind::DOS && kind != TSetKind::WinSplit) {
-            showMessage(Id::StreamNeedsRawKind, "Error",
-                        "A set with a header records the original's size in its first block, so it cannot be "
-                        "written from a stream of unknown length; only DOS-compatible and WinSplit compatible "
-                        "sets can.", TMessageIcon::Error);
+            showMessage(Id::StreamNeedsRawKind, {});
             return;
         }
         if (Size < 1 || BufferSize < 1) {
-            showMessage(Size < 1 ? Id::BadBlockSize : Id::BadBufferSize, "Error",
-                        Size < 1 ? "The block size must be 1 byte or more." : "The buffer size must be 1 byte or more.",
-                        TMessageIcon::Error);
+            showMessage(Size < 1 ? Id::BadBlockSize : Id::BadBufferSize, {});
             return;
         }
         if (!batchFileCanBeWritten())
@@ -377,25 +372,20 @@ void TTalvoSplit::Split()
         return;
     }
     if (!FileExists(FileName)) {
-        showMessage(Id::InputFileMissing, "", "Input file '" + FileName + "' does not exist.",
-                    TMessageIcon::None, FileName);
+        showMessage(Id::InputFileMissing, { FileName }, TMessageIcon::None, FileName);
         return;
     }
     if (Size < 1) {
-        showMessage(Id::BadBlockSize, "Error", "The block size must be 1 byte or more.", TMessageIcon::Error);
+        showMessage(Id::BadBlockSize, {});
         return;
     }
     if (BufferSize < 1) {
-        showMessage(Id::BadBufferSize, "Error", "The buffer size must be 1 byte or more.", TMessageIcon::Error);
+        showMessage(Id::BadBufferSize, {});
         return;
     }
     // A DOS-compatible set records no name; blocks named ".dos", ".001" leave none to find.
     if (splitKind() == TSetKind::DOS && ChangeExt(ExtractFileName(SplitFileName), "").empty()) {
-        showMessage(Id::NamelessSet, "Error",
-                    "The blocks of '" + FileName + "' would have no name, only an extension ('"
-                        + ExtractFileName(SplitFileName) + "'), and no unite could name the file again; "
-                        "rename the file first or choose another kind of set. Nothing was split.",
-                    TMessageIcon::Error, FileName);
+        showMessage(Id::NamelessSet, { FileName, ExtractFileName(SplitFileName) }, TMessageIcon::Error, FileName);
         return;
     }
     if (!batchFileCanBeWritten())
@@ -415,19 +405,15 @@ void TTalvoSplit::Split()
     const int64_t c = static_cast<int64_t>(Comment.size());
 
     if (hasHeader && S > kMaxHeaderSize) {
-        showMessage(Id::TooLargeForHeader, "Error",
-                    "The file '" + FileName + "' is larger than 2,147,483,647 bytes. Only "
-                    "DOS-compatible and WinSplit compatible sets can hold it.",
-                    TMessageIcon::Error, FileName);
+        showMessage(Id::TooLargeForHeader, { FileName }, TMessageIcon::Error, FileName);
         return;
     }
     if (hasV11 && e > 255) {
-        showMessage(Id::ExtensionTooLong, "Error",
-                    "The extension of '" + FileName + "' is longer than 255 bytes.", TMessageIcon::Error, FileName);
+        showMessage(Id::ExtensionTooLong, { FileName }, TMessageIcon::Error, FileName);
         return;
     }
     if (hasV11 && c > 65535) {
-        showMessage(Id::CommentTooLong, "Error", "The comment is longer than 65,535 bytes.", TMessageIcon::Error);
+        showMessage(Id::CommentTooLong, {});
         return;
     }
 
@@ -444,8 +430,7 @@ void TTalvoSplit::Split()
     const int64_t N = std::max<int64_t>(BlockCountFor(S, H, Size), 1);
     const int64_t lastBlock = std::max<int64_t>(LastBlockSizeFor(S, H, Size), 1);
     if (N >= 2147483647) {
-        showMessage(Id::TooManyBlocks, "Error", "The block size is too small: the set would have "
-                    "more than 2,147,483,646 blocks.", TMessageIcon::Error);
+        showMessage(Id::TooManyBlocks, {});
         return;
     }
 
@@ -633,8 +618,7 @@ bool TTalvoSplit::splitStream(TSetKind kind)
         if (held == 0 && k > 0)
             break;
         if (++k >= 2147483647) {
-            showMessage(Id::TooManyBlocks, "Error", "The block size is too small: the set would have "
-                        "more than 2,147,483,646 blocks.", TMessageIcon::Error);
+            showMessage(Id::TooManyBlocks, {});
             return false;
         }
         if (OnNeedDisk)
@@ -764,10 +748,10 @@ void TTalvoSplit::writeSetFiles(TSetKind kind, int64_t N, int64_t S, uint32_t at
             return;
         if (Continue) {
             if (lines.empty())
-                showMessage(Id::UnsafeBatchName, "Error",
-                            "The batch file '" + path + "' was not written: the name '" + original
-                                + "' holds characters a batch file cannot carry (a quote, a control character, or a letter "
-                                  "outside the DOS Latin 1 code page 850).",
+                showMessage(Id::UnsafeBatchName,
+                            { TMessageArgument(TMessagePart::BatchNotWritten,
+                                               { path, TMessageArgument(TMessagePart::ReasonBatchNameCharacters,
+                                                                        { original }) }) },
                             TMessageIcon::Error, path);
             else
                 writeTextFile(path, JoinCrLf(lines));
@@ -784,20 +768,18 @@ bool TTalvoSplit::batchFileCanBeWritten()
         return true;
     const std::string original = ExtractFileName(FileName);
     const std::string ext = AsciiLower(ExtractFileExt(original));
-    std::string reason;
+    TMessagePart reason;
     // The batch file writes the original beside the set, under its own name: a name the set
     // uses itself would be written over while cmd still reads it.
     if (ext == ".dos" || ext == ".bat" || ext == ".crc" || ext == ".sfv" || ext == ".wsp" || extensionNumber(ext) >= 0)
-        reason = "the name '" + original + "' is also the name of a file of its own set, which the batch file "
-                 "would write over";
+        reason = TMessagePart::ReasonBatchNameOfSet;
     else if (BatLines(original, { ExtractFileName(SplitFileName) }, 1, 0, 0, kProjectHomePage).empty())
-        reason = "the name '" + original + "' holds characters a batch file cannot carry (a quote, a control "
-                 "character, or a letter outside the DOS Latin 1 code page 850)";
-    if (reason.empty())
+        reason = TMessagePart::ReasonBatchNameCharacters;
+    else
         return true;
-    showMessage(TEngineMessage::Id::UnsafeBatchName, "Error",
-                "The batch file of '" + FileName + "' cannot be written: " + reason
-                    + ". Split without the batch file, or rename the file first; nothing was split.",
+    showMessage(TEngineMessage::Id::UnsafeBatchName,
+                { TMessageArgument(TMessagePart::BatchCannotBeWritten,
+                                   { FileName, TMessageArgument(reason, { original }) }) },
                 TMessageIcon::Error, FileName);
     return false;
 }

@@ -94,7 +94,6 @@ constexpr TPartEntry kParts[] = {
     { Part::NotASetFile,
       "'%1' is not the first block of any set Talvo split knows. Select a set's first block (.tvo, .exe, .dos), its "
       "information file (.wsp) or the first piece of another program's set (.001)." },
-    { Part::UnknownSignatureOnly, "This edition of Talvo split can support only 1.0 and 1.1 signatures." },
 
     { Part::BatchCannotBeWritten,
       "The batch file of '%1' cannot be written: %2. Split without the batch file, or rename the file first; "
@@ -236,16 +235,12 @@ std::string MessagePartText(TMessagePart part, std::vector<TMessageArgument> arg
 
 std::string MessageText(const TEngineMessage& message)
 {
-    if (!message.Text.empty())
-        return message.Text;
     const size_t index = static_cast<size_t>(message.id);
     return index < std::size(kMessages) ? fill(kMessages[index].text, message.Arguments) : std::string();
 }
 
 std::string MessageCaption(const TEngineMessage& message)
 {
-    if (!message.Text.empty())
-        return message.Caption;
     const size_t index = static_cast<size_t>(message.id);
     if (message.Icon == TMessageIcon::None || index >= std::size(kMessages))
         return {};
