@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 #include "Recovery.h"
 
+#include "BlockFormat.h"
 #include "Engine.h"
 #include "MessageTable.h"
 #include "ProgramFiles.h"
@@ -411,8 +412,7 @@ bool findStub(bool windows, std::string& path, int64_t& size)
         return false;
     }
     size = FileSizeOf(path);
-    // The Linux stub is never smaller than this; a shorter file is a damaged copy.
-    constexpr int64_t kLeastStubSize = 88000;
+    // A Linux stub shorter than the least stub program is a damaged copy.
     if (windows ? size < 1 : size < kLeastStubSize) {
         fail("the stub program '" + path + "' is damaged (" + std::to_string(size) + " bytes).");
         return false;
@@ -503,9 +503,9 @@ int splitCommand(const std::vector<std::string>& args)
     const int64_t sourceSize = fromStdin ? -1 : FileSizeOf(source);
     int64_t headerSize = 0;
     if (selfUniting || (hasHeader && !sw.ver100))
-        headerSize = stubSize + 34 + static_cast<int64_t>(ExtractFileExt(originalName).size());
+        headerSize = stubSize + kHeaderRecordSize + static_cast<int64_t>(ExtractFileExt(originalName).size());
     else if (sw.ver100)
-        headerSize = 34;
+        headerSize = kHeaderRecordSize;
     int64_t blockSize = sizeArg.Bytes;
     if (sizeArg.Pieces) {
         if (sizeArg.Pieces > sourceSize)

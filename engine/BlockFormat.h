@@ -7,6 +7,9 @@
 #include <vector>
 
 constexpr int kHeaderRecordSize = 34;
+// The least stub program a self-uniting first block starts with: a stub file shorter than this
+// is a damaged copy, and the build checks both stubs against it after every link.
+constexpr int64_t kLeastStubSize = 88000;
 constexpr int kSignatureSize = 8;
 constexpr int kV10ExtensionField = 20;
 constexpr std::array<uint8_t, kSignatureSize> kSignatureV11 { 'T', 'V', 'O', 'v', '1', '1', '0', 0x1A };

@@ -1,5 +1,6 @@
 #include "SplitHlp.h"
 
+#include "BlockFormat.h"
 #include "FileLayer.h"
 
 #include <clocale>
@@ -193,18 +194,14 @@ int64_t LastBlockSizeFor(int64_t S, int64_t H, int64_t B)
     return rest == 0 ? B : rest;
 }
 
-namespace {
-constexpr int64_t kV11Record = 34;
-}
-
 int64_t BlocksV11(int64_t S, int64_t B, int64_t e, int64_t c, int64_t stub)
 {
-    return S <= 0 || B <= 0 ? 0 : BlockCountFor(S, stub + kV11Record + e + c, B);
+    return S <= 0 || B <= 0 ? 0 : BlockCountFor(S, stub + kHeaderRecordSize + e + c, B);
 }
 
 int64_t BlocksV10(int64_t S, int64_t B)
 {
-    return S <= 0 || B <= 0 ? 0 : BlockCountFor(S, kV11Record, B);
+    return S <= 0 || B <= 0 ? 0 : BlockCountFor(S, kHeaderRecordSize, B);
 }
 
 int64_t BlocksRaw(int64_t S, int64_t B)
@@ -214,12 +211,12 @@ int64_t BlocksRaw(int64_t S, int64_t B)
 
 int64_t LastBlockV11(int64_t S, int64_t B, int64_t e, int64_t c, int64_t stub)
 {
-    return S <= 0 || B <= 0 ? 0 : LastBlockSizeFor(S, stub + kV11Record + e + c, B);
+    return S <= 0 || B <= 0 ? 0 : LastBlockSizeFor(S, stub + kHeaderRecordSize + e + c, B);
 }
 
 int64_t LastBlockV10(int64_t S, int64_t B)
 {
-    return S <= 0 || B <= 0 ? 0 : LastBlockSizeFor(S, kV11Record, B);
+    return S <= 0 || B <= 0 ? 0 : LastBlockSizeFor(S, kHeaderRecordSize, B);
 }
 
 int64_t LastBlockRaw(int64_t S, int64_t B)

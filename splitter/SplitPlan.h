@@ -2,6 +2,9 @@
 // the first block's name and the files of a target folder a split would replace.
 #pragma once
 
+// kLeastStubSize: a stub file smaller than this cannot be the stub program.
+#include "BlockFormat.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -17,8 +20,6 @@ inline constexpr int kDefaultBufferSize = 1457664;
 inline constexpr int32_t kBatchFileDisk = 2147483647;
 // The most comment a version 1.1 header can carry, in bytes.
 inline constexpr qint64 kMaxCommentBytes = 65535;
-// A stub file smaller than this cannot be the stub program.
-inline constexpr qint64 kLeastStubSize = 88000;
 
 // The mode a stored number stands for; anything unknown is the default set.
 SplitMode SplitModeFromNumber(int number);

@@ -1,15 +1,15 @@
 // Build check of the stub file: exits with 1 unless the file ends exactly where its program
-// image ends and is at least the given number of bytes long.
+// image ends and is at least as long as the least stub program the splitter takes.
+#include "BlockFormat.h"
 #include "ElfImage.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <sys/stat.h>
 
 int main(int argc, char* argv[])
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s stub-file minimum-bytes\n", argv[0]);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s stub-file\n", argv[0]);
         return 2;
     }
     struct stat st {};
@@ -17,11 +17,10 @@ int main(int argc, char* argv[])
         std::perror(argv[1]);
         return 1;
     }
-    const long long minimum = std::atoll(argv[2]);
     const int32_t image = ElfImageSize(argv[1]);
-    if (image != st.st_size || st.st_size < minimum) {
+    if (image != st.st_size || st.st_size < kLeastStubSize) {
         std::fprintf(stderr, "%s: %lld bytes, program image %d bytes, at least %lld wanted\n", argv[1],
-                     static_cast<long long>(st.st_size), image, minimum);
+                     static_cast<long long>(st.st_size), image, static_cast<long long>(kLeastStubSize));
         return 1;
     }
     return 0;
