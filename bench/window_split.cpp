@@ -2,9 +2,9 @@
 // progress, next-disk requests answered on the main thread), with no dialog to answer; prints
 // the wall time in seconds. bench/window_bench.sh sets it against "talvosplit /split".
 //   window_split source folder blockSize [bufferSize]
-#include "MainDialogs.h"
 #include "RunController.h"
 #include "SplitPlan.h"
+#include "WindowDialogs.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -28,7 +28,7 @@ int main(int argc, char** argv)
     request.blockSize = args[3].toLongLong();
     request.bufferSize = args.size() > 4 ? args[4].toInt() : kDefaultBufferSize;
     // As the window counts: the progress reaches a receiver on the main thread.
-    MainDialogs dialogs;
+    WindowDialogs dialogs;
     RunController controller(dialogs);
     qint64 lastPosition = 0;
     QObject::connect(&controller, &RunController::progress, &app, [&](qint64 position) { lastPosition = position; });

@@ -1,7 +1,8 @@
 #include "BlockSizes.h"
 
-#include "Main.h"
+#include "Numbers.h"
 #include "SizeText.h"
+#include "SplitPlan.h"
 #include "StringTable.h"
 
 #include <algorithm>
@@ -97,6 +98,7 @@ bool ReadBlockSize(const QString& text, int64_t& size)
 
 int64_t MaxBlockSize(int mode)
 {
-    const bool raw = mode == TMainFormTalvoSplit::ModeDOS || mode == TMainFormTalvoSplit::ModeWinSplit;
+    const SplitMode kind = SplitModeFromNumber(mode);
+    const bool raw = kind == SplitMode::DOS || kind == SplitMode::WinSplit;
     return raw ? kMaxRawBlockSize : kMaxHeaderBlockSize;
 }

@@ -8,12 +8,14 @@
 #include "MainModel.h"
 #include "SettingsKey.h"
 #include "ShellTree.h"
+#include "SizeBoxKeys.h"
 #include "SplitHlp.h"
 #include "StringTable.h"
 #include "TalvoCtrls.h"
 #include "TalvoImages.h"
 #include "TalvoTabs.h"
 #include "WindowChoices.h"
+#include "WindowDialogs.h"
 #include "WindowPlacement.h"
 
 #include <QActionGroup>
@@ -125,7 +127,7 @@ TMainFormTalvoSplit::TMainFormTalvoSplit(TMainFormOptions options, QWidget* pare
     if (m_options.programFolder.isEmpty())
         m_options.programFolder = QCoreApplication::applicationDirPath();
     if (!m_options.dialogs)
-        m_options.dialogs = std::make_unique<MainDialogs>();
+        m_options.dialogs = std::make_unique<WindowDialogs>(this);
     setObjectName(QStringLiteral("MainFormTalvoSplit"));
     createControls();
     FormCreate();
@@ -628,7 +630,7 @@ void TMainFormTalvoSplit::FormCreate()
         presets << cbBytes->itemText(i);
     m_model->setPresetSizes(presets);
     EnsureAllFilesFilter();
-    m_runner = new RunController(*m_options.dialogs, this, this);
+    m_runner = new RunController(*m_options.dialogs, this);
     connect(m_runner, &RunController::progress, this,
             [this](qint64 position) { ProgressBar1->setValue(int(std::min<qint64>(position, INT_MAX))); });
     connect(m_runner, &RunController::blockStarted, this, [this](qint64 block) {
@@ -1271,7 +1273,7 @@ void TMainFormTalvoSplit::ShowRow(int row, bool shown)
 
 void TMainFormTalvoSplit::ShowError(const QString& text)
 {
-    m_options.dialogs->showMessage(this, QMessageBox::Critical, LoadStr(Str::ErrorCaption), text);
+    m_options.dialogs->showMessage(this, MainDialogs::Icon::Critical, LoadStr(Str::ErrorCaption), text);
 }
 
 void TMainFormTalvoSplit::SetParametersEnabled(bool enabled)

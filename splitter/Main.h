@@ -63,7 +63,7 @@ struct TMainFormOptions {
     QString settingsFile;       // the settings key's file; default: SettingsKey's own
     QString dataFolder;         // receives the file associations; default: the user's data folder
     QString fileToSelect;       // the command line's file, selected at the first activation
-    std::unique_ptr<MainDialogs> dialogs;   // default: real message boxes
+    std::unique_ptr<MainDialogs> dialogs;   // default: WindowDialogs, the real boxes
 };
 
 class TMainFormTalvoSplit : public QMainWindow {

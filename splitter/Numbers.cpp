@@ -1,9 +1,7 @@
 #include "Numbers.h"
 
-#include <QComboBox>
 #include <QFontMetrics>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QLocale>
 
 int DialogUnit(const QFont& font)
@@ -75,12 +73,4 @@ bool IsRefusedBlockSizeKey(const QKeyEvent& event)
     // 1.5G is better written 1536M.
     const bool sizeChar = c.isLetterOrNumber() && c.unicode() < 128;
     return !sizeChar && c != QLatin1Char(':') && c != QLatin1Char('.') && c != QLatin1Char(',') && IsRefusedSizeKey(event);
-}
-
-bool SizeBoxDropsKey(const QComboBox& box, const QObject* watched, const QEvent* event, bool units)
-{
-    if (event->type() != QEvent::KeyPress || (watched != &box && watched != box.lineEdit()))
-        return false;
-    const auto& key = *static_cast<const QKeyEvent*>(event);
-    return units ? IsRefusedBlockSizeKey(key) : IsRefusedSizeKey(key);
 }

@@ -1,4 +1,6 @@
 // Numbers as the windows write and read them, and the rules of the size boxes that hold them.
+// Without widgets: the window's model works with them too; SizeBoxKeys.h applies the key rules
+// to a box.
 #pragma once
 
 #include "BlockSizes.h"
@@ -6,11 +8,8 @@
 #include <QString>
 #include <QStringList>
 
-class QComboBox;
-class QEvent;
 class QFont;
 class QKeyEvent;
-class QObject;
 
 // The smallest block size the box takes: a version 1.x header without extension or comment.
 inline constexpr int kLeastBlockSize = 34;
@@ -32,8 +31,3 @@ bool IsRefusedSizeKey(const QKeyEvent& event);
 // The same for the main window's block size box, which also takes what the command line does:
 // letters and digits for units and names, ":" of "pieces:5", "." and ",".
 bool IsRefusedBlockSizeKey(const QKeyEvent& event);
-// Whether a size box drops event: a key press that IsRefusedSizeKey refuses, sent to box or to
-// its line edit. Typed keys reach the combo box first, which hands them to its line edit, so a
-// window's event filter watching both asks this for every event it sees.
-// With units, the box takes what IsRefusedBlockSizeKey lets through.
-bool SizeBoxDropsKey(const QComboBox& box, const QObject* watched, const QEvent* event, bool units = false);

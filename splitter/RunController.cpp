@@ -19,23 +19,22 @@ namespace {
 constexpr int kSplitting = 1;
 constexpr int kUniting = 2;
 
-QMessageBox::Icon boxIcon(TMessageIcon icon)
+MainDialogs::Icon boxIcon(TMessageIcon icon)
 {
     switch (icon) {
-    case TMessageIcon::Error: return QMessageBox::Critical;
-    case TMessageIcon::Warning: return QMessageBox::Warning;
-    case TMessageIcon::Information: return QMessageBox::Information;
+    case TMessageIcon::Error: return MainDialogs::Icon::Critical;
+    case TMessageIcon::Warning: return MainDialogs::Icon::Warning;
+    case TMessageIcon::Information: return MainDialogs::Icon::Information;
     case TMessageIcon::None: break;
     }
-    return QMessageBox::NoIcon;
+    return MainDialogs::Icon::None;
 }
 
 } // namespace
 
-RunController::RunController(MainDialogs& dialogs, QWidget* dialogParent, QObject* parent)
+RunController::RunController(MainDialogs& dialogs, QObject* parent)
     : QObject(parent)
     , m_dialogs(dialogs)
-    , m_dialogParent(dialogParent)
 {
 }
 
@@ -109,7 +108,7 @@ void RunController::work()
     engine.MessageSink = [this](const TEngineMessage& message) {
         m_refused = true;
         onWindowThread([&] {
-            m_dialogs.showMessage(m_dialogParent, boxIcon(message.Icon), fromEngineText(MessageCaption(message)),
+            m_dialogs.showMessage(nullptr, boxIcon(message.Icon), fromEngineText(MessageCaption(message)),
                                   fromEngineText(MessageText(message)));
         });
     };
@@ -269,7 +268,7 @@ void RunController::needDisk(TTalvoSplit&, int32_t diskId, int32_t numOfDisks, s
         } else if (ask || int64_t(m) > freeSpace(folder)) {
             QString newFolder;
             m_checksumsAnswered = true;
-            if (m_dialogs.needDiskForChecksumFiles(m_dialogParent, operation, folder, newFolder))
+            if (m_dialogs.needDiskForChecksumFiles(nullptr, operation, folder, newFolder))
                 m_checksumFolder = newFolder;
             goOn = !m_checksumFolder.isEmpty();
         }
@@ -281,7 +280,7 @@ void RunController::needDisk(TTalvoSplit&, int32_t diskId, int32_t numOfDisks, s
         if (blockRequest) {
             if (ask || m_request.blockSize > freeSpace(folder)) {
                 QString newPath;
-                if (m_dialogs.needDiskForBlock(m_dialogParent, operation, quint16(n), quint16(m), path, m_dontAsk,
+                if (m_dialogs.needDiskForBlock(nullptr, operation, quint16(n), quint16(m), path, m_dontAsk,
                                                newPath)) {
                     enginePath = toEnginePath(newPath);
                     goOn = true;
@@ -296,8 +295,8 @@ void RunController::needDisk(TTalvoSplit&, int32_t diskId, int32_t numOfDisks, s
             if (ask || int64_t(m) > freeSpace(folder)) {
                 QString newFolder;
                 const bool answered = n == 0
-                    ? m_dialogs.needDiskForInfoFile(m_dialogParent, operation, folder, newFolder)
-                    : m_dialogs.needDiskForBatchFile(m_dialogParent, operation, folder, newFolder);
+                    ? m_dialogs.needDiskForInfoFile(nullptr, operation, folder, newFolder)
+                    : m_dialogs.needDiskForBatchFile(nullptr, operation, folder, newFolder);
                 if (answered) {
                     enginePath = AddBackslash(toEnginePath(newFolder)) + ExtractFileName(enginePath);
                     goOn = true;
@@ -311,7 +310,7 @@ void RunController::needDisk(TTalvoSplit&, int32_t diskId, int32_t numOfDisks, s
     } else {
         if (!QFileInfo(path).isFile()) {
             QString newPath;
-            if (m_dialogs.needDiskForBlock(m_dialogParent, operation, quint16(n), quint16(m), path, m_dontAsk,
+            if (m_dialogs.needDiskForBlock(nullptr, operation, quint16(n), quint16(m), path, m_dontAsk,
                                            newPath)) {
                 enginePath = toEnginePath(newPath);
                 goOn = true;

@@ -2,7 +2,8 @@
 //
 // The window's thread stays free while blocks are copied: progress reaches it by queued
 // signals, and what the engine asks (the next disk, its own messages) is asked on the window's
-// thread through MainDialogs while the engine waits for the answer. Stop takes effect at the
+// thread through MainDialogs, over the window the dialogs serve, while the engine waits for
+// the answer. Stop takes effect at the
 // engine's next look between two buffers. One run at a time; each run gets a fresh engine, so
 // nothing of one run (a stub size, a stop) carries over to the next or to inspection.
 #pragma once
@@ -21,7 +22,6 @@
 
 class MainDialogs;
 class QThread;
-class QWidget;
 class TTalvoSplit;
 
 // Everything a run is told before it starts.
@@ -75,8 +75,7 @@ struct RunResult {
 class RunController : public QObject {
     Q_OBJECT
 public:
-    // Dialogs are shown over dialogParent (may be null).
-    RunController(MainDialogs& dialogs, QWidget* dialogParent = nullptr, QObject* parent = nullptr);
+    explicit RunController(MainDialogs& dialogs, QObject* parent = nullptr);
     // A run still on is stopped, and any request waiting for an answer is abandoned.
     ~RunController() override;
 
@@ -109,7 +108,6 @@ private:
     int64_t freeSpace(const QString& folder) const;
 
     MainDialogs& m_dialogs;
-    QWidget* m_dialogParent;
     QThread* m_thread = nullptr;
     RunRequest m_request;
     RunResult m_result;

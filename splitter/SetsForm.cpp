@@ -6,6 +6,7 @@
 #include "Numbers.h"
 #include "MainDialogs.h"
 #include "SettingsKey.h"
+#include "SizeBoxKeys.h"
 #include "StringTable.h"
 #include "TalvoCtrls.h"
 #include "TalvoImages.h"
@@ -501,7 +502,7 @@ void TSettingsForm::done(int result)
                 name.remove(QLatin1Char('&'));
                 if (name.endsWith(QLatin1Char(':')))
                     name.chop(1);
-                m_context.dialogs->showMessage(this, QMessageBox::Critical, LoadStr(Str::AppTitle),
+                m_context.dialogs->showMessage(this, MainDialogs::Icon::Critical, LoadStr(Str::AppTitle),
                                                LoadStr(Str::SizeBoxInvalid).arg(name, box->currentText()));
                 rbSplitting->setChecked(true);
                 ChangePage(PageSplitting);
@@ -621,7 +622,7 @@ void TSettingsForm::ShowPendingSizeError()
     m_pendingSizeError = nullptr;
     if (!box || !isVisible())
         return;
-    m_context.dialogs->showMessage(this, QMessageBox::Critical, LoadStr(Str::AppTitle),
+    m_context.dialogs->showMessage(this, MainDialogs::Icon::Critical, LoadStr(Str::AppTitle),
                                    FormatStr(Str::NotValidInteger, NumberText(box->currentText())));
 }
 
@@ -684,10 +685,10 @@ void TSettingsForm::CheckFavoritePath(QTreeWidget* list)
     if (!item || !item->isSelected())
         return;
     if (QFileInfo(item->text(1)).isDir())
-        m_context.dialogs->showMessage(this, QMessageBox::Information, LoadStr(Str::InformationCaption),
+        m_context.dialogs->showMessage(this, MainDialogs::Icon::Information, LoadStr(Str::InformationCaption),
                                        LoadStr(Str::PathExists));
     else
-        m_context.dialogs->showMessage(this, QMessageBox::Warning, LoadStr(Str::WarningCaption),
+        m_context.dialogs->showMessage(this, MainDialogs::Icon::Warning, LoadStr(Str::WarningCaption),
                                        LoadStr(Str::PathNotExists));
 }
 

@@ -153,7 +153,7 @@ void TMainFormTalvoSplit::TheSplit()
             if (!note.isEmpty())
                 text += QLatin1Char('\n') + note;
             NotifyIfAway(LoadStr(Str::SplitAbortedCaption), text);
-            m_options.dialogs->showMessage(this, QMessageBox::Warning, LoadStr(Str::SplitAbortedCaption), text);
+            m_options.dialogs->showMessage(this, MainDialogs::Icon::Warning, LoadStr(Str::SplitAbortedCaption), text);
         } else if (result.verdict == RunResult::Verdict::Completed) {
             QString text = FormatStr(Str::SplitCompleted, source);
             if (result.recoveryBlocks >= 0)
@@ -246,7 +246,7 @@ void TMainFormTalvoSplit::TheUnSplit()
                 m_options.dialogs->openUrl(QUrl::fromLocalFile(QFileInfo(file).absolutePath()));
         } else {
             NotifyIfAway(LoadStr(Str::UniteAbortedCaption), FormatStr(Str::UniteAborted, file));
-            m_options.dialogs->showMessage(this, QMessageBox::Warning, LoadStr(Str::UniteAbortedCaption),
+            m_options.dialogs->showMessage(this, MainDialogs::Icon::Warning, LoadStr(Str::UniteAbortedCaption),
                                            FormatStr(Str::UniteAborted, file));
         }
     }
@@ -279,10 +279,10 @@ void TMainFormTalvoSplit::TheVerify()
     // engine itself; a stopped verify has nothing to tell.
     if (!m_closeAfterRun && result.verdict == RunResult::Verdict::Completed) {
         if (result.uncheckedBlocks > 0 && result.verifyReport.isEmpty()) {
-            m_options.dialogs->showMessage(this, QMessageBox::Warning, LoadStr(Str::VerifyCaption),
+            m_options.dialogs->showMessage(this, MainDialogs::Icon::Warning, LoadStr(Str::VerifyCaption),
                                            LoadStr(Str::VerifyPartly).arg(set, QString::number(result.uncheckedBlocks)));
         } else if (result.checksumsMatched) {
-            m_options.dialogs->showMessage(this, QMessageBox::Information, LoadStr(Str::VerifyCaption),
+            m_options.dialogs->showMessage(this, MainDialogs::Icon::Information, LoadStr(Str::VerifyCaption),
                                            FormatStr(Str::VerifyWhole, set));
         } else {
             QStringList lines { FormatStr(Str::VerifyDamaged, set) };
@@ -292,7 +292,7 @@ void TMainFormTalvoSplit::TheVerify()
                 lines << LoadStr(Str::VerifyMoreLines).arg(report.size() - kReportLinesShown);
             // Whether the recovery data can rebuild what is lost.
             lines << result.recoveryReport;
-            m_options.dialogs->showMessage(this, QMessageBox::Warning, LoadStr(Str::VerifyDamagedCaption),
+            m_options.dialogs->showMessage(this, MainDialogs::Icon::Warning, LoadStr(Str::VerifyDamagedCaption),
                                            lines.join(QLatin1Char('\n')));
         }
     }

@@ -1,12 +1,11 @@
 // The window tests' MainDialogs: records every box asked for and answers at once, without
 // timers. Each answer has a default that lets a run go on; a test sets the ones it needs.
+// Without widgets, like the interface: the run controller's test links the model alone.
 #pragma once
 
 #include "MainDialogs.h"
 
-#include <QDialog>
 #include <QList>
-#include <QMessageBox>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -14,7 +13,7 @@
 #include <functional>
 
 struct ShownMessage {
-    QMessageBox::Icon icon;
+    MainDialogs::Icon icon;
     QString caption;
     QString text;
 };
@@ -24,7 +23,7 @@ public:
     // Message boxes, in order; whileMessageIsUp runs as a box would be up (taking the focus).
     QList<ShownMessage> messages;
     std::function<void()> whileMessageIsUp;
-    void showMessage(QWidget*, QMessageBox::Icon icon, const QString& caption, const QString& text) override
+    void showMessage(QWidget*, Icon icon, const QString& caption, const QString& text) override
     {
         messages << ShownMessage { icon, caption, text };
         if (whileMessageIsUp)
@@ -35,7 +34,7 @@ public:
     bool openFolderAnswer = false;
     bool showCompletion(QWidget* parent, const QString& caption, const QString& text) override
     {
-        showMessage(parent, QMessageBox::Information, caption, text);
+        showMessage(parent, Icon::Information, caption, text);
         return openFolderAnswer;
     }
     // Desktop notifications, "title: text".
@@ -93,14 +92,17 @@ public:
     }
 
     // Next-disk requests. A block's request goes on where the engine proposes unless onBlock
-    // answers otherwise; a block beyond the set passes as the real dialog passes it.
+    // answers otherwise; a block beyond the set passes unasked, as MainDialogs promises.
     QList<int> askedBlocks;
     std::function<bool(int diskId, const QString& path, bool& dontAsk, QString& newPath)> onBlock;
-    bool needDiskForBlock(QWidget* parent, int operation, quint16 diskId, quint16 numOfDisks, const QString& path,
-                          bool& dontAsk, QString& newPath) override
+    bool needDiskForBlock(QWidget*, int, quint16 diskId, quint16 numOfDisks, const QString& path, bool& dontAsk,
+                          QString& newPath) override
     {
-        if (numOfDisks < diskId)
-            return MainDialogs::needDiskForBlock(parent, operation, diskId, numOfDisks, path, dontAsk, newPath);
+        if (numOfDisks < diskId) {
+            newPath = path;
+            dontAsk = true;
+            return true;
+        }
         askedBlocks << diskId;
         if (onBlock)
             return onBlock(diskId, path, dontAsk, newPath);
@@ -166,13 +168,13 @@ public:
     }
 
     // Dialogs the window builds: runDialog works the dialog and gives its result; without it
-    // the dialog is cancelled.
+    // the dialog is cancelled (0, QDialog::Rejected).
     int dialogsRun = 0;
     std::function<int(QDialog&)> runDialog;
     int execDialog(QDialog& dialog) override
     {
         ++dialogsRun;
-        return runDialog ? runDialog(dialog) : int(QDialog::Rejected);
+        return runDialog ? runDialog(dialog) : 0;
     }
     // Links handed to the desktop, fully encoded.
     QStringList opened;

@@ -7,8 +7,8 @@
 
 #include "DriveInfo.h"
 #include "Main.h"
-#include "MainDialogs.h"
 #include "ShellTree.h"
+#include "WindowDialogs.h"
 
 #include <QApplication>
 #include <QDir>
@@ -34,7 +34,7 @@ void pause(int ms)
 }
 
 // Answers the split's boxes without showing them, and takes the picture at a floppy request.
-class ShotDialogs : public MainDialogs {
+class ShotDialogs : public WindowDialogs {
 public:
     std::function<bool()> atRequest;   // true once the picture is taken
     bool confirmSplit(QWidget*, const QString&, qint64, qint64, qint64, const QString&, const QStringList&,
@@ -48,7 +48,7 @@ public:
         newPath = path;
         return !atRequest();
     }
-    void showMessage(QWidget*, QMessageBox::Icon, const QString&, const QString&) override {}
+    void showMessage(QWidget*, Icon, const QString&, const QString&) override {}
     bool showCompletion(QWidget*, const QString&, const QString&) override { return false; }
     void notify(const QString&, const QString&) override {}
 };

@@ -342,7 +342,7 @@ void TestMainWindow::selfUnitingStub()
     QCOMPARE(m_dialogs->texts(), message.isEmpty() ? QStringList() : QStringList { message });
     if (!message.isEmpty()) {
         QCOMPARE(m_dialogs->messages[0].caption, QStringLiteral("Error"));
-        QCOMPARE(m_dialogs->messages[0].icon, QMessageBox::Critical);
+        QCOMPARE(m_dialogs->messages[0].icon, MainDialogs::Icon::Critical);
     }
     QCOMPARE(mode->currentText(), message.isEmpty() ? QStringLiteral("Make self-uniting blocks")
                                                     : QStringLiteral("Default splitting"));

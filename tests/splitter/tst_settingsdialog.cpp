@@ -459,7 +459,7 @@ void TestSettingsDialog::sizeBoxExitRules()
     QTRY_COMPARE(int(m_dialogs.messages.size()), error.isEmpty() ? 0 : 1);
     if (!error.isEmpty()) {
         QCOMPARE(m_dialogs.messages.front().text, error);
-        QCOMPARE(m_dialogs.messages.front().icon, QMessageBox::Critical);
+        QCOMPARE(m_dialogs.messages.front().icon, MainDialogs::Icon::Critical);
     }
 }
 
@@ -529,7 +529,7 @@ void TestSettingsDialog::favoritesPage()
     QCOMPARE(m_dialogs.messages[0].text, QStringLiteral("This path exists."));
     QCOMPARE(m_dialogs.messages[1].caption, QStringLiteral("Warning"));
     QCOMPARE(m_dialogs.messages[1].text, QStringLiteral("This path does not exist."));
-    QCOMPARE(m_dialogs.messages[1].icon, QMessageBox::Warning);
+    QCOMPARE(m_dialogs.messages[1].icon, MainDialogs::Icon::Warning);
 
     // Deleting the third removes the third entry; renaming keeps the path.
     form->lvSource->setCurrentItem(form->lvSource->topLevelItem(2));

@@ -348,7 +348,7 @@ void TestSplitUnite::winSplitWithoutAsking()
     QCOMPARE(bar->value(), 0);
     QCOMPARE(m_window->BlockPicture(), -1);
     QCOMPARE(m_dialogs->messages.size(), 1);
-    QCOMPARE(m_dialogs->messages.first().icon, QMessageBox::Information);
+    QCOMPARE(m_dialogs->messages.first().icon, MainDialogs::Icon::Information);
     QCOMPARE(m_dialogs->messages.first().text,
              QStringLiteral("Splitting the file '%1' into blocks is completed.").arg(source));
 }
@@ -455,7 +455,7 @@ void TestSplitUnite::abandonedBlockKeepsSource()
     go()->click();
 
     QCOMPARE(m_dialogs->messages.size(), 1);
-    QCOMPARE(m_dialogs->messages.first().icon, QMessageBox::Warning);
+    QCOMPARE(m_dialogs->messages.first().icon, MainDialogs::Icon::Warning);
     QCOMPARE(m_dialogs->messages.first().caption, QStringLiteral("Splitting is aborted"));
     // The first block, written before the user gave up, is no set: it is gone, and the message
     // says so.
@@ -509,7 +509,7 @@ void TestSplitUnite::stopDuringUniteThenUniteAgain()
 
     const QString united = path(QStringLiteral("out/photo.jpg"));
     QCOMPARE(m_dialogs->captions(), QStringList { "Uniting is aborted" });
-    QCOMPARE(m_dialogs->messages.first().icon, QMessageBox::Warning);
+    QCOMPARE(m_dialogs->messages.first().icon, MainDialogs::Icon::Warning);
     QCOMPARE(m_dialogs->messages.first().text,
              QStringLiteral("Uniting of the file '%1' from blocks is aborted.").arg(united));
     QCOMPARE(go()->text(), QStringLiteral("&Unite"));
@@ -535,7 +535,7 @@ void TestSplitUnite::blockThatCannotBeErased()
     go()->click();
 
     QCOMPARE(m_dialogs->captions(), QStringList { "Error" });
-    QCOMPARE(m_dialogs->messages.first().icon, QMessageBox::Critical);
+    QCOMPARE(m_dialogs->messages.first().icon, MainDialogs::Icon::Critical);
     QVERIFY2(m_dialogs->messages.first().text.contains(QStringLiteral("big.001")),
              qPrintable(m_dialogs->messages.first().text));
     QVERIFY(QFile::exists(source));
@@ -556,7 +556,7 @@ void TestSplitUnite::engineRefusalIsNoCompletion()
     go()->click();
 
     QCOMPARE(m_dialogs->messages.size(), 1);
-    QCOMPARE(m_dialogs->messages.first().icon, QMessageBox::NoIcon);
+    QCOMPARE(m_dialogs->messages.first().icon, MainDialogs::Icon::None);
     QCOMPARE(m_dialogs->messages.first().caption, QString());
     QCOMPARE(m_dialogs->messages.first().text, QStringLiteral("Input file '%1' does not exist.").arg(source));
 }

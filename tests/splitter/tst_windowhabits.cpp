@@ -9,6 +9,7 @@
 #include "SettingsKey.h"
 #include "ShellTree.h"
 #include "TalvoTabs.h"
+#include "WindowDialogs.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -491,8 +492,8 @@ void TestWindowHabits::altKeysAfterABox()
             if (QWidget* box = QApplication::activeModalWidget())
                 QTest::keyClick(box, Qt::Key_Return);
         });
-        m_window->Dialogs().MainDialogs::showMessage(m_window.get(), QMessageBox::Information, QStringLiteral("Box"),
-                                                     QStringLiteral("Text"));
+        WindowDialogs().showMessage(m_window.get(), MainDialogs::Icon::Information, QStringLiteral("Box"),
+                                    QStringLiteral("Text"));
     }
     QTRY_COMPARE(QApplication::activeWindow(), m_window.get());
     QTest::keyClick(m_window.get(), Qt::Key_F, Qt::AltModifier);
