@@ -347,7 +347,7 @@ public:
     void noteDisk(TDiskNumber disk)
     {
         // A unite asks for the block after the last one too, to know it is not there.
-        if (disk > 0 && disk < 2147483647 && (m_blocks <= 0 || disk <= m_blocks))
+        if (m_engine.NeedDiskRequest == TDiskRequest::Block && (m_blocks <= 0 || disk <= m_blocks))
             m_block = disk;
         if (m_line)
             m_line->update(m_engine.ProgressBytes, currentBlock(m_engine), m_blocks);

@@ -948,6 +948,7 @@ bool TTalvoSplit::uniteInto(TFile& target, TFile* first, const std::string& firs
     int64_t blockSize = 0;      // B, known from the first block that does not end the data
     int64_t firstData = 0;
     for (int64_t k = 1;; ) {
+        NeedDiskRequest = TDiskRequest::Block;
         if (OnNeedDisk && !sizesOnly)
             OnNeedDisk(*this, static_cast<TDiskNumber>(std::min<int64_t>(k, INT32_MAX)), numOfDisks, path, Continue);
         if (Stop || !Continue)

@@ -34,6 +34,10 @@ using TDiskNumber = int32_t;
 // (later names follow it) or clear Continue to end the run.
 using TNeedDiskEvent = std::function<void(TTalvoSplit& Sender, TDiskNumber DiskID, TDiskNumber NumOfDisks,
                                           std::string& Path, bool& Continue)>;
+// What an OnNeedDisk call asks for: a handler reads Sender.NeedDiskRequest rather than the
+// numbers, which keep their old meaning (a block's number and the count; 0 and 4 for the
+// information, checksum and recovery files; 2147483647 and 4 for the batch file).
+enum class TDiskRequest { Block, InformationFile, ChecksumFile, RecoveryFile, BatchFile };
 // Percentage of the current block done, after each buffer.
 using TProgressEvent = std::function<void(TTalvoSplit& Sender, uint16_t PercentDone)>;
 
@@ -102,6 +106,7 @@ public:
     bool MakeSUB = false;
     bool DelAfterUnite = false;
     TNeedDiskEvent OnNeedDisk;
+    TDiskRequest NeedDiskRequest = TDiskRequest::Block;   // set before each OnNeedDisk call
     TProgressEvent OnProgress;
 
     bool DOSCompatible = false;

@@ -149,6 +149,7 @@ void TTalvoSplit::writeRecovery(const std::string& firstWritten, const std::vect
     std::vector<std::string> places;
     for (std::string path : paths) {
         bool Continue = true;
+        NeedDiskRequest = TDiskRequest::RecoveryFile;
         if (OnNeedDisk)
             OnNeedDisk(*this, 0, 4, path, Continue);
         if (Stop)

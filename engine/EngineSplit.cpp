@@ -472,6 +472,7 @@ void TTalvoSplit::Split()
     std::vector<TSfvEntry> blockCrcs;
     bool Continue = true;
     for (int64_t k = 1; k <= N; ++k) {
+        NeedDiskRequest = TDiskRequest::Block;
         if (OnNeedDisk)
             OnNeedDisk(*this, static_cast<int32_t>(k), numOfDisks, path, Continue);
         if (Stop || !Continue)
@@ -621,6 +622,7 @@ bool TTalvoSplit::splitStream(TSetKind kind)
             showMessage(Id::TooManyBlocks, {});
             return false;
         }
+        NeedDiskRequest = TDiskRequest::Block;
         if (OnNeedDisk)
             OnNeedDisk(*this, static_cast<int32_t>(k), 0, path, Continue);
         if (Stop || !Continue)
@@ -693,6 +695,7 @@ void TTalvoSplit::writeSetFiles(TSetKind kind, int64_t N, int64_t S, uint32_t at
         const std::string text = JoinCrLf(WspLines(OriginalExt, N, S));
         Continue = false;
         path = ChangeExt(path, ".wsp");
+        NeedDiskRequest = TDiskRequest::InformationFile;
         if (OnNeedDisk)
             OnNeedDisk(*this, 0, 4, path, Continue);
         if (Stop)
@@ -721,6 +724,7 @@ void TTalvoSplit::writeSetFiles(TSetKind kind, int64_t N, int64_t S, uint32_t at
         for (const auto& [proposed, text] : files) {
             std::string at = proposed;
             Continue = true;
+            NeedDiskRequest = TDiskRequest::ChecksumFile;
             if (OnNeedDisk)
                 OnNeedDisk(*this, 0, 4, at, Continue);
             if (Stop)
@@ -742,6 +746,7 @@ void TTalvoSplit::writeSetFiles(TSetKind kind, int64_t N, int64_t S, uint32_t at
         const auto lines = BatLines(original, names, N, S, attributes, kProjectHomePage);
         Continue = false;
         path = ChangeExt(path, ".bat");
+        NeedDiskRequest = TDiskRequest::BatchFile;
         if (OnNeedDisk)
             OnNeedDisk(*this, 2147483647, 4, path, Continue);
         if (Stop)

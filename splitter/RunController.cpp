@@ -241,25 +241,37 @@ int64_t RunController::freeSpace(const QString& folder) const
     return std::max<int64_t>(FreeSpaceOf(folder), 0);
 }
 
-void RunController::needDisk(TTalvoSplit&, int32_t diskId, int32_t numOfDisks, std::string& enginePath,
+void RunController::needDisk(TTalvoSplit& engine, int32_t diskId, int32_t numOfDisks, std::string& enginePath,
                              bool& goOn)
 {
     const int32_t n = diskId;
     const int32_t m = numOfDisks;
+    const TDiskRequest request = engine.NeedDiskRequest;
     const bool splitting = m_request.kind == RunRequest::Kind::Split;
     const int operation = splitting ? kSplitting : kUniting;
-    const bool blockRequest = n > 0 && n < kBatchFileDisk;
     bool ask = m_request.askForEachDisk;
-    if (n > 1 && blockRequest) {
+    if (n > 1 && request == TDiskRequest::Block) {
         m_progressOffset += 100;
         if (ask && m_dontAsk)
             ask = false;
     }
-    const QString path = fromEnginePath(enginePath);
     // The volume that will hold the file: the target folder, or where an earlier answer moved it.
     const QString folder = fromEnginePath(ExtractFilePath(enginePath));
-    const std::string extension = ExtractFileExt(enginePath);
-    if (splitting && n == 0 && (extension == ".crc" || extension == ".sfv" || extension == ".par2")) {
+    switch (request) {
+    case TDiskRequest::Block:
+        if (!splitting) {
+            if (!QFileInfo(fromEnginePath(enginePath)).isFile()) {
+                goOn = askForBlock(operation, n, m, enginePath);
+                m_abandoned = !goOn;
+            }
+        } else {
+            goOn = !(ask || m_request.blockSize > freeSpace(folder)) || askForBlock(operation, n, m, enginePath);
+            m_abandoned = !goOn;
+        }
+        emit blockStarted(n);
+        break;
+    case TDiskRequest::ChecksumFile:
+    case TDiskRequest::RecoveryFile:
         // The checksum and recovery files come after a whole set: skipping them aborts
         // nothing. They are asked for once, and the others go where the first went.
         goOn = true;
@@ -274,52 +286,29 @@ void RunController::needDisk(TTalvoSplit&, int32_t diskId, int32_t numOfDisks, s
         }
         if (goOn && !m_checksumFolder.isEmpty())
             enginePath = AddBackslash(toEnginePath(m_checksumFolder)) + ExtractFileName(enginePath);
-    } else if (splitting) {
-        goOn = false;
-        m_abandoned = true;
-        if (blockRequest) {
-            if (ask || m_request.blockSize > freeSpace(folder)) {
-                QString newPath;
-                if (m_dialogs.needDiskForBlock(nullptr, operation, quint16(n), quint16(m), path, m_dontAsk,
-                                               newPath)) {
-                    enginePath = toEnginePath(newPath);
-                    goOn = true;
-                    m_abandoned = false;
-                }
-            } else {
-                goOn = true;
-                m_abandoned = false;
-            }
-            emit blockStarted(n);
-        } else {
-            if (ask || int64_t(m) > freeSpace(folder)) {
-                QString newFolder;
-                const bool answered = n == 0
-                    ? m_dialogs.needDiskForInfoFile(nullptr, operation, folder, newFolder)
-                    : m_dialogs.needDiskForBatchFile(nullptr, operation, folder, newFolder);
-                if (answered) {
-                    enginePath = AddBackslash(toEnginePath(newFolder)) + ExtractFileName(enginePath);
-                    goOn = true;
-                    m_abandoned = false;
-                }
-            } else {
-                goOn = true;
-                m_abandoned = false;
-            }
+        break;
+    case TDiskRequest::InformationFile:
+    case TDiskRequest::BatchFile:
+        goOn = true;
+        if (ask || int64_t(m) > freeSpace(folder)) {
+            QString newFolder;
+            goOn = request == TDiskRequest::InformationFile
+                ? m_dialogs.needDiskForInfoFile(nullptr, operation, folder, newFolder)
+                : m_dialogs.needDiskForBatchFile(nullptr, operation, folder, newFolder);
+            if (goOn)
+                enginePath = AddBackslash(toEnginePath(newFolder)) + ExtractFileName(enginePath);
         }
-    } else {
-        if (!QFileInfo(path).isFile()) {
-            QString newPath;
-            if (m_dialogs.needDiskForBlock(nullptr, operation, quint16(n), quint16(m), path, m_dontAsk,
-                                           newPath)) {
-                enginePath = toEnginePath(newPath);
-                goOn = true;
-                m_abandoned = false;
-            } else {
-                goOn = false;
-                m_abandoned = true;
-            }
-        }
-        emit blockStarted(n);
+        m_abandoned = !goOn;
+        break;
     }
+}
+
+bool RunController::askForBlock(int operation, int32_t n, int32_t m, std::string& enginePath)
+{
+    QString newPath;
+    if (!m_dialogs.needDiskForBlock(nullptr, operation, quint16(n), quint16(m), fromEnginePath(enginePath), m_dontAsk,
+                                    newPath))
+        return false;
+    enginePath = toEnginePath(newPath);
+    return true;
 }

@@ -104,6 +104,8 @@ private:
     // Runs task on the window's thread and waits for it; returns at once after cancellation.
     void onWindowThread(const std::function<void()>& task);
     void needDisk(TTalvoSplit& engine, int32_t diskId, int32_t numOfDisks, std::string& path, bool& goOn);
+    // Asks for block n of m; true to go on, with enginePath where the user put the block.
+    bool askForBlock(int operation, int32_t n, int32_t m, std::string& enginePath);
     void reportProgress(TTalvoSplit& engine, uint16_t percentDone);
     int64_t freeSpace(const QString& folder) const;
 

@@ -16,8 +16,6 @@ inline constexpr int kSplitModeCount = 6;
 
 // The buffer a run copies through when the settings give none.
 inline constexpr int kDefaultBufferSize = 1457664;
-// The disk number the engine asks for the batch file with.
-inline constexpr int32_t kBatchFileDisk = 2147483647;
 // The most comment a version 1.1 header can carry, in bytes.
 inline constexpr qint64 kMaxCommentBytes = 65535;
 

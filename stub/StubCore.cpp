@@ -126,8 +126,12 @@ TStubCore::TStubCore(TStubProgram program, TStubUi& ui)
     m_engine = std::make_unique<TTalvoSplit>(TTalvoSplit::TUniteOnly {});
     m_engine->MessageSink = [this](const TEngineMessage& message) { showEngineMessage(message); };
     m_engine->OnProgress = [this](TTalvoSplit&, uint16_t percentDone) { TalvoSplitProgress(percentDone); };
-    m_engine->OnNeedDisk = [this](TTalvoSplit&, TDiskNumber diskId, TDiskNumber numOfDisks, std::string& path,
-                                  bool& proceed) { TalvoSplitNeedDisk(diskId, numOfDisks, path, proceed); };
+    // The stub's engine only unites, so blocks are all it asks for; the user is asked for nothing else.
+    m_engine->OnNeedDisk = [this](TTalvoSplit& sender, TDiskNumber diskId, TDiskNumber numOfDisks, std::string& path,
+                                  bool& proceed) {
+        if (sender.NeedDiskRequest == TDiskRequest::Block)
+            TalvoSplitNeedDisk(diskId, numOfDisks, path, proceed);
+    };
 }
 
 TStubCore::~TStubCore() = default;

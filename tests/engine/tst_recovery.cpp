@@ -180,8 +180,8 @@ protected:
         s.RecoveryPercent = percent;
         s.FlushBlocks = TTalvoSplit::TFlushBlocks::Never;
         std::string info;
-        s.OnNeedDisk = [&](TTalvoSplit&, int32_t, int32_t, std::string& path, bool& cont) {
-            if (ExtractFileExt(path) == ".wsp")
+        s.OnNeedDisk = [&](TTalvoSplit& sender, int32_t, int32_t, std::string& path, bool& cont) {
+            if (sender.NeedDiskRequest == TDiskRequest::InformationFile)
                 info = path;
             cont = true;
         };
@@ -865,8 +865,8 @@ TEST_F(RecoveryTest, RecoveryDataOnlyForASetThatStandsTogether)
     ForceDirs(dir / "set");
     messages.clear();
     bool making = false;
-    s.OnNeedDisk = [&](TTalvoSplit&, int32_t, int32_t, std::string& path, bool& cont) {
-        making = making || ExtractFileExt(path) == ".par2";
+    s.OnNeedDisk = [&](TTalvoSplit& sender, int32_t, int32_t, std::string&, bool& cont) {
+        making = making || sender.NeedDiskRequest == TDiskRequest::RecoveryFile;
         cont = true;
     };
     s.OnProgress = [&](TTalvoSplit& sender, uint16_t) { sender.Stop = sender.Stop || making; };

@@ -27,6 +27,7 @@ const char* firstExt(Kind kind)
 }
 
 struct NeedDiskCall {
+    TDiskRequest request;
     int32_t disk;
     int32_t count;
     std::string path;
@@ -36,7 +37,7 @@ struct NeedDiskCall {
 
 std::ostream& operator<<(std::ostream& out, const NeedDiskCall& c)
 {
-    return out << "(" << c.disk << ", " << c.count << ", " << c.path << ", " << c.cont << ")";
+    return out << "(" << int(c.request) << ", " << c.disk << ", " << c.count << ", " << c.path << ", " << c.cont << ")";
 }
 
 class SplitTest : public testing::Test {
@@ -52,8 +53,8 @@ protected:
         engine.WinSplit = kind == Kind::WinSplit;
         engine.Version10 = kind == Kind::Version10;
         engine.MakeSUB = kind == Kind::SelfUniting;
-        engine.OnNeedDisk = [this](TTalvoSplit&, int32_t disk, int32_t count, std::string& path, bool& cont) {
-            calls.push_back({ disk, count, path, cont });
+        engine.OnNeedDisk = [this](TTalvoSplit& sender, int32_t disk, int32_t count, std::string& path, bool& cont) {
+            calls.push_back({ sender.NeedDiskRequest, disk, count, path, cont });
             cont = true;
         };
         engine.MessageSink = [this](const TEngineMessage& m) { messages.push_back(m); };
@@ -214,19 +215,29 @@ TEST_F(SplitTest, ThousandthBlockNumbersAreWrittenInFull)
     EXPECT_TRUE(SameBytes(ReadFile(out("w.wsp")), "b\r\n1000\r\n10000\r\n"));
 }
 
+// Each file a split writes is asked for with its kind of request; the numbers that come with
+// it are those the handlers of old sets read (0 and 4 for the files after the blocks,
+// 2147483647 for the batch file).
 TEST_F(SplitTest, NextDiskRequestsInOrder)
 {
     WriteFile(dir / "m.avi", PatternBytes(1000));
     configure(Kind::WinSplit, "m.avi", 300);
     engine.MakeBAT = true;
+    engine.WriteChecksums = true;
+    engine.RecoveryPercent = 1;
     engine.Split();
+    using R = TDiskRequest;
     const std::vector<NeedDiskCall> expected {
-        { 1, 4, out("m.001"), true },
-        { 2, 4, out("m.002"), true },
-        { 3, 4, out("m.003"), true },
-        { 4, 4, out("m.004"), true },
-        { 0, 4, out("m.wsp"), false },
-        { 2147483647, 4, out("m.bat"), false },
+        { R::Block, 1, 4, out("m.001"), true },
+        { R::Block, 2, 4, out("m.002"), true },
+        { R::Block, 3, 4, out("m.003"), true },
+        { R::Block, 4, 4, out("m.004"), true },
+        { R::InformationFile, 0, 4, out("m.wsp"), false },
+        { R::RecoveryFile, 0, 4, out("m.par2"), true },
+        { R::RecoveryFile, 0, 4, out("m.vol00+01.par2"), true },
+        { R::ChecksumFile, 0, 4, out("m.crc"), true },
+        { R::ChecksumFile, 0, 4, out("m.sfv"), true },
+        { R::BatchFile, 2147483647, 4, out("m.bat"), false },
     };
     EXPECT_EQ(calls, expected);
     const std::string bat = ReadFile(out("m.bat"));
@@ -252,8 +263,8 @@ TEST_F(SplitTest, MovedBlockCarriesItsSuccessors)
     WriteFile(dir / "m.avi", PatternBytes(1000));
     configure(Kind::WinSplit, "m.avi", 300);
     ForceDirs(dir / "disk2");
-    engine.OnNeedDisk = [this](TTalvoSplit&, int32_t disk, int32_t count, std::string& path, bool& cont) {
-        calls.push_back({ disk, count, path, cont });
+    engine.OnNeedDisk = [this](TTalvoSplit& sender, int32_t disk, int32_t count, std::string& path, bool& cont) {
+        calls.push_back({ sender.NeedDiskRequest, disk, count, path, cont });
         if (disk == 2)
             path = dir / "disk2/m.002";
         cont = true;
@@ -363,8 +374,8 @@ TEST_F(SplitTest, SetFilesNeverReplaceTheSource)
     WriteFile(dir / "m.bin", data);
     configure(Kind::Default, "m.bin", 300);
     engine.WriteChecksums = true;
-    engine.OnNeedDisk = [this](TTalvoSplit&, int32_t disk, int32_t, std::string& path, bool& cont) {
-        if (disk == 0 && ExtractFileExt(path) == ".crc")
+    engine.OnNeedDisk = [this](TTalvoSplit& sender, int32_t, int32_t, std::string& path, bool& cont) {
+        if (sender.NeedDiskRequest == TDiskRequest::ChecksumFile && ExtractFileExt(path) == ".crc")
             path = dir / "m.bin";
         cont = true;
     };
@@ -797,8 +808,8 @@ TEST_F(SplitTest, StreamMakesARawSetOfWhatItHeld)
         EXPECT_NE(ReadFile(out("m.bat")).find("@copy /b m.001+m.002+m.003+m.004 m.avi\r\n"), std::string::npos);
         // The count is not known while the blocks are written.
         ASSERT_EQ(calls.size(), 6u);
-        EXPECT_EQ(calls[0], (NeedDiskCall { 1, 0, out("m.001"), true }));
-        EXPECT_EQ(calls[3], (NeedDiskCall { 4, 0, out("m.004"), true }));
+        EXPECT_EQ(calls[0], (NeedDiskCall { TDiskRequest::Block, 1, 0, out("m.001"), true }));
+        EXPECT_EQ(calls[3], (NeedDiskCall { TDiskRequest::Block, 4, 0, out("m.004"), true }));
         EXPECT_EQ(engine.ProgressBytes, 1000);
     }
 }

@@ -91,6 +91,9 @@ public:
         return questionAnswer;
     }
 
+    // Every next-disk dialog shown, in order: "block N", "information file", "batch file",
+    // "checksum files".
+    QStringList asked;
     // Next-disk requests. A block's request goes on where the engine proposes unless onBlock
     // answers otherwise; a block beyond the set passes unasked, as MainDialogs promises.
     QList<int> askedBlocks;
@@ -104,6 +107,7 @@ public:
             return true;
         }
         askedBlocks << diskId;
+        asked << QStringLiteral("block %1").arg(diskId);
         if (onBlock)
             return onBlock(diskId, path, dontAsk, newPath);
         newPath = path;
@@ -113,12 +117,14 @@ public:
     QStringList askedFolders;   // the information and batch files' requests
     bool needDiskForInfoFile(QWidget*, int, const QString& folder, QString& newFolder) override
     {
+        asked << QStringLiteral("information file");
         askedFolders << folder;
         newFolder = folder;
         return true;
     }
     bool needDiskForBatchFile(QWidget*, int, const QString& folder, QString& newFolder) override
     {
+        asked << QStringLiteral("batch file");
         askedFolders << folder;
         newFolder = folder;
         return true;
@@ -128,6 +134,7 @@ public:
     std::function<QString(const QString& folder)> onChecksums;
     bool needDiskForChecksumFiles(QWidget*, int, const QString& folder, QString& newFolder) override
     {
+        asked << QStringLiteral("checksum files");
         askedChecksumFolders << folder;
         newFolder = onChecksums ? onChecksums(folder) : folder;
         return !newFolder.isEmpty();

@@ -107,6 +107,7 @@ private slots:
     void stopInGigabyteBlock();
     void endAtRequest_data();
     void endAtRequest();
+    void eachFileAskedForWithItsDialog();
     void oneRunAtATime();
 
 private:
@@ -360,6 +361,27 @@ void TestRunController::endAtRequest()
     QCOMPARE(m_dialogs->askedBlocks, unite ? QList<int> { 2 } : (QList<int> { 1, 2 }));
     // The split's first block is no set without the rest: it is taken back.
     QCOMPARE(written(), QStringList());
+}
+
+void TestRunController::eachFileAskedForWithItsDialog()
+{
+    // Every file of a WinSplit set with all it can carry, each disk asked for: the blocks one
+    // by one, the information and batch files each in its own dialog, and the recovery and
+    // checksum files, which come together after the set, in one.
+    const QString source = makeSource(QStringLiteral("song.wav"), 25000);
+    RunRequest request = splitRequest(source, SplitMode::WinSplit, 10240);
+    request.askForEachDisk = true;
+    request.batch = true;
+    request.checksums = true;
+    request.recovery = 50;
+    QCOMPARE(runToEnd(*m_controller, request).verdict, RunResult::Verdict::Completed);
+
+    QCOMPARE(m_dialogs->asked, (QStringList { "block 1", "block 2", "block 3", "information file", "checksum files",
+                                              "batch file" }));
+    QCOMPARE(m_dialogs->captions(), QStringList());
+    const QStringList files = written();
+    for (const char* name : { "song.001", "song.003", "song.wsp", "song.par2", "song.crc", "song.sfv", "song.bat" })
+        QVERIFY2(files.contains(QLatin1String(name)), name);
 }
 
 void TestRunController::oneRunAtATime()

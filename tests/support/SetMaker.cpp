@@ -35,8 +35,8 @@ std::string MakeSet(SetKind kind, const std::string& source, const std::string& 
         engine.StubSize = FileSizeOf(stub);
     }
     std::string infoFile;
-    engine.OnNeedDisk = [&](TTalvoSplit&, int32_t disk, int32_t, std::string& path, bool& cont) {
-        if (disk == 0 && ExtractFileExt(path) == ".wsp")
+    engine.OnNeedDisk = [&](TTalvoSplit& sender, int32_t, int32_t, std::string& path, bool& cont) {
+        if (sender.NeedDiskRequest == TDiskRequest::InformationFile)
             infoFile = path;
         cont = true;
     };
