@@ -3,6 +3,7 @@
 // to a box.
 #pragma once
 
+#include "BlockFormat.h"
 #include "BlockSizes.h"
 
 #include <QString>
@@ -12,7 +13,7 @@ class QFont;
 class QKeyEvent;
 
 // The smallest block size the box takes: a version 1.x header without extension or comment.
-inline constexpr int kLeastBlockSize = 34;
+inline constexpr int kLeastBlockSize = kHeaderRecordSize;
 
 // The average character width of font: the extent of "A"-"Z" and "a"-"z" divided by 52.
 int DialogUnit(const QFont& font);
