@@ -101,13 +101,6 @@ Examples:
 // The progress line of the running command, if any: a message first ends it.
 TProgressLine* g_line = nullptr;
 
-std::string lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
-    return text;
-}
-
 // A text as a terminal may show it: control characters (C0, DEL and, in UTF-8, C1) as \xNN,
 // so a name or comment cannot move the cursor, clear the screen or fake a prompt.
 std::string shown(const std::string& text)
@@ -242,7 +235,7 @@ bool readSwitches(const std::vector<std::string>& args, size_t positional, size_
             }
             continue;
         }
-        const std::string word = lower(arg.substr(1));
+        const std::string word = AsciiLower(arg.substr(1));
         if (word == "ver100")
             switches.ver100 = true;
         else if (word == "dos")
@@ -763,18 +756,18 @@ int repairCommand(const std::vector<std::string>& args)
 
 bool isHelp(const std::string& arg)
 {
-    const std::string word = lower(arg);
+    const std::string word = AsciiLower(arg);
     return word == "--help" || word == "-h" || word == "/?" || word == "/help";
 }
 
 bool isVersion(const std::string& arg)
 {
-    return lower(arg) == "--version";
+    return AsciiLower(arg) == "--version";
 }
 
 bool isKeyword(const std::string& arg)
 {
-    const std::string word = lower(arg);
+    const std::string word = AsciiLower(arg);
     return word == "/split" || word == "/unite" || word == "/verify" || word == "/repair";
 }
 
@@ -831,7 +824,7 @@ int RunCommandLine(const std::vector<std::string>& args)
         std::printf("talvosplit %s\n", kProjectVersion);
         return std::fflush(stdout) == 0 ? kDone : kFailed;
     }
-    const std::string keyword = args.empty() ? std::string() : lower(args[0]);
+    const std::string keyword = args.empty() ? std::string() : AsciiLower(args[0]);
     if (isKeyword(keyword) && args.size() < 2)
         return usage(keyword + " needs " + (keyword == "/split" ? "a source, a folder and a size." : "a first block."));
     if (isKeyword(keyword))

@@ -1,17 +1,12 @@
 #include "SizeText.h"
 
+#include "SplitHlp.h"
+
 #include <algorithm>
 #include <cctype>
 #include <limits>
 
 namespace {
-
-std::string lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
-    return text;
-}
 
 struct TNamedSize {
     const char* name;
@@ -28,25 +23,6 @@ constexpr TNamedSize kNamedSizes[] = {
     { "fat32", 4294967295LL },
 };
 
-// Reads the decimal digits of text whole; false when there are none, another character or too
-// many for 64 bits.
-bool readDigits(const std::string& text, int64_t& value)
-{
-    if (text.empty())
-        return false;
-    value = 0;
-    for (const char ch : text) {
-        if (ch < '0' || ch > '9')
-            return false;
-        if (value > (std::numeric_limits<int64_t>::max() - (ch - '0')) / 10) {
-            value = -1;
-            return false;
-        }
-        value = value * 10 + (ch - '0');
-    }
-    return true;
-}
-
 const char* const kForms = "write bytes (1457664), a unit (700M, 4GB, 1GiB), a name (floppy, cd650, cd700, "
                            "dvd, fat32) or pieces:N";
 
@@ -56,7 +32,7 @@ bool ParseSizeArgument(const std::string& text, TSizeArgument& size, std::string
 {
     size = {};
     const std::string quoted = "'" + text + "'";
-    const std::string word = lower(text);
+    const std::string word = AsciiLower(text);
     for (const auto& named : kNamedSizes) {
         if (word == named.name) {
             size.Bytes = named.bytes;
@@ -66,7 +42,7 @@ bool ParseSizeArgument(const std::string& text, TSizeArgument& size, std::string
     if (word.rfind("pieces:", 0) == 0) {
         const std::string count = word.substr(7);
         int64_t pieces = 0;
-        if (!readDigits(count, pieces)) {
+        if (!ParseDecimal(count, pieces)) {
             error = "the number of blocks in " + quoted
                 + (pieces < 0 ? " is too large." : " is not a whole number; write pieces:5, say.");
             return false;
@@ -95,7 +71,7 @@ bool ParseSizeArgument(const std::string& text, TSizeArgument& size, std::string
         return false;
     }
     int64_t number = 0;
-    if (!readDigits(word.substr(start, digits - start), number)) {
+    if (!ParseDecimal(word.substr(start, digits - start), number)) {
         error = "the block size " + quoted + " is too large.";
         return false;
     }
