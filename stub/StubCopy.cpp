@@ -134,6 +134,8 @@ void writeAll(int fd, const char* bytes, int64_t count, const std::string& path)
 
 } // namespace
 
+void (*g_stubCopyWritten)(const std::string& path) = nullptr;
+
 TStubCopy WriteStubCopy(const std::string& programFile, int64_t imageSize)
 {
     std::string base = runtimeHome();
@@ -175,6 +177,9 @@ TStubCopy WriteStubCopy(const std::string& programFile, int64_t imageSize)
         ::unlinkat(folderFd.get(), temporary.c_str(), 0);
         throw;
     }
+
+    if (g_stubCopyWritten)
+        g_stubCopyWritten(copyPath);
 
     // Opened again from the folder's descriptor and checked byte for byte: this descriptor is
     // what will run.

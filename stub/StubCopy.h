@@ -26,3 +26,8 @@ TStubCopy WriteStubCopy(const std::string& programFile, int64_t imageSize);
 
 // The program path that starts the file open as fd in a child process that inherits fd.
 std::string DescriptorProgram(int fd);
+
+// Called, when set, with the copy's path once it stands under its name and before it is opened
+// again and checked: a test changes the copy there, as another process could, to see the check
+// refuse it. The program never sets it.
+extern void (*g_stubCopyWritten)(const std::string& path);

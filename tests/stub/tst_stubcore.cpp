@@ -1,6 +1,7 @@
 // The stub's decisions in both roles, on sets written by the full engine with the built stub,
 // through a recording front end: the launcher's question and copy, the set's figures, the
 // unite from the set's data to the result and its verdict, and next-disk requests.
+#include "StubCopy.h"
 #include "StubCore.h"
 #include "StubPlatform.h"
 #include "StubSets.h"
@@ -100,9 +101,33 @@ void setEnv(const char* name, const std::string& value)
 } // namespace
 
 enum class CacheSetup {
-    Fresh, PlainStub, PlantedLink, LinkedFolder, FolderOthersWrite, StartFails, GroupWritableCache,
-    RuntimeFolder, ForeignFolder, NoImage
+    Fresh, PlainStub, PlantedLink, LinkedFolder, FolderOthersWrite, FolderGroupWrites, FolderOthersRead,
+    StartFails, GroupWritableCache, RuntimeFolder, GroupWritableRuntime, ForeignFolder, NoImage,
+    CopyModeChanged, CopySetUserId, CopyByteChanged, CopyGrown, CopyGivenAway
 };
+
+namespace {
+
+// What happens to the launcher's copy between its writing and its check, as another process of
+// the user could do it.
+void (*copyChange(CacheSetup setup))(const std::string&)
+{
+    switch (setup) {
+    case CacheSetup::CopyModeChanged: return [](const std::string& copy) { ::chmod(copy.c_str(), 0750); };
+    case CacheSetup::CopySetUserId: return [](const std::string& copy) { ::chmod(copy.c_str(), 04700); };
+    case CacheSetup::CopyByteChanged:
+        return [](const std::string& copy) {
+            std::string bytes = ReadFile(copy);
+            bytes[bytes.size() / 2] ^= 1;
+            WriteFile(copy, bytes);
+        };
+    case CacheSetup::CopyGrown: return [](const std::string& copy) { WriteFile(copy, ReadFile(copy) + "x"); };
+    case CacheSetup::CopyGivenAway: return [](const std::string& copy) { (void)!::chown(copy.c_str(), 65534, 65534); };
+    default: return nullptr;
+    }
+}
+
+} // namespace
 
 TEST(StubLauncher, AsksCopiesAndStartsTheCheckedCopy)
 {
@@ -117,17 +142,29 @@ TEST(StubLauncher, AsksCopiesAndStartsTheCheckedCopy)
         { "answered Yes", CacheSetup::Fresh, true, true, true, true, false },
         { "planted link", CacheSetup::PlantedLink, true, true, true, true, false },
         { "linked folder", CacheSetup::LinkedFolder, true, true, false, false, true },
+        // The folder's own write bits, each alone; reading is no threat.
         { "folder others write", CacheSetup::FolderOthersWrite, true, true, false, false, true },
+        { "folder group writes", CacheSetup::FolderGroupWrites, true, true, false, false, true },
+        { "folder others read", CacheSetup::FolderOthersRead, true, true, true, true, false },
         { "copy does not start", CacheSetup::StartFails, true, true, true, true, true },
         // A cache folder made with umask 002 is the norm on many systems; what runs is the
         // checked copy's descriptor, so it is accepted.
         { "cache folder 0775", CacheSetup::GroupWritableCache, true, true, true, true, false },
         { "runtime folder", CacheSetup::RuntimeFolder, true, true, true, true, false },
+        // A runtime folder others can write to is passed over for the cache folder.
+        { "runtime folder group writes", CacheSetup::GroupWritableRuntime, true, true, true, true, false },
+        // A copy changed after it was written is not started: not its mode, not a byte of it.
+        { "copy's mode changed", CacheSetup::CopyModeChanged, true, true, true, false, true },
+        { "copy made set-user-ID", CacheSetup::CopySetUserId, true, true, true, false, true },
+        { "a byte of the copy changed", CacheSetup::CopyByteChanged, true, true, false, false, true },
+        { "copy a byte longer", CacheSetup::CopyGrown, true, true, false, false, true },
         // A program that is no image: no question, an error.
         { "no program image", CacheSetup::NoImage, true, false, false, false, true },
     };
-    if (::geteuid() == 0)
+    if (::geteuid() == 0) {
         cases.push_back({ "folder of another user", CacheSetup::ForeignFolder, true, true, false, false, true });
+        cases.push_back({ "copy given to another user", CacheSetup::CopyGivenAway, true, true, true, false, true });
+    }
 
     TempDir setDir;
     WriteFile(setDir / "report.doc", PatternBytes(10000, 1));
@@ -145,9 +182,9 @@ TEST(StubLauncher, AsksCopiesAndStartsTheCheckedCopy)
         const std::string copy = folder + "/talvostub.exe";
         const std::string victim = home / "victim";
         setEnv("XDG_CACHE_HOME", home / "cache");
-        if (c.setup == CacheSetup::RuntimeFolder) {
+        if (c.setup == CacheSetup::RuntimeFolder || c.setup == CacheSetup::GroupWritableRuntime) {
             fs::create_directories(runtime);
-            ASSERT_EQ(::chmod(runtime.c_str(), 0700), 0);
+            ASSERT_EQ(::chmod(runtime.c_str(), c.setup == CacheSetup::RuntimeFolder ? 0700 : 0770), 0);
             setEnv("XDG_RUNTIME_DIR", runtime);
         } else {
             ::unsetenv("XDG_RUNTIME_DIR");
@@ -172,10 +209,15 @@ TEST(StubLauncher, AsksCopiesAndStartsTheCheckedCopy)
             ASSERT_EQ(::chmod(copy.c_str(), 0755), 0);
             ASSERT_EQ(::chown(copy.c_str(), 65534, 65534), 0);
             ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
-        } else if (c.setup == CacheSetup::FolderOthersWrite) {
+        } else if (c.setup == CacheSetup::FolderOthersWrite || c.setup == CacheSetup::FolderGroupWrites
+                   || c.setup == CacheSetup::FolderOthersRead) {
             fs::create_directories(folder);
-            ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+            const mode_t mode = c.setup == CacheSetup::FolderOthersWrite ? 0703
+                : c.setup == CacheSetup::FolderGroupWrites                ? 0730
+                                                                          : 0755;
+            ASSERT_EQ(::chmod(folder.c_str(), mode), 0);
         }
+        g_stubCopyWritten = copyChange(c.setup);
 
         const std::string program = c.setup == CacheSetup::PlainStub ? kStub
             : c.setup == CacheSetup::NoImage                         ? junk
@@ -188,13 +230,14 @@ TEST(StubLauncher, AsksCopiesAndStartsTheCheckedCopy)
         EXPECT_TRUE(core.isLauncher());
         EXPECT_EQ(core.ImageSize, c.setup == CacheSetup::NoImage ? 0 : stubLength());
         EXPECT_EQ(core.runLauncher(), c.starts && ui.startSucceeds);
+        g_stubCopyWritten = nullptr;
         EXPECT_EQ(ui.questions, c.asks ? std::vector<std::string> { "Talvo unite|Do you want to process the file 'report.exe'?" }
                                        : std::vector<std::string> {});
         const bool copyIsStub = fs::is_regular_file(fs::symlink_status(copy)) && ReadFile(copy) == ReadFile(kStub);
         EXPECT_EQ(copyIsStub, c.writesCopy);
         if (c.writesCopy) {
             EXPECT_TRUE(modeOf(copy) & S_IXUSR);
-            EXPECT_EQ(modeOf(folder) & 0777, mode_t(0700));
+            EXPECT_EQ(modeOf(folder) & 0777, mode_t(c.setup == CacheSetup::FolderOthersRead ? 0755 : 0700));
             EXPECT_EQ(TempDir::names(folder), std::vector<std::string> { "talvostub.exe" });
         }
         const auto expectedStarts = c.starts ? std::vector<std::vector<std::string>> { { copy, block } }
