@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -589,6 +590,72 @@ TEST_F(SplitTest, RefusalsWriteNothing)
     EXPECT_EQ(messages[0].id, TEngineMessage::Id::BadBlockSize);
     EXPECT_TRUE(calls.empty());
     EXPECT_TRUE(TempDir::names(dir.path() / "out").empty());
+}
+
+// At each limit and one past it: a set with a header records an original of up to 2,147,483,647
+// bytes, and no kind makes a set of 2,147,483,647 blocks or more. The originals are sparse, so
+// they cost no disk; an accepted split is stopped when it asks for its second block, once the
+// first block's header can be read back.
+TEST_F(SplitTest, SizeAndBlockCountLimitsHoldAtTheLimitAndRefuseOnePast)
+{
+    using Id = TEngineMessage::Id;
+    struct Case {
+        const char* label;
+        Kind kind;
+        int64_t S, B;
+        std::optional<Id> refusal;
+    };
+    const Case cases[] = {
+        { "header, largest original", Kind::Default, 2147483647, 1 << 20, {} },
+        { "header, a byte more", Kind::Default, 2147483648, 1 << 20, Id::TooLargeForHeader },
+        { "version 1.0, largest original", Kind::Version10, 2147483647, 1 << 20, {} },
+        { "version 1.0, a byte more", Kind::Version10, 2147483648, 1 << 20, Id::TooLargeForHeader },
+        { "self-uniting, largest original", Kind::SelfUniting, 2147483647, 1 << 20, {} },
+        { "self-uniting, a byte more", Kind::SelfUniting, 2147483648, 1 << 20, Id::TooLargeForHeader },
+        { "raw kinds hold more", Kind::DOS, 2147483648, 1 << 20, {} },
+        // One-byte blocks; a header larger than a block makes a first block of its own.
+        { "raw, 2,147,483,646 blocks", Kind::DOS, 2147483646, 1, {} },
+        { "raw, 2,147,483,647 blocks", Kind::DOS, 2147483647, 1, Id::TooManyBlocks },
+        { "header, 2,147,483,646 blocks", Kind::Default, 2147483645, 1, {} },
+        { "header, 2,147,483,647 blocks", Kind::Default, 2147483646, 1, Id::TooManyBlocks },
+    };
+    const std::string stub = PatternBytes(300, 4);
+    WriteFile(dir / "stub.exe", stub);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        WriteFile(dir / "big.bin", "");
+        ASSERT_EQ(::truncate((dir / "big.bin").c_str(), c.S), 0);
+        configure(c.kind, "big.bin", c.B);
+        engine.StubFileName = dir / "stub.exe";
+        engine.StubSize = static_cast<int64_t>(stub.size());
+        messages.clear();
+        int64_t recorded = -1;
+        const std::string first = engine.SplitFileName;
+        engine.OnNeedDisk = [&](TTalvoSplit&, int32_t disk, int32_t, std::string&, bool& cont) {
+            cont = disk < 2;
+            if (disk == 2 && c.kind != Kind::DOS && c.kind != Kind::WinSplit) {
+                TTalvoSplit reader;
+                reader.StubSize = c.kind == Kind::SelfUniting ? engine.StubSize : 0;
+                reader.ReadInfo(first);
+                recorded = reader.OriginalSize;
+            }
+            calls.push_back({ disk, 0, {}, cont });
+        };
+        calls.clear();
+        engine.Split();
+        if (c.refusal) {
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_EQ(messages[0].id, *c.refusal);
+            EXPECT_TRUE(calls.empty());
+        } else {
+            EXPECT_TRUE(messages.empty()) << messages[0].Text;
+            EXPECT_EQ(calls.size(), 2u);
+            if (c.kind != Kind::DOS && c.kind != Kind::WinSplit) {
+                EXPECT_EQ(recorded, c.S);
+            }
+        }
+        EXPECT_TRUE(TempDir::names(dir.path() / "out").empty());
+    }
 }
 
 // A source that is not what its size said when the split began is an error naming the source,
