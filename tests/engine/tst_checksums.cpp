@@ -76,11 +76,15 @@ TEST(ChecksumFiles, CrcFileRoundTripAndRefusals)
               "filename=f__te.txt\r\nfilenameutf8=f\xC3\xA9te.txt\r\nsize=1\r\ncrc32=00000000\r\n");
     ASSERT_TRUE(ParseCrcFile(CrcFileText("f\xC3\xA9te.txt", 1, 0), crc, error));
     EXPECT_EQ(crc.FileName, "f\xC3\xA9te.txt");
+    // Sizes of up to 18 digits; one more could pass what 64 bits hold.
+    ASSERT_TRUE(ParseCrcFile("size=999999999999999999\n", crc, error)) << error;
+    EXPECT_EQ(crc.Size, 999999999999999999);
 
     struct Case { const char* label; const char* text; };
     const Case bad[] = {
         { "not key=value", "filename=a\nwhat\n" },
         { "size with letters", "filename=a\nsize=12x\n" },
+        { "size of 19 digits", "filename=a\nsize=9999999999999999999\n" },
         { "short crc", "filename=a\ncrc32=ABC\n" },
         { "crc not hex", "filename=a\ncrc32=ABCDEFGX\n" },
         { "climbs out", "filename=../etc/passwd\n" },
@@ -281,6 +285,8 @@ TEST(ForeignSets, WhichFirstPiecesAreForeign)
     const Case cases[] = {
         { "name.ext.001", { "a.mkv.001", "a.mkv.002" }, "a.mkv.001", true },
         { "four digits", { "a.mkv.0001" }, "a.mkv.0001", true },
+        { "nine digits", { "a.mkv.000000001" }, "a.mkv.000000001", true },
+        { "ten digits", { "a.mkv.0000000001" }, "a.mkv.0000000001", false },
         { "two digits", { "a.mkv.01" }, "a.mkv.01", false },
         { "starts at 002", { "a.mkv.002" }, "a.mkv.002", false },
         { "lone .001", { "b.001" }, "b.001", false },
@@ -346,6 +352,73 @@ TEST(ForeignSets, PiecesAreUnitedUpToTheFirstMissingNumber)
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages.back().id, TEngineMessage::Id::ChecksumMismatch);
     EXPECT_FALSE(FileExists(dir / "out/other.mkv"));
+}
+
+// Pieces numbered in any width from three digits to nine, from 0 or from 1, unite whole and
+// verify against the .crc of the whole; a hole in the numbering is named in the pieces' own
+// width, and a damaged piece is found by the whole file's CRC alone.
+TEST(ForeignSets, PiecesOfEveryWidthUniteWholeAndAHoleIsNamed)
+{
+    struct Case {
+        const char* label;
+        std::vector<std::string> pieces;
+        const char* hole;         // the piece missing between them
+        bool damaged;             // a byte of the last piece flipped
+        std::string verifyLine;   // Verify's first line, empty when verified
+    };
+    const std::string damagedLine = "The file the blocks make is damaged: its checksum does not match 'clip.mkv.crc'.";
+    const Case cases[] = {
+        { "three digits", { "001", "002" }, nullptr, false, "" },
+        { "four digits", { "0001", "0002" }, nullptr, false, "" },
+        { "four digits from zero", { "0000", "0001" }, nullptr, false, "" },
+        { "nine digits", { "000000001", "000000002" }, nullptr, false, "" },
+        { "hole, three digits", { "001", "002", "004" }, "003", false, "Block 'clip.mkv.003' is missing." },
+        { "hole, four digits", { "0001", "0002", "0004" }, "0003", false, "Block 'clip.mkv.0003' is missing." },
+        { "damaged piece", { "0001", "0002" }, nullptr, true, damagedLine },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempDir dir;
+        const std::string data = PatternBytes(1000 * int64_t(c.pieces.size()), 12);
+        for (size_t i = 0; i < c.pieces.size(); ++i) {
+            std::string piece = data.substr(1000 * i, 1000);
+            if (c.damaged && i + 1 == c.pieces.size())
+                piece[500] ^= 1;
+            WriteFile(dir / ("clip.mkv." + c.pieces[i]), piece);
+        }
+        WriteFile(dir / "clip.mkv.crc", CrcFileText("clip.mkv", int64_t(data.size()), Crc32Update(0, data.data(), data.size())));
+        ForceDirs(dir / "out");
+        std::vector<TEngineMessage> messages;
+        TTalvoSplit engine;
+        engine.MessageSink = [&](const TEngineMessage& m) { messages.push_back(m); };
+        engine.SplitFileName = dir / ("clip.mkv." + c.pieces[0]);
+        engine.Verify();
+        if (c.verifyLine.empty()) {
+            EXPECT_EQ(engine.ChecksumVerdict, TTalvoSplit::TChecksumVerdict::Verified);
+            EXPECT_TRUE(engine.VerifyReport.empty()) << engine.VerifyReport[0];
+        } else {
+            EXPECT_EQ(engine.ChecksumVerdict, TTalvoSplit::TChecksumVerdict::Damaged);
+            ASSERT_FALSE(engine.VerifyReport.empty());
+            EXPECT_EQ(engine.VerifyReport[0], c.verifyLine);
+        }
+
+        engine.TargetFolder = dir / "out";
+        engine.Unite();
+        const bool whole = c.verifyLine.empty();
+        EXPECT_EQ(engine.Completed, whole);
+        if (whole) {
+            EXPECT_EQ(engine.ChecksumVerdict, TTalvoSplit::TChecksumVerdict::Verified);
+            EXPECT_TRUE(SameBytes(ReadFile(dir / "out/clip.mkv"), data));
+        }
+        if (c.hole) {
+            EXPECT_EQ(engine.MissingBlock, dir / ("clip.mkv." + std::string(c.hole)));
+            EXPECT_TRUE(TempDir::names(dir.path() / "out").empty());
+        }
+        if (c.damaged) {
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_EQ(messages[0].id, TEngineMessage::Id::ChecksumMismatch);
+        }
+    }
 }
 
 TEST(Crc32, CombinedCrcsEqualTheCrcOfTheWhole)
@@ -465,6 +538,48 @@ TEST(ChecksumSets, ChecksumFilesThatAreNoFilesAreRefused)
                 EXPECT_NE(MessageText(m).find(c.entry), std::string::npos) << c.label << ": " << MessageText(m);
                 EXPECT_NE(MessageText(m).find(c.says), std::string::npos) << c.label << ": " << MessageText(m);
             }
+        }
+    }
+}
+
+// Each checksum file is read up to its own limit and refused one byte past it: a .sfv may be
+// larger than a .crc may. The accepted files are the genuine ones padded with blank lines; the
+// one past the .sfv's limit is sparse.
+TEST(ChecksumSets, ChecksumFilesAreReadUpToTheirLimits)
+{
+    struct Case { const char* file; int64_t size; bool refused; };
+    const Case cases[] = {
+        { "m.crc", kCrcFileLimit, false },
+        { "m.crc", kCrcFileLimit + 1, true },
+        { "m.sfv", kCrcFileLimit + 1, false },
+        { "m.sfv", kSfvFileLimit + 1, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + ", " + std::to_string(c.size) + " bytes");
+        TempDir dir;
+        WriteFile(dir / "m.avi", PatternBytes(5000, 2));
+        ForceDirs(dir / "set");
+        const std::string first = MakeSet(SetKind::Default, dir / "m.avi", dir / "set", 3000, {}, {}, true);
+        const std::string path = dir / ("set/" + std::string(c.file));
+        const std::string text = ReadFile(path);
+        if (c.size <= kSfvFileLimit) {
+            WriteFile(path, text + std::string(size_t(c.size) - text.size(), '\n'));
+        } else {
+            ASSERT_EQ(::truncate(path.c_str(), c.size), 0);
+        }
+        std::vector<TEngineMessage> messages;
+        TTalvoSplit engine;
+        engine.MessageSink = [&](const TEngineMessage& m) { messages.push_back(m); };
+        engine.SplitFileName = first;
+        engine.Verify();
+        if (c.refused) {
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_EQ(messages[0].id, TEngineMessage::Id::ChecksumFileBad);
+            EXPECT_NE(messages[0].Text.find(path + "' cannot be used: it is too large"), std::string::npos)
+                << messages[0].Text;
+        } else {
+            EXPECT_TRUE(messages.empty()) << messages[0].Text;
+            EXPECT_EQ(engine.ChecksumVerdict, TTalvoSplit::TChecksumVerdict::Verified);
         }
     }
 }
