@@ -177,6 +177,11 @@ TEST_F(CommandGrammar, HelpAndVersionPrintAndEndWithoutADisplay)
         EXPECT_EQ(r.err, "") << c.args[0];
         EXPECT_NE(printed.find(c.prints), std::string::npos) << c.args[0] << ": " << printed;
     }
+    // What could not be written was not printed: a full disk fails the run.
+    for (const char* arg : { "--help", "--version" }) {
+        const RunResult r = runTalvosplit({ arg }, scratch, RunIo { {}, "/dev/full", {} });
+        EXPECT_EQ(r.status, 1) << arg;
+    }
 }
 
 TEST_F(CommandGrammar, SizesAndPiecesGiveTheBlocksAsked)
