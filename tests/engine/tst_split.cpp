@@ -658,6 +658,45 @@ TEST_F(SplitTest, SizeAndBlockCountLimitsHoldAtTheLimitAndRefuseOnePast)
     }
 }
 
+// The header's extension and comment at their limits and past them. No file name here is longer
+// than 255 bytes, so an extension of 255 bytes (a name that is all extension) is the longest
+// there is.
+TEST_F(SplitTest, HeaderTakesExtensionAndCommentUpToTheirLimits)
+{
+    struct Case {
+        const char* label;
+        std::string name;
+        size_t commentLength;
+        bool refused;
+    };
+    const Case cases[] = {
+        { "extension of 255 bytes", "." + std::string(254, 'x'), 0, false },
+        { "comment of 65,535 bytes", "m.bin", 65535, false },
+        { "comment of 65,536 bytes", "m.bin", 65536, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::filesystem::remove_all(dir / "out");
+        WriteFile(dir / c.name, PatternBytes(100, 3));
+        configure(Kind::Default, c.name, 1 << 20);
+        engine.Comment = std::string(c.commentLength, 'c');
+        messages.clear();
+        engine.Split();
+        if (c.refused) {
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_EQ(messages[0].id, TEngineMessage::Id::CommentTooLong);
+            EXPECT_TRUE(TempDir::names(dir.path() / "out").empty());
+            continue;
+        }
+        ASSERT_TRUE(messages.empty()) << messages[0].Text;
+        TTalvoSplit reader;
+        reader.ReadInfo(engine.SplitFileName);
+        EXPECT_EQ(reader.OriginalName, c.name);
+        EXPECT_EQ(reader.Comment, engine.Comment);
+        EXPECT_EQ(reader.OriginalSize, 100);
+    }
+}
+
 // A source that is not what its size said when the split began is an error naming the source,
 // never a set that quietly lacks data.
 TEST_F(SplitTest, SourceThatChangesSizeIsAnError)
