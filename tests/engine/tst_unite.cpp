@@ -464,6 +464,9 @@ TEST_F(UniteTest, InspectionResults)
         { "b.wsp", "iso\r\nabc\r\n\r\n", ".iso", 1, 0 },
         { "c.wsp", "\r\n", ".", 1, 0 },
         { "d.wsp", "txt\n5\n6000000000", ".txt", 5, 6000000000 },
+        // Numbers of up to 18 digits; one more could pass what 64 bits hold, and is no number.
+        { "e.wsp", "bin\n999999999999999999\n999999999999999999\n", ".bin", 999999999999999999, 999999999999999999 },
+        { "f.wsp", "bin\n9999999999999999999\n9999999999999999999\n", ".bin", 1, 0 },
     };
     for (const auto& c : cases) {
         WriteFile(dir / c.name, c.text);
@@ -497,6 +500,8 @@ TEST_F(UniteTest, InspectionResults)
 TEST_F(UniteTest, RefusalsLeaveEveryFileAsItWas)
 {
     const std::string first = makeSet(SetKind::Default, "m.avi", 10000, 3000);
+    // w.001 ... w.004: its block after the last is w.005.
+    const std::string wsp = makeSet(SetKind::WinSplit, "w.avi", 10000, 3000);
     ForceDirs(dir / "united");
     WriteFile(dir / "united/keep.avi", "precious");
 
@@ -519,6 +524,7 @@ TEST_F(UniteTest, RefusalsLeaveEveryFileAsItWas)
         { "target is the first block", first, first, TEngineMessage::Id::TargetIsBlock },
         { "target is a later block", first, dir / "blocks/m.002", TEngineMessage::Id::TargetIsBlock },
         { "target is the block after the last", first, dir / "blocks/../blocks/m.004", TEngineMessage::Id::TargetIsBlock },
+        { "target is the WinSplit block after the last", wsp, dir / "blocks/w.005", TEngineMessage::Id::TargetIsBlock },
         { "missing first", dir / "none.tvo", dir / "united/keep.avi", TEngineMessage::Id::InputFileMissing },
     };
     const auto before = TempDir::names(dir.path() / "blocks");
@@ -669,6 +675,9 @@ TEST_F(UniteTest, RawSetsAreHeldToWhatTheirFilesRecord)
     struct Case { const char* label; std::function<void()> change; std::string target; bool completed; std::string missing; };
     const std::vector<std::string> blocks { "m.dos", "m.001", "m.002", "m.003" };
     const std::string bat = JoinCrLf(BatLines("m.avi", blocks, 4, 10000, 0x20, "x"));
+    auto batchSaying = [](const std::string& size) {
+        return "@echo Uniting file m.avi from blocks\r\n@echo Size of file: " + size + " bytes\r\n";
+    };
     const Case cases[] = {
         { "as the batch file records", [] {}, "m.avi", true, {} },
         { "last block gone", [this] { std::filesystem::remove(dir / "blocks/m.003"); }, "m.avi", false, {} },
@@ -677,6 +686,11 @@ TEST_F(UniteTest, RawSetsAreHeldToWhatTheirFilesRecord)
         { "the .sfv lists a piece that is not there",
           [this] { WriteFile(dir / "blocks/m.sfv", "m.dos 00000000\r\nm.004 00000000\r\n"); }, "m.avi", false,
           dir / "blocks/m.004" },
+        // A size of up to 18 digits is held against the pieces; one of 19 is no size.
+        { "a size of 18 digits", [=, this] { WriteFile(dir / "blocks/m.bat", batchSaying("100000000000000000")); },
+          "m.avi", false, {} },
+        { "a size of 19 digits", [=, this] { WriteFile(dir / "blocks/m.bat", batchSaying("9999999999999999999")); },
+          "m.avi", true, {} },
     };
     for (const auto& c : cases) {
         std::filesystem::remove_all(dir / "blocks");
