@@ -52,6 +52,8 @@ TEST(ChecksumFiles, RefusalsShowControlCharactersEscaped)
     const Case cases[] = {
         { "NUL in filename=", true, std::string("filename=ev") + '\0' + "il.txt\r\nsize=1\r\n", "ev\\x00il.txt" },
         { "escape in filename=", true, "filename=\x1B[2Jx\r\n", "\\x1B[2Jx" },
+        { "last control character", true, "filename=a\x1F" "b\r\n", "a\\x1Fb" },
+        { "DEL", true, "filename=a\x7F" "b\r\n", "a\\x7Fb" },
         { "NUL in an sfv name", false, std::string("a") + '\0' + "b.001 ABCDEF01\r\n", "a\\x00b.001" },
     };
     for (const auto& c : cases) {
@@ -79,6 +81,15 @@ TEST(ChecksumFiles, CrcFileRoundTripAndRefusals)
     // Sizes of up to 18 digits; one more could pass what 64 bits hold.
     ASSERT_TRUE(ParseCrcFile("size=999999999999999999\n", crc, error)) << error;
     EXPECT_EQ(crc.Size, 999999999999999999);
+    // Each end of each range of hex digits; any one of name, size and CRC alone is a .crc.
+    ASSERT_TRUE(ParseCrcFile("crc32=09afAF90\n", crc, error)) << error;
+    EXPECT_EQ(crc.Crc, 0x09AFAF90u);
+    EXPECT_TRUE(crc.HasCrc);
+    EXPECT_EQ(crc.Size, -1);
+    EXPECT_EQ(crc.FileName, "");
+    // Space, tilde and bytes past ASCII are no control characters.
+    ASSERT_TRUE(ParseCrcFile("filename=a b~\x80\n", crc, error)) << error;
+    EXPECT_EQ(crc.FileName, "a b~\x80");
 
     struct Case { const char* label; const char* text; };
     const Case bad[] = {
@@ -87,11 +98,20 @@ TEST(ChecksumFiles, CrcFileRoundTripAndRefusals)
         { "size of 19 digits", "filename=a\nsize=9999999999999999999\n" },
         { "short crc", "filename=a\ncrc32=ABC\n" },
         { "crc not hex", "filename=a\ncrc32=ABCDEFGX\n" },
+        // The characters just outside each range of hex digits.
+        { "crc with /", "crc32=0000000/\n" },
+        { "crc with :", "crc32=0000000:\n" },
+        { "crc with @", "crc32=0000000@\n" },
+        { "crc with G", "crc32=0000000G\n" },
+        { "crc with `", "crc32=0000000`\n" },
+        { "crc with g", "crc32=0000000g\n" },
         { "climbs out", "filename=../etc/passwd\n" },
         { "a path", "filename=sub/a\n" },
         { "backslash path", "filenameutf8=..\\a\n" },
         { "dot dot", "filename=..\n" },
         { "control character", "filename=a\x01" "b\n" },
+        { "last control character", "filename=a\x1F" "b\n" },
+        { "DEL", "filename=a\x7F" "b\n" },
         { "empty", "" },
     };
     for (const auto& c : bad)
@@ -125,6 +145,8 @@ TEST(ChecksumFiles, SfvFileRoundTripAndRefusals)
     EXPECT_FALSE(ReadSmallFile(dir / "big.sfv", kCrcFileLimit, read));
     EXPECT_TRUE(ReadSmallFile(dir / "big.sfv", kCrcFileLimit + 1, read));
     EXPECT_EQ(read.size(), size_t(kCrcFileLimit + 1));
+    // A file that holds more than its size said (those under /proc say 0) is larger all the same.
+    EXPECT_FALSE(ReadSmallFile("/proc/self/status", 0, read));
 }
 
 namespace {
@@ -455,6 +477,7 @@ TEST(ChecksumSets, BlocksWithoutAChecksumAreUnchecked)
         { "and finds damage there", "crc", { "m.003" }, true, Verdict::Damaged, {}, false },
         { "a size alone checks no block", "size", { "*" }, false, Verdict::PartlyChecked,
           { "m.tvo", "m.001", "m.002", "m.003" }, true },
+        { "a CRC alone checks them all", "crc32", { "*" }, false, Verdict::Verified, {}, true },
     };
     for (const auto& c : cases) {
         TempDir dir;
@@ -479,6 +502,8 @@ TEST(ChecksumSets, BlocksWithoutAChecksumAreUnchecked)
             std::filesystem::remove(dir / "set/m.crc");
         else if (std::string(c.crc) == "size")
             WriteFile(dir / "set/m.crc", "filename=m.avi\r\nsize=10000\r\n");
+        else if (std::string(c.crc) == "crc32")
+            WriteFile(dir / "set/m.crc", "crc32=" + CrcHex(Crc32Update(0, data.data(), data.size())) + "\r\n");
         if (c.damageM003) {
             std::string bytes = ReadFile(dir / "set/m.003");
             bytes[5] ^= 1;
