@@ -121,6 +121,23 @@ TEST(Files, SizeAttributesAndTimes)
     EXPECT_EQ(PackDosDateTime(0), dos(1980, 1, 1, 0, 0, 0)) << "before 1980";
 }
 
+// DOS times run from 1980 to 2107: each end year is held whole, a time outside is clamped.
+TEST(Files, DosTimesHoldTheirYearsAndClampOutside)
+{
+    ZoneGuard zone("UTC0");
+    struct Case { time_t utc; uint32_t packed; };
+    const Case cases[] = {
+        { 315532799, dos(1980, 1, 1, 0, 0, 0) },         // 1979-12-31 23:59:59
+        { 315532800, dos(1980, 1, 1, 0, 0, 0) },
+        { 347155198, dos(1980, 12, 31, 23, 59, 58) },
+        { 4337582400, dos(2107, 6, 15, 12, 0, 0) },
+        { 4354819199, dos(2107, 12, 31, 23, 59, 58) },
+        { 4354819200, dos(2107, 12, 31, 23, 59, 58) },   // 2108-01-01 00:00:00
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PackDosDateTime(c.utc), c.packed) << c.utc;
+}
+
 TEST(Text, TrimPadAndCleanNumbers)
 {
     EXPECT_EQ(TrimText(" \t a b \r\n"), "a b");
