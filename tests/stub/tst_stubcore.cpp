@@ -728,3 +728,50 @@ TEST(StubTerminalText, ShowsControlsEscapedAndPrintableTextAsItIs)
     for (const Case& c : cases)
         EXPECT_EQ(TerminalText(c.text, c.keepLineBreaks), c.shown) << c.text;
 }
+
+// The launcher learns that its copy cannot start when the start is tried, not later: an exec
+// that fails is reported as a failed start.
+TEST(StubPlatform, StartDetachedTellsWhetherTheProgramRuns)
+{
+    TempDir dir;
+    WriteFile(dir / "not-a-program", "plain text");
+    ASSERT_EQ(::chmod((dir / "not-a-program").c_str(), 0600), 0);
+    struct Case { std::string program; bool starts; };
+    const Case cases[] = {
+        { "/bin/true", true },
+        { dir / "missing", false },
+        { dir / "not-a-program", false },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(StubStartDetached(c.program, { "argument" }), c.starts) << c.program;
+}
+
+// Browse starts in the desktop folder of the user's user-dirs.dirs ("$HOME/..." or absolute),
+// else in ~/Desktop, else in the home folder.
+TEST(StubPlatform, BrowseStartsInTheDesktopFolder)
+{
+    struct Case { const char* label; std::string line; std::vector<std::string> folders; std::string starts; };
+    const Case cases[] = {
+        { "under $HOME", "XDG_DESKTOP_DIR=\"$HOME/Bureau\"", { "Bureau", "Desktop" }, "Bureau" },
+        { "absolute", "XDG_DESKTOP_DIR=\"%/Schreibtisch\"", { "Schreibtisch", "Desktop" }, "Schreibtisch" },
+        { "relative is no folder", "XDG_DESKTOP_DIR=\"Bureau\"", { "Bureau", "Desktop" }, "Desktop" },
+        { "missing folder", "XDG_DESKTOP_DIR=\"$HOME/Bureau\"", {}, "" },
+    };
+    const char* oldHome = std::getenv("HOME");
+    const std::string savedHome = oldHome ? oldHome : "";
+    ::unsetenv("XDG_CONFIG_HOME");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempDir home;
+        std::string line = c.line;
+        if (const size_t at = line.find('%'); at != std::string::npos)
+            line.replace(at, 1, home.path().string());
+        fs::create_directories(home / ".config");
+        WriteFile(home / ".config/user-dirs.dirs", "# written by xdg-user-dirs-update\n" + line + "\n");
+        for (const std::string& folder : c.folders)
+            fs::create_directories(home / folder);
+        setEnv("HOME", home.path().string());
+        EXPECT_EQ(StubBrowseStartFolder(), c.starts.empty() ? home.path().string() : home / c.starts);
+    }
+    setEnv("HOME", savedHome);
+}
