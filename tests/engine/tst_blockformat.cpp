@@ -101,6 +101,10 @@ TEST(TextFiles, BatchFileNeverRunsAName)
     EXPECT_TRUE(BatLines("x\r\ndel *.avi", { "x.001" }, 1, 1, 0x20, "w").empty());
     EXPECT_TRUE(BatLines("a\"b.avi", { "a.001" }, 1, 1, 0x20, "w").empty());
     EXPECT_TRUE(BatLines("a.avi", { "a\n.001" }, 1, 1, 0x20, "w").empty());
+    // The last control character and DEL; the space after them is a character like any other.
+    EXPECT_TRUE(BatLines("a\x1F.avi", { "a.001" }, 1, 1, 0x20, "w").empty());
+    EXPECT_TRUE(BatLines("a\x7F.avi", { "a.001" }, 1, 1, 0x20, "w").empty());
+    EXPECT_FALSE(BatLines("a .avi", { "a.001" }, 1, 1, 0x20, "w").empty());
 }
 
 namespace {
@@ -174,6 +178,21 @@ TEST(TextFiles, BatchFileJoinsLongSetsInSteps)
             EXPECT_EQ(set.back(), "@ren " + std::string(1000, 'p') + ".$$$ a");
         }
     }
+    // A step's line takes names up to the limit itself: eight 204-character names, then one of
+    // 193 that ends the first line at exactly 2,047 characters.
+    const std::string wide(200, 's');
+    std::vector<std::string> full { wide + ".dos" };
+    for (int n = 1; n <= 7; ++n)
+        full.push_back(wide + ".00" + std::to_string(n));
+    full.push_back(std::string(189, 'x') + ".008");
+    full.push_back(wide + ".009");
+    const auto stepped = BatLines("t", full, 10, 10, 0, "w");
+    const auto firstCopy = std::find_if(stepped.begin(), stepped.end(),
+                                        [](const std::string& l) { return l.rfind("@copy /b ", 0) == 0; });
+    ASSERT_NE(firstCopy, stepped.end());
+    EXPECT_EQ(firstCopy->size(), 2047u);
+    EXPECT_EQ(copyArguments(*firstCopy).first.back(), full[8]);
+
     // A step file never takes the original's own name.
     const auto clash = BatLines(first + ".$$$", { first + ".dos", std::string(1028, 'q') + ".001" }, 2, 2, 0, "w");
     EXPECT_EQ(clash.back(), "@ren " + first + ".$$~ " + first + ".$$$");
