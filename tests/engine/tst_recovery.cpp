@@ -168,13 +168,14 @@ protected:
 
     // Splits size bytes into dir/set in blocks of blockSize with recovery data of percent;
     // gives the path a unite starts from.
-    std::string split(int64_t size, int64_t blockSize, int percent, bool winSplit = false, uint32_t seed = 7)
+    std::string split(int64_t size, int64_t blockSize, int percent, bool winSplit = false, uint32_t seed = 7,
+                      const std::string& firstName = "orig.tvo")
     {
         original = PatternBytes(size, seed);
         WriteFile(dir / "orig.dat", original);
         TTalvoSplit s;
         s.FileName = dir / "orig.dat";
-        s.SplitFileName = dir / (winSplit ? "set/orig.001" : "set/orig.tvo");
+        s.SplitFileName = dir / ("set/" + (winSplit ? ChangeExt(firstName, ".001") : firstName));
         s.Size = blockSize;
         s.WinSplit = winSplit;
         s.RecoveryPercent = percent;
@@ -313,6 +314,26 @@ TEST_F(RecoveryTest, LostAndDamagedBlocksAreRebuiltByUniteVerifyAndRepair)
             }
         }
         EXPECT_TRUE(TempDir::names(dir / "tmp").empty());
+    }
+}
+
+// A set whose own name ends in ".vol" is no volume of another set: /repair finds its recovery
+// data from its index as from its volumes.
+TEST_F(RecoveryTest, ASetNamedLikeAVolumeIsRepairedFromAnyOfItsRecoveryFiles)
+{
+    split(100000, 10000, 20, false, 7, "disk.vol.tvo");
+    const std::string block = dir / "set/disk.vol.004";
+    const std::string genuine = ReadFile(block);
+    const std::vector<std::string> recoveryFiles = recoveryFilesIn(dir / "set");
+    ASSERT_GT(recoveryFiles.size(), 1u);
+    for (const std::string& selected : recoveryFiles) {
+        std::filesystem::remove(block);
+        TTalvoSplit repair;
+        repair.MessageSink = [&](const TEngineMessage& m) { ADD_FAILURE() << selected << ": " << m.Text; };
+        repair.SplitFileName = selected;
+        repair.Repair();
+        EXPECT_TRUE(repair.Repaired) << selected;
+        EXPECT_TRUE(SameBytes(ReadFile(block), genuine)) << selected;
     }
 }
 
@@ -624,6 +645,12 @@ const Crafted kCrafted[] = {
                   ifsc.body.resize(16 + 20 * size_t((lengths.at(ifsc.body.substr(0, 16)) + 3) / 4));
       },
       "it divides its files into more than 32768 slices" },
+    { "a main packet 4 bytes longer than its ids",
+      [](auto& p) {
+          if (Packet* main = firstOf(p, kMain))
+              main->body += std::string(4, '\0');
+      },
+      "holds a main packet of a length no main packet has" },
     { "a recovery slice of another length than the slices",
       [](auto& p) {
           if (Packet* slice = firstOf(p, kRecvSlic))
@@ -690,6 +717,53 @@ TEST(RecoveryFormat, SetsOfMoreThan32768SlicesAreRefused)
         if (slices > 32768) {
             EXPECT_NE(error.find("more than 32768 slices"), std::string::npos) << error;
         }
+    }
+}
+
+// Slices of up to 4 GiB, and packets other than recovery slices of up to 64 MiB: at each limit
+// and one past it. A larger packet is damage and skipped; the ones here are main packets of
+// zeros, which no set can hold, so a set that took one has a fault. Their bytes are sparse and
+// their MD5s were worked out once (hashing 64 MiB here would take longer than all the rest).
+TEST(RecoveryFormat, SliceSizesAndPacketsAtTheirLimits)
+{
+    TempDir dir;
+    TMd5Digest setId;
+    setId.fill(0x5A);
+    struct Case { const char* label; uint64_t sliceSize, zeros; const char* md5; bool sound; };
+    const Case cases[] = {
+        { "slices of 4 GiB", par2::kMaxSliceSize, 0, nullptr, true },
+        { "slices of 4 GiB and 4 bytes", par2::kMaxSliceSize + 4, 0, nullptr, false },
+        { "a packet of 64 MiB", 4, uint64_t(par2::kMaxSmallPacket), "738bfe7219da0e616a37ab682e544722", false },
+        { "a packet of 64 MiB and 4 bytes", 4, uint64_t(par2::kMaxSmallPacket) + 4, "6bc04678028bfd3cb33bd39beebda8e1",
+          true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        // One file of one slice.
+        par2::TFileEntry file;
+        file.name = "big.001";
+        file.length = 1;
+        file.id = par2::FileIdOf(file.hash16k, file.length, file.name);
+        file.slices.resize(1);
+        std::string text = par2::Packet(setId, par2::TPacketType::Main, par2::MainBody(c.sliceSize, { file.id }))
+            + par2::Packet(setId, par2::TPacketType::FileDesc, par2::FileDescBody(file))
+            + par2::Packet(setId, par2::TPacketType::Ifsc, par2::IfscBody(file));
+        const std::string path = dir / "big.par2";
+        if (c.zeros) {
+            std::string head = par2::Packet(setId, par2::TPacketType::Main, {});
+            const uint64_t length = uint64_t(par2::kHeaderSize) + c.zeros;
+            for (int i = 0; i < 8; ++i)
+                head[size_t(8 + i)] = static_cast<char>(length >> (8 * i));
+            for (int i = 0; i < 16; ++i)
+                head[size_t(16 + i)] = static_cast<char>(std::stoi(std::string(c.md5 + 2 * i, 2), nullptr, 16));
+            text += head;
+        }
+        WriteFile(path, text);
+        ASSERT_EQ(::truncate(path.c_str(), off_t(text.size() + c.zeros)), 0);
+        const auto sets = par2::ReadRecoveryFiles({ path });
+        ASSERT_EQ(sets.size(), 1u);
+        std::string error;
+        EXPECT_EQ(par2::CheckRecoverySet(sets[0], error), c.sound) << error;
     }
 }
 
