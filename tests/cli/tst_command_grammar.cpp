@@ -94,6 +94,9 @@ TEST(SizeText, RefusalsNameWhatIsWrong)
         { "cd", "not a size" },
         { "pieces:", "not a whole number" },
         { "pieces:x", "not a whole number" },
+        // The characters on each side of the digits.
+        { "pieces:5/", "not a whole number" },
+        { "pieces:5:", "not a whole number" },
         { "pieces:0", "1 or more" },
         { "pieces:-2", "not a whole number" },
         { "pieces:99999999999999999999", "too large" },

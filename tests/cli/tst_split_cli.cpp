@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <unistd.h>
 
 namespace {
@@ -116,6 +117,35 @@ TEST_F(SplitCommand, ShortWriteIsReportedNamingTheBlock)
                          + blocks() + "/movie.dos'.\n"),
               std::string::npos)
         << r.err;
+}
+
+// Files a split removed are named, up to ten of them; past ten the rest are counted.
+TEST_F(SplitCommand, RemovedFilesAreNamedUpToTenThenCounted)
+{
+    const std::string b = blocks() + "/movie";
+    auto quoted = [&](int from, int to) {
+        std::string text;
+        for (int n = from; n <= to; ++n)
+            text += (text.empty() ? "'" : ", '") + b + BlockExt(n) + "'";
+        return text;
+    };
+    // The new set is movie.dos and movie.001: the older one's blocks from movie.002 on go.
+    const std::pair<int, std::string> cases[] = {
+        { 10, quoted(2, 10) + " and '" + b + ".011'" },
+        { 11, quoted(2, 11) + " and 1 more" },
+    };
+    for (const auto& [stale, named] : cases) {
+        SCOPED_TRACE(stale);
+        std::filesystem::remove_all(blocks());
+        ForceDirs(blocks());
+        WriteFile(source / "movie.avi", PatternBytes(1000 * (2 + stale), 1));
+        ASSERT_EQ(runTalvosplit({ "/split", source / "movie.avi", blocks(), "1000", "/dos" }, scratch).status, 0);
+        WriteFile(source / "movie.avi", data.substr(0, 2000));
+        const RunResult r = runTalvosplit({ "/split", source / "movie.avi", blocks(), "1000", "/dos" }, scratch);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "talvosplit: removed what an older set under the same name left beside the new one: " + named
+                             + ".\n");
+    }
 }
 
 // A split over an older, longer set of the same name removes that set's higher blocks and its

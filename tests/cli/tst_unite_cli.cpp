@@ -147,6 +147,30 @@ TEST_F(UniteCommand, BlocksNoChecksumCoversAreNeverCalledVerified)
     EXPECT_EQ(united(), (std::vector<std::string> { "movie.avi" }));
 }
 
+// Blocks without a checksum are named, up to ten of them; past ten the rest are counted.
+TEST_F(UniteCommand, UncheckedBlocksAreNamedUpToTenThenCounted)
+{
+    // 10,038 bytes of header and data: blocks of 1,004 make 10, blocks of 913 make 11.
+    const std::string named = "'movie.tvo', 'movie.001', 'movie.002', 'movie.003', 'movie.004', 'movie.005', "
+                              "'movie.006', 'movie.007', 'movie.008', 'movie.009'";
+    const std::tuple<const char*, int, std::string> cases[] = {
+        { "1004", 10, named },
+        { "913", 11, named + " and 1 more" },
+    };
+    for (const auto& [size, blocks, listed] : cases) {
+        SCOPED_TRACE(blocks);
+        std::filesystem::remove_all(dir / "blocks");
+        ForceDirs(dir / "blocks");
+        ASSERT_EQ(runTalvosplit({ "/split", dir / "movie.avi", dir / "blocks", size, "/crc" }, scratch).status, 0);
+        std::filesystem::remove(dir / "blocks/movie.crc");
+        WriteFile(dir / "blocks/movie.sfv", "; no block listed\r\n");
+        const RunResult r = runTalvosplit({ "/verify", dir / "blocks/movie.tvo" }, scratch, RunIo { {}, "/dev/null", {} });
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "talvosplit: " + std::to_string(blocks) + " blocks have no checksum in 'movie.sfv': " + listed
+                             + " are unchecked.\n");
+    }
+}
+
 TEST_F(UniteCommand, AFolderAtABlocksNameIsNamedNotTakenForTheEnd)
 {
     const std::string first = set(SetKind::Default);
@@ -282,6 +306,9 @@ TEST_F(UniteCommand, MessagesShowControlCharactersEscaped)
     EXPECT_EQ(r.err, "talvosplit: the block '" + dir / ("blocks/" + shown + ".002") + "' is missing; nothing was united.\n");
     const RunResult missing = runTalvosplit({ "/unite", dir / "x\x1b]0;title\x07.tvo", dir / "united" }, scratch);
     EXPECT_EQ(missing.err, "talvosplit: input file '" + dir / "x\\x1b]0;title\\x07.tvo' does not exist.\n");
+    // The first and last C1 controls; the no-break space after them is text.
+    const RunResult c1 = runTalvosplit({ "/unite", dir / "c\xc2\x80\xc2\x9f\xc2\xa0.tvo", dir / "united" }, scratch);
+    EXPECT_EQ(c1.err, "talvosplit: input file '" + dir / "c\\xc2\\x80\\xc2\\x9f\xc2\xa0.tvo' does not exist.\n");
     // Text outside the controls stays as it is.
     const RunResult plain = runTalvosplit({ "/unite", dir / "Grüße\\.tvo", dir / "united" }, scratch);
     EXPECT_EQ(plain.err, "talvosplit: input file '" + dir / "Grüße\\.tvo' does not exist.\n");
