@@ -102,7 +102,8 @@ void setEnv(const char* name, const std::string& value)
 
 enum class CacheSetup {
     Fresh, PlainStub, PlantedLink, LinkedFolder, FolderOthersWrite, FolderGroupWrites, FolderOthersRead,
-    StartFails, GroupWritableCache, RuntimeFolder, GroupWritableRuntime, ForeignFolder, NoImage,
+    StartFails, GroupWritableCache, RuntimeFolder, GroupWritableRuntime, RelativeRuntime, RelativeCache,
+    ForeignFolder, NoImage,
     CopyModeChanged, CopySetUserId, CopyByteChanged, CopyGrown, CopyGivenAway
 };
 
@@ -151,8 +152,11 @@ TEST(StubLauncher, AsksCopiesAndStartsTheCheckedCopy)
         // checked copy's descriptor, so it is accepted.
         { "cache folder 0775", CacheSetup::GroupWritableCache, true, true, true, true, false },
         { "runtime folder", CacheSetup::RuntimeFolder, true, true, true, true, false },
-        // A runtime folder others can write to is passed over for the cache folder.
+        // A runtime folder others can write to is passed over for the cache folder, and so is a
+        // relative one; a relative cache folder gives way to ~/.cache.
         { "runtime folder group writes", CacheSetup::GroupWritableRuntime, true, true, true, true, false },
+        { "relative runtime folder", CacheSetup::RelativeRuntime, true, true, true, true, false },
+        { "relative cache folder", CacheSetup::RelativeCache, true, true, true, true, false },
         // A copy changed after it was written is not started: not its mode, not a byte of it.
         { "copy's mode changed", CacheSetup::CopyModeChanged, true, true, true, false, true },
         { "copy made set-user-ID", CacheSetup::CopySetUserId, true, true, true, false, true },
@@ -173,19 +177,28 @@ TEST(StubLauncher, AsksCopiesAndStartsTheCheckedCopy)
     const std::string junk = setDir / "junk.exe";
     WriteFile(junk, PatternBytes(5000, 9));
 
+    // Relative folders are taken against the home folder, where they would be found.
+    const fs::path before = fs::current_path();
+    const char* oldHome = std::getenv("HOME");
+    const std::string savedHome = oldHome ? oldHome : "";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir home;
+        fs::current_path(home.path());
+        setEnv("HOME", home.path().string());
         const std::string runtime = home / "runtime";
-        const std::string cache = c.setup == CacheSetup::RuntimeFolder ? runtime : home / "cache";
+        const std::string cache = c.setup == CacheSetup::RuntimeFolder ? runtime
+            : c.setup == CacheSetup::RelativeCache                     ? home / ".cache"
+                                                                       : home / "cache";
         const std::string folder = cache + "/talvostub";
         const std::string copy = folder + "/talvostub.exe";
         const std::string victim = home / "victim";
-        setEnv("XDG_CACHE_HOME", home / "cache");
-        if (c.setup == CacheSetup::RuntimeFolder || c.setup == CacheSetup::GroupWritableRuntime) {
+        setEnv("XDG_CACHE_HOME", c.setup == CacheSetup::RelativeCache ? "cache" : home / "cache");
+        if (c.setup == CacheSetup::RuntimeFolder || c.setup == CacheSetup::GroupWritableRuntime
+            || c.setup == CacheSetup::RelativeRuntime) {
             fs::create_directories(runtime);
-            ASSERT_EQ(::chmod(runtime.c_str(), c.setup == CacheSetup::RuntimeFolder ? 0700 : 0770), 0);
-            setEnv("XDG_RUNTIME_DIR", runtime);
+            ASSERT_EQ(::chmod(runtime.c_str(), c.setup == CacheSetup::GroupWritableRuntime ? 0770 : 0700), 0);
+            setEnv("XDG_RUNTIME_DIR", c.setup == CacheSetup::RelativeRuntime ? "runtime" : runtime);
         } else {
             ::unsetenv("XDG_RUNTIME_DIR");
         }
@@ -253,6 +266,8 @@ TEST(StubLauncher, AsksCopiesAndStartsTheCheckedCopy)
             EXPECT_FALSE(fs::exists(folder));
         }
     }
+    fs::current_path(before);
+    setEnv("HOME", savedHome);
     ::unsetenv("XDG_CACHE_HOME");
     ::unsetenv("XDG_RUNTIME_DIR");
 }
