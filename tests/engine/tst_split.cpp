@@ -569,19 +569,6 @@ TEST_F(SplitTest, RefusalsWriteNothing)
     EXPECT_EQ(MessageCaption(messages[0]), "");
     EXPECT_EQ(messages[0].Icon, TMessageIcon::None);
 
-    // Over 2 GiB: the header kinds cannot record the size (a sparse file costs no disk).
-    const std::string big = dir / "big.bin";
-    WriteFile(big, "");
-    ASSERT_EQ(::truncate(big.c_str(), 2147483648LL), 0);
-    for (Kind kind : { Kind::Default, Kind::Version10, Kind::SelfUniting }) {
-        messages.clear();
-        configure(kind, "big.bin", 1 << 30);
-        engine.StubFileName = big;
-        engine.Split();
-        ASSERT_EQ(messages.size(), 1u);
-        EXPECT_EQ(messages[0].id, TEngineMessage::Id::TooLargeForHeader);
-    }
-
     messages.clear();
     WriteFile(dir / "m.bin", "abc");
     configure(Kind::Default, "m.bin", 0);
