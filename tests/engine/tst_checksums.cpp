@@ -600,10 +600,10 @@ TEST(ChecksumSets, ChecksumFilesAreReadUpToTheirLimits)
         if (c.refused) {
             ASSERT_EQ(messages.size(), 1u);
             EXPECT_EQ(messages[0].id, TEngineMessage::Id::ChecksumFileBad);
-            EXPECT_NE(messages[0].Text.find(path + "' cannot be used: it is too large"), std::string::npos)
-                << messages[0].Text;
+            EXPECT_NE(MessageText(messages[0]).find(path + "' cannot be used: it is too large"), std::string::npos)
+                << MessageText(messages[0]);
         } else {
-            EXPECT_TRUE(messages.empty()) << messages[0].Text;
+            EXPECT_TRUE(messages.empty()) << MessageText(messages[0]);
             EXPECT_EQ(engine.ChecksumVerdict, TTalvoSplit::TChecksumVerdict::Verified);
         }
     }

@@ -329,7 +329,7 @@ TEST_F(RecoveryTest, ASetNamedLikeAVolumeIsRepairedFromAnyOfItsRecoveryFiles)
     for (const std::string& selected : recoveryFiles) {
         std::filesystem::remove(block);
         TTalvoSplit repair;
-        repair.MessageSink = [&](const TEngineMessage& m) { ADD_FAILURE() << selected << ": " << m.Text; };
+        repair.MessageSink = [&](const TEngineMessage& m) { ADD_FAILURE() << selected << ": " << MessageText(m); };
         repair.SplitFileName = selected;
         repair.Repair();
         EXPECT_TRUE(repair.Repaired) << selected;

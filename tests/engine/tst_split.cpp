@@ -626,7 +626,7 @@ TEST_F(SplitTest, SizeAndBlockCountLimitsHoldAtTheLimitAndRefuseOnePast)
                 reader.ReadInfo(first);
                 recorded = reader.OriginalSize;
             }
-            calls.push_back({ disk, 0, {}, cont });
+            calls.push_back({ engine.NeedDiskRequest, disk, 0, {}, cont });
         };
         calls.clear();
         engine.Split();
@@ -635,7 +635,7 @@ TEST_F(SplitTest, SizeAndBlockCountLimitsHoldAtTheLimitAndRefuseOnePast)
             EXPECT_EQ(messages[0].id, *c.refusal);
             EXPECT_TRUE(calls.empty());
         } else {
-            EXPECT_TRUE(messages.empty()) << messages[0].Text;
+            EXPECT_TRUE(messages.empty()) << MessageText(messages[0]);
             EXPECT_EQ(calls.size(), 2u);
             if (c.kind != Kind::DOS && c.kind != Kind::WinSplit) {
                 EXPECT_EQ(recorded, c.S);
@@ -675,7 +675,7 @@ TEST_F(SplitTest, HeaderTakesExtensionAndCommentUpToTheirLimits)
             EXPECT_TRUE(TempDir::names(dir.path() / "out").empty());
             continue;
         }
-        ASSERT_TRUE(messages.empty()) << messages[0].Text;
+        ASSERT_TRUE(messages.empty()) << MessageText(messages[0]);
         TTalvoSplit reader;
         reader.ReadInfo(engine.SplitFileName);
         EXPECT_EQ(reader.OriginalName, c.name);
