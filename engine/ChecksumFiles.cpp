@@ -46,7 +46,7 @@ std::string trimmed(const std::string& text)
 
 } // namespace
 
-std::vector<std::string> TextLines(const std::string& text)
+std::vector<std::string> TextLines(std::string_view text)
 {
     std::vector<std::string> result;
     size_t start = 0;
@@ -54,7 +54,7 @@ std::vector<std::string> TextLines(const std::string& text)
         size_t end = text.find('\n', start);
         if (end == std::string::npos)
             end = text.size();
-        std::string line = text.substr(start, end - start);
+        std::string line(text.substr(start, end - start));
         while (!line.empty() && line.back() == '\r')
             line.pop_back();
         result.push_back(std::move(line));
@@ -113,7 +113,7 @@ std::string CrcFileText(const std::string& originalName, int64_t size, uint32_t 
     return text;
 }
 
-bool ParseCrcFile(const std::string& text, TCrcFile& file, std::string& error)
+bool ParseCrcFile(std::string_view text, TCrcFile& file, std::string& error)
 {
     file = {};
     std::string name;
@@ -167,7 +167,7 @@ std::string SfvFileText(const std::vector<TSfvEntry>& entries, const std::vector
     return text;
 }
 
-bool ParseSfvFile(const std::string& text, std::vector<TSfvEntry>& entries, std::string& error)
+bool ParseSfvFile(std::string_view text, std::vector<TSfvEntry>& entries, std::string& error)
 {
     entries.clear();
     if (text.empty()) {

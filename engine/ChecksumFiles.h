@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct TCrcFile {
@@ -26,7 +27,7 @@ constexpr int64_t kSfvFileLimit = 64 * 1024 * 1024;
 
 // A text's lines, split at LF, with the CRs before each LF dropped (editors and transfers in
 // text mode turn CR LF into CR CR LF).
-std::vector<std::string> TextLines(const std::string& text);
+std::vector<std::string> TextLines(std::string_view text);
 
 // A text with each control character written as \xNN, so a name read from a file can be shown
 // in one line and is never cut at a NUL.
@@ -44,14 +45,14 @@ bool IsPlainFileName(const std::string& name);
 std::string CrcFileText(const std::string& originalName, int64_t size, uint32_t crc);
 // Reads such a text. False, with the reason in error, for anything malformed, including a
 // name that would not stay in the folder.
-bool ParseCrcFile(const std::string& text, TCrcFile& file, std::string& error);
+bool ParseCrcFile(std::string_view text, TCrcFile& file, std::string& error);
 
 // Comment lines first, then "name CRC" per entry; CR LF after each line.
 std::string SfvFileText(const std::vector<TSfvEntry>& entries, const std::vector<std::string>& comments);
 // Reads such a text (LF, CR LF or CR CR LF, comment lines starting with ";"). A text of comment
 // lines alone lists no file (the set of an empty original). False, with the reason in error,
 // for an empty file, a malformed line or a name that would not stay in the folder.
-bool ParseSfvFile(const std::string& text, std::vector<TSfvEntry>& entries, std::string& error);
+bool ParseSfvFile(std::string_view text, std::vector<TSfvEntry>& entries, std::string& error);
 
 // The whole file when it is at most limit bytes; false when it is larger. File errors throw
 // EFileError.
