@@ -55,10 +55,30 @@ private:
     bool m_owned;
 };
 
+// A file held in memory, read as ReadOnlyFd reads one.
+class MemoryFile {
+public:
+    explicit MemoryFile(std::string_view bytes) : m_bytes(bytes) {}
+
+    bool isOpen() const { return true; }
+    int64_t size() const { return int64_t(m_bytes.size()); }
+    template <typename T>
+    bool readAt(uint64_t offset, T& value) const
+    {
+        if (offset > m_bytes.size() || sizeof(T) > m_bytes.size() - offset)
+            return false;
+        std::memcpy(&value, m_bytes.data() + offset, sizeof(T));
+        return true;
+    }
+
+private:
+    std::string_view m_bytes;
+};
+
 // One pass over the headers of one ELF class. Returns the image's end, or 0 when a header
 // or table cannot be read or something ends beyond the file.
-template <typename Ehdr, typename Phdr, typename Shdr>
-uint64_t imageEnd(const ReadOnlyFd& file, uint64_t fileSize)
+template <typename Ehdr, typename Phdr, typename Shdr, typename File>
+uint64_t imageEnd(const File& file, uint64_t fileSize)
 {
     Ehdr header {};
     if (!file.readAt(0, header))
@@ -112,7 +132,8 @@ uint64_t imageEnd(const ReadOnlyFd& file, uint64_t fileSize)
     return end;
 }
 
-int32_t imageSizeOf(const ReadOnlyFd& file)
+template <typename File>
+int32_t imageSizeOf(const File& file)
 {
     if (!file.isOpen())
         return 0;
@@ -129,9 +150,9 @@ int32_t imageSizeOf(const ReadOnlyFd& file)
         return 0;
     uint64_t end = 0;
     if (ident[EI_CLASS] == ELFCLASS64)
-        end = imageEnd<Elf64_Ehdr, Elf64_Phdr, Elf64_Shdr>(file, uint64_t(fileSize));
+        end = imageEnd<Elf64_Ehdr, Elf64_Phdr, Elf64_Shdr, File>(file, uint64_t(fileSize));
     else if (ident[EI_CLASS] == ELFCLASS32)
-        end = imageEnd<Elf32_Ehdr, Elf32_Phdr, Elf32_Shdr>(file, uint64_t(fileSize));
+        end = imageEnd<Elf32_Ehdr, Elf32_Phdr, Elf32_Shdr, File>(file, uint64_t(fileSize));
     if (end == 0 || end > uint64_t(fileSize) || end > uint64_t(INT32_MAX))
         return 0;
     return static_cast<int32_t>(end);
@@ -147,4 +168,9 @@ int32_t ElfImageSize(const std::string& path)
 int32_t ElfImageSizeOfFile(int fd)
 {
     return imageSizeOf(ReadOnlyFd(fd));
+}
+
+int32_t ElfImageSizeOfMemory(std::string_view file)
+{
+    return imageSizeOf(MemoryFile(file));
 }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // The largest end over what the headers of the ELF file at path describe: the file header,
 // the program header table and each segment's file part (p_offset + p_filesz), the section
@@ -17,3 +18,6 @@ int32_t ElfImageSize(const std::string& path);
 
 // The same for an open file, read with pread (the file position is not moved).
 int32_t ElfImageSizeOfFile(int fd);
+
+// The same for a file held whole in memory.
+int32_t ElfImageSizeOfMemory(std::string_view file);

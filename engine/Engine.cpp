@@ -122,64 +122,17 @@ bool isValidUtf8(const std::string& text)
     return true;
 }
 
-// What the batch file of a DOS-compatible set announces: the original's name ("Uniting file
-// NAME from blocks", empty when there is none) and size ("Size of file: N bytes", -1 when there
-// is none). The file is anyone's text: only a plain file name in UTF-8 (or in code page 850, in
-// a file that switches to it) and a plain decimal size are taken, from the head of the file.
-struct TBatchFileFacts {
-    std::string name;
-    int64_t size = -1;
-};
-
+// The facts the batch file at path announces; none when it cannot be read.
 TBatchFileFacts batchFileFacts(const std::string& path)
 {
-    TBatchFileFacts facts;
-    constexpr int64_t kHead = 64 * 1024;
-    std::string text(static_cast<size_t>(kHead), '\0');
+    std::string text(static_cast<size_t>(kBatchFileHead), '\0');
     try {
         TFile file = TFile::OpenRead(path);
-        text.resize(static_cast<size_t>(file.read(text.data(), kHead)));
+        text.resize(static_cast<size_t>(file.read(text.data(), kBatchFileHead)));
     } catch (const EFileError&) {
-        return facts;
+        return {};
     }
-    const bool codePage850 = text.find("@chcp 850") != std::string::npos;
-    const std::string intro = "@echo Uniting file ";
-    const std::string outro = " from blocks";
-    const std::string sizeIntro = "@echo Size of file: ";
-    const std::string sizeOutro = " bytes";
-    bool named = false;
-    for (const std::string& line : TextLines(text)) {
-        if (facts.size < 0 && line.size() > sizeIntro.size() + sizeOutro.size()
-            && AsciiLower(line.substr(0, sizeIntro.size())) == AsciiLower(sizeIntro)
-            && line.compare(line.size() - sizeOutro.size(), sizeOutro.size(), sizeOutro) == 0) {
-            const std::string digits = line.substr(sizeIntro.size(), line.size() - sizeIntro.size() - sizeOutro.size());
-            int64_t size = 0;
-            if (digits.size() <= 18 && ParseDecimal(digits, size))
-                facts.size = size;
-            continue;
-        }
-        if (named || line.size() <= intro.size() + outro.size()
-            || AsciiLower(line.substr(0, intro.size())) != AsciiLower(intro)
-            || line.compare(line.size() - outro.size(), outro.size(), outro) != 0)
-            continue;
-        named = true;
-        // Echo text: a caret escapes the next character, "%%" stands for "%".
-        const std::string escaped = line.substr(intro.size(), line.size() - intro.size() - outro.size());
-        std::string name;
-        for (size_t i = 0; i < escaped.size(); ++i) {
-            if (escaped[i] == '^' && i + 1 < escaped.size())
-                ++i;
-            else if (escaped[i] == '%' && i + 1 < escaped.size() && escaped[i + 1] == '%')
-                ++i;
-            name += escaped[i];
-        }
-        // Our batch files write names outside ASCII in code page 850 once they switch to it.
-        if (codePage850)
-            name = FromCodePage850(name);
-        if (IsPlainFileName(name) && isValidUtf8(name))
-            facts.name = name;
-    }
-    return facts;
+    return ParseBatchFile(text);
 }
 
 // What a file that starts no set is, and what to select instead, in one sentence.
@@ -233,10 +186,51 @@ std::string canonicalFolder(const std::string& path)
     return resolved.empty() ? folder : resolved;
 }
 
-// Information files are three short lines; nothing beyond this is read.
-constexpr int64_t kInformationFileLimit = 64 * 1024;
-
 } // namespace
+
+TBatchFileFacts ParseBatchFile(std::string_view text)
+{
+    TBatchFileFacts facts;
+    text = text.substr(0, std::min<size_t>(text.size(), size_t(kBatchFileHead)));
+    const bool codePage850 = text.find("@chcp 850") != std::string_view::npos;
+    const std::string intro = "@echo Uniting file ";
+    const std::string outro = " from blocks";
+    const std::string sizeIntro = "@echo Size of file: ";
+    const std::string sizeOutro = " bytes";
+    bool named = false;
+    for (const std::string& line : TextLines(text)) {
+        if (facts.size < 0 && line.size() > sizeIntro.size() + sizeOutro.size()
+            && AsciiLower(line.substr(0, sizeIntro.size())) == AsciiLower(sizeIntro)
+            && line.compare(line.size() - sizeOutro.size(), sizeOutro.size(), sizeOutro) == 0) {
+            const std::string digits = line.substr(sizeIntro.size(), line.size() - sizeIntro.size() - sizeOutro.size());
+            int64_t size = 0;
+            if (digits.size() <= 18 && ParseDecimal(digits, size))
+                facts.size = size;
+            continue;
+        }
+        if (named || line.size() <= intro.size() + outro.size()
+            || AsciiLower(line.substr(0, intro.size())) != AsciiLower(intro)
+            || line.compare(line.size() - outro.size(), outro.size(), outro) != 0)
+            continue;
+        named = true;
+        // Echo text: a caret escapes the next character, "%%" stands for "%".
+        const std::string escaped = line.substr(intro.size(), line.size() - intro.size() - outro.size());
+        std::string name;
+        for (size_t i = 0; i < escaped.size(); ++i) {
+            if (escaped[i] == '^' && i + 1 < escaped.size())
+                ++i;
+            else if (escaped[i] == '%' && i + 1 < escaped.size() && escaped[i + 1] == '%')
+                ++i;
+            name += escaped[i];
+        }
+        // Our batch files write names outside ASCII in code page 850 once they switch to it.
+        if (codePage850)
+            name = FromCodePage850(name);
+        if (IsPlainFileName(name) && isValidUtf8(name))
+            facts.name = name;
+    }
+    return facts;
+}
 
 bool TTalvoSplit::IsSafeExtension(const std::string& extension)
 {
@@ -259,17 +253,16 @@ void TTalvoSplit::clearResults()
     m_rawFirst.clear();
 }
 
-TTalvoSplit::THeaderKind TTalvoSplit::readHeader(TFile& block)
+TTalvoSplit::THeaderKind TTalvoSplit::parseHeader(const TBlockRead& read, const TBlockImageSize& imageSize,
+                                                  int64_t& dataStart, bool& cutShort)
 {
-    auto cutShort = [&] {
-        return EFileError(EFileError::Kind::Read, block.path(), "The header of the first block is cut short.");
-    };
+    cutShort = false;
     HeaderOffset = std::max<int64_t>(StubSize, 0);
-    if (StubSize > 0)
-        block.seek(StubSize);
+    int64_t at = HeaderOffset;
     uint8_t bytes[kHeaderRecordSize];
-    if (block.read(bytes, kSignatureSize) < kSignatureSize)
+    if (read(at, bytes, kSignatureSize) < kSignatureSize)
         return THeaderKind::None;
+    at += kSignatureSize;
     bool v10 = std::equal(kSignatureV10.begin(), kSignatureV10.end(), bytes);
     bool v11 = !v10 && std::equal(kSignatureV11.begin(), kSignatureV11.end(), bytes);
     const bool elf = std::memcmp(bytes, "\x7f" "ELF", 4) == 0;
@@ -277,20 +270,23 @@ TTalvoSplit::THeaderKind TTalvoSplit::readHeader(TFile& block)
     if (!v10 && !v11 && StubSize <= 0 && (elf || pe)) {
         // A self-uniting first block, for Linux or for Windows, whatever its permissions: the
         // header stands where the stub program's image ends.
-        const int32_t image = elf ? ElfImageSizeOfOpenFile(block) : PeImageSizeOfFile(block);
+        const int32_t image = imageSize(elf);
         if (image > 0) {
-            block.seek(image);
-            if (block.read(bytes, kSignatureSize) == kSignatureSize
+            if (read(image, bytes, kSignatureSize) == kSignatureSize
                 && std::equal(kSignatureV11.begin(), kSignatureV11.end(), bytes)) {
                 v11 = true;
                 HeaderOffset = image;
+                at = image + kSignatureSize;
             }
         }
     }
     if (!v10 && !v11)
         return THeaderKind::None;
-    if (block.read(bytes + kSignatureSize, kHeaderRecordSize - kSignatureSize) < kHeaderRecordSize - kSignatureSize)
-        throw cutShort();
+    if (read(at, bytes + kSignatureSize, kHeaderRecordSize - kSignatureSize) < kHeaderRecordSize - kSignatureSize) {
+        cutShort = true;
+        return THeaderKind::None;
+    }
+    at += kHeaderRecordSize - kSignatureSize;
     if (v10) {
         m_headerV10 = DecodeV10(bytes + kSignatureSize);
         Version10 = true;
@@ -298,14 +294,18 @@ TTalvoSplit::THeaderKind TTalvoSplit::readHeader(TFile& block)
         OriginalSize = m_headerV10.Size;
         OriginalExt = m_headerV10.extension();
         BlockCount = m_headerV10.BlockCount;
+        dataStart = at;
         return THeaderKind::Version10;
     }
     m_headerV11 = DecodeV11(bytes + kSignatureSize);
     std::string extension(m_headerV11.ExtLength, '\0');
     std::string comment(m_headerV11.CommentLength, '\0');
-    if (block.read(extension.data(), m_headerV11.ExtLength) < m_headerV11.ExtLength
-        || block.read(comment.data(), m_headerV11.CommentLength) < m_headerV11.CommentLength)
-        throw cutShort();
+    if (read(at, extension.data(), m_headerV11.ExtLength) < m_headerV11.ExtLength
+        || read(at + m_headerV11.ExtLength, comment.data(), m_headerV11.CommentLength) < m_headerV11.CommentLength) {
+        cutShort = true;
+        return THeaderKind::None;
+    }
+    dataStart = at + m_headerV11.ExtLength + m_headerV11.CommentLength;
     Version10 = false;
     NativeSet = m_headerV11.SetMarker == 1;
     OriginalSize = m_headerV11.Size;
@@ -319,28 +319,85 @@ TTalvoSplit::THeaderKind TTalvoSplit::readHeader(TFile& block)
     return THeaderKind::Version11;
 }
 
+TTalvoSplit::THeaderKind TTalvoSplit::readHeader(TFile& block)
+{
+    int64_t dataStart = 0;
+    bool cutShort = false;
+    const THeaderKind kind = parseHeader(
+        [&block](int64_t offset, void* buffer, int64_t count) {
+            block.seek(offset);
+            return block.read(buffer, count);
+        },
+        [&block](bool elf) { return elf ? ElfImageSizeOfOpenFile(block) : PeImageSizeOfFile(block); },
+        dataStart, cutShort);
+    if (cutShort)
+        throw EFileError(EFileError::Kind::Read, block.path(), "The header of the first block is cut short.");
+    if (kind != THeaderKind::None)
+        block.seek(dataStart);
+    return kind;
+}
+
+bool TTalvoSplit::ReadHeader(std::string_view block)
+{
+    clearResults();
+    auto read = [block](int64_t offset, void* buffer, int64_t count) -> int64_t {
+        if (offset < 0 || uint64_t(offset) >= block.size() || count <= 0)
+            return 0;
+        const size_t taken = std::min<size_t>(size_t(count), block.size() - size_t(offset));
+        std::memcpy(buffer, block.data() + offset, taken);
+        return int64_t(taken);
+    };
+    int64_t dataStart = 0;
+    bool cutShort = false;
+    const THeaderKind kind = parseHeader(
+        read,
+        [&](bool elf) {
+            return elf ? ElfImageSizeOfBytes(block)
+                       : PeImageSize([&](uint64_t offset, void* buffer, size_t count) {
+                             return offset <= block.size() && count <= block.size() - offset
+                                 && read(int64_t(offset), buffer, int64_t(count)) == int64_t(count);
+                         }, int64_t(block.size()));
+        },
+        dataStart, cutShort);
+    if (cutShort)
+        clearResults();
+    return kind != THeaderKind::None;
+}
+
+bool ParseInformationFile(std::string_view text, TInformationFile& info)
+{
+    text = text.substr(0, std::min<size_t>(text.size(), size_t(kInformationFileLimit)));
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size() && lines.size() < 3) {
+        size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        lines.emplace_back(text.substr(start, end - start));
+        if (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n')
+            ++end;
+        start = end + 1;
+    }
+    if (lines.empty())
+        return false;
+    info.extension = "." + lines[0];
+    info.blockCount = lineNumber(lines, 1, 1);
+    info.size = lineNumber(lines, 2, 0);
+    return true;
+}
+
 void TTalvoSplit::readInformationFile(const std::string& path)
 {
     WinSplit = true;
     TFile file = TFile::OpenRead(path);
     std::string text(static_cast<size_t>(kInformationFileLimit), '\0');
     text.resize(static_cast<size_t>(file.read(text.data(), kInformationFileLimit)));
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size() && lines.size() < 3) {
-        size_t end = text.find_first_of("\r\n", start);
-        if (end == std::string::npos)
-            end = text.size();
-        lines.push_back(text.substr(start, end - start));
-        if (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n')
-            ++end;
-        start = end + 1;
-    }
-    if (lines.empty())
+    TInformationFile info;
+    if (!ParseInformationFile(text, info))
         throw EFileError(EFileError::Kind::Read, path, "The information file has no first line.");
-    OriginalExt = "." + lines[0];
-    BlockCount = lineNumber(lines, 1, 1);
-    OriginalSize = lineNumber(lines, 2, 0);
+    OriginalExt = std::move(info.extension);
+    BlockCount = info.blockCount;
+    OriginalSize = info.size;
     NativeSet = false;
 }
 

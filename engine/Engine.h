@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -191,6 +192,11 @@ public:
     // (a folder at a block's name, pieces in hexadecimal, an unusable .crc), throw EFileError
     // saying why; the results are cleared then.
     void ReadInfo(const std::string& path);
+    // Reads the header of a first block held whole in memory as ReadInfo reads a first block's
+    // file: at StubSize, or where the stub program of a self-uniting block ends. True with the
+    // results the header carries (all but OriginalName, which comes from the file's name); false
+    // with the results cleared when there is no header or it is cut short.
+    bool ReadHeader(std::string_view block);
     // Checks the set of SplitFileName against its checksum files without writing anything:
     // fills VerifyReport and ChecksumVerdict. OnProgress tells the percentage of the block being
     // read (VerifiedBlocks blocks are done), after each BufferSize bytes; Stop set from there
@@ -223,9 +229,17 @@ public:
 
 private:
     enum class THeaderKind { None, Version10, Version11 };
-    // Reads the header at StubSize into the header images and the results it carries.
-    // A header cut short throws EFileError.
+    // Reads the header at StubSize into the header images and the results it carries, and
+    // leaves block at the data behind it. A header cut short throws EFileError.
     THeaderKind readHeader(TFile& block);
+    // What readHeader and ReadHeader share: the header read through read (count bytes at
+    // offset into buffer, giving the bytes read) and imageSize (the length of the stub program's
+    // image at the block's head, ELF or PE by elf, 0 when there is none). dataStart tells where
+    // its data starts; cutShort, a header that ends early (None then).
+    using TBlockRead = std::function<int64_t(int64_t offset, void* buffer, int64_t count)>;
+    using TBlockImageSize = std::function<int32_t(bool elf)>;
+    THeaderKind parseHeader(const TBlockRead& read, const TBlockImageSize& imageSize, int64_t& dataStart,
+                            bool& cutShort);
     // Before a reading: the results back to their defaults, and the members that report the kind
     // of set read (WinSplit, Version10, NativeSet, DOSCompatible, Comment) to none; a split takes
     // those members as its settings again, which callers set before each run.
@@ -346,6 +360,33 @@ private:
     const TUniteExtras* m_extras = nullptr;
     friend class TWholeUniteExtras;
 };
+
+// What a WinSplit information file says: the original's extension (with its dot), the block
+// count (1 when the second line is no number) and the original's size (0 when the third is
+// none).
+struct TInformationFile {
+    std::string extension;
+    int64_t blockCount = 1;
+    int64_t size = 0;
+};
+// Information files are three short lines; nothing beyond this is read.
+constexpr int64_t kInformationFileLimit = 64 * 1024;
+// Reads the bytes of an information file (lines end in CR, LF or CR LF); false when it has no
+// first line.
+bool ParseInformationFile(std::string_view text, TInformationFile& info);
+
+// What the batch file of a DOS-compatible set announces: the original's name ("Uniting file
+// NAME from blocks", empty when there is none) and size ("Size of file: N bytes", -1 when there
+// is none). The file is anyone's text: only a plain file name in UTF-8 (or in code page 850, in
+// a file that switches to it) and a plain decimal size are taken, from the file's first
+// kBatchFileHead bytes.
+struct TBatchFileFacts {
+    std::string name;
+    int64_t size = -1;
+};
+constexpr int64_t kBatchFileHead = 64 * 1024;
+// Reads the bytes of such a batch file.
+TBatchFileFacts ParseBatchFile(std::string_view text);
 
 // The number in decimal, zero-filled on the left to width digits.
 std::string PadNumber(int64_t number, int width);

@@ -408,6 +408,11 @@ int32_t ElfImageSizeOfOpenFile(const TFile& file)
     return ElfImageSizeOfFile(file.fd());
 }
 
+int32_t ElfImageSizeOfBytes(std::string_view file)
+{
+    return ElfImageSizeOfMemory(file);
+}
+
 void RemoveEntry(const std::string& path)
 {
     if (::unlink(path.c_str()) != 0)

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Attribute bits as block headers store them.
@@ -157,6 +158,8 @@ bool LocalTimeOf(time_t utcSeconds, tm& local);
 // The length of the ELF program image at the head of an open file, 0 when there is none or
 // the platform runs no ELF programs. The file position may move.
 int32_t ElfImageSizeOfOpenFile(const TFile& file);
+// The same for a file held whole in memory.
+int32_t ElfImageSizeOfBytes(std::string_view file);
 
 // Working memory of hundreds of MiB, zeros: backed by large pages where the system gives them,
 // so that filling it costs few page faults. Throws std::bad_alloc when there is none.

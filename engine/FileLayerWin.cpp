@@ -439,6 +439,11 @@ int32_t ElfImageSizeOfOpenFile(const TFile&)
     return 0;
 }
 
+int32_t ElfImageSizeOfBytes(std::string_view)
+{
+    return 0;
+}
+
 void RemoveEntry(const std::string& path)
 {
     if (!::DeleteFileW(wide(path).c_str()))
