@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <set>
+#include <string_view>
 
 namespace par2 {
 
@@ -88,11 +89,59 @@ void padTo4(std::string& text)
         text.push_back('\0');
 }
 
+// The bytes of one recovery file: a view of count bytes at offset, or fewer where the file
+// ends. A view stays valid until the next call.
+class TPacketSource {
+public:
+    virtual ~TPacketSource() = default;
+    virtual int64_t size() const = 0;
+    virtual std::string_view bytesAt(int64_t offset, int64_t count) = 0;
+};
+
+class TMemorySource : public TPacketSource {
+public:
+    explicit TMemorySource(std::string_view bytes) : m_bytes(bytes) {}
+    int64_t size() const override { return int64_t(m_bytes.size()); }
+    std::string_view bytesAt(int64_t offset, int64_t count) override
+    {
+        if (offset >= size())
+            return {};
+        return m_bytes.substr(size_t(offset), size_t(std::min(count, size() - offset)));
+    }
+
+private:
+    std::string_view m_bytes;
+};
+
+// Reads through one buffer, grown to the largest piece asked for (a packet's body in steps of
+// at most 1 MiB) and never beyond what the file holds there.
+class TFileSource : public TPacketSource {
+public:
+    explicit TFileSource(const std::string& path) : m_file(TFile::OpenRead(path)), m_size(m_file.size()) {}
+    int64_t size() const override { return m_size; }
+    std::string_view bytesAt(int64_t offset, int64_t count) override
+    {
+        count = std::min(count, m_size - offset);
+        if (count <= 0)
+            return {};
+        if (int64_t(m_buffer.size()) < count)
+            m_buffer.resize(size_t(count));
+        const int64_t got = m_file.readAt(m_buffer.data(), count, offset);
+        return std::string_view(m_buffer.data(), size_t(got));
+    }
+
+private:
+    TFile m_file;
+    int64_t m_size;
+    std::vector<char> m_buffer;
+};
+
 // Reads the packets of one file into sets.
 class TPacketReader {
 public:
-    TPacketReader(const std::string& path, std::map<TMd5Digest, TRecoverySet>& sets, int64_t& kept)
-        : m_path(path), m_file(TFile::OpenRead(path)), m_size(m_file.size()), m_sets(sets), m_kept(kept)
+    TPacketReader(const std::string& path, TPacketSource& source, std::map<TMd5Digest, TRecoverySet>& sets,
+                  int64_t& kept)
+        : m_path(path), m_source(source), m_size(source.size()), m_sets(sets), m_kept(kept)
     {
     }
 
@@ -100,9 +149,11 @@ public:
     {
         int64_t at = 0;
         while (at + kHeaderSize <= m_size) {
-            unsigned char head[kHeaderSize];
-            if (m_file.readAt(head, kHeaderSize, at) < kHeaderSize)
+            const std::string_view headBytes = m_source.bytesAt(at, kHeaderSize);
+            if (int64_t(headBytes.size()) < kHeaderSize)
                 return;
+            unsigned char head[kHeaderSize];
+            std::memcpy(head, headBytes.data(), sizeof head);
             const uint64_t length = getU64(head + 8);
             if (std::memcmp(head, kMagic, 8) != 0 || length < uint64_t(kHeaderSize) || length % 4
                 || length > uint64_t(m_size - at) || !packetSound(head, at, int64_t(length))) {
@@ -126,17 +177,17 @@ private:
         TMd5 md5;
         md5.update(head + kHashedFrom, kHeaderSize - kHashedFrom);
         m_body.clear();
-        std::vector<char> buffer(static_cast<size_t>(std::min<int64_t>(length - kHeaderSize, 1 << 20)));
         int64_t done = 0;
         while (done < length - kHeaderSize) {
-            const int64_t part = std::min<int64_t>(int64_t(buffer.size()), length - kHeaderSize - done);
-            if (m_file.readAt(buffer.data(), part, at + kHeaderSize + done) < part)
+            const int64_t part = std::min<int64_t>(1 << 20, length - kHeaderSize - done);
+            const std::string_view bytes = m_source.bytesAt(at + kHeaderSize + done, part);
+            if (int64_t(bytes.size()) < part)
                 return false;
-            md5.update(buffer.data(), size_t(part));
+            md5.update(bytes.data(), bytes.size());
             if (small)
-                m_body.append(buffer.data(), size_t(part));
+                m_body.append(bytes);
             else if (done == 0)
-                m_body.assign(buffer.data(), size_t(std::min<int64_t>(part, 4)));
+                m_body.assign(bytes.substr(0, 4));
             done += part;
         }
         return md5.finish() == getDigest(head + 16);
@@ -144,16 +195,14 @@ private:
 
     int64_t nextMagic(int64_t from)
     {
-        std::vector<char> buffer(1 << 16);
         while (from + 8 <= m_size) {
-            const int64_t got = m_file.readAt(buffer.data(), int64_t(buffer.size()), from);
-            if (got < 8)
+            const std::string_view bytes = m_source.bytesAt(from, 1 << 16);
+            if (bytes.size() < 8)
                 break;
-            const auto end = buffer.begin() + got;
-            const auto hit = std::search(buffer.begin(), end, kMagic, kMagic + 8);
-            if (hit != end)
-                return from + (hit - buffer.begin());
-            from += got - 7;
+            const size_t hit = bytes.find(std::string_view(kMagic, 8));
+            if (hit != std::string_view::npos)
+                return from + int64_t(hit);
+            from += int64_t(bytes.size()) - 7;
         }
         return m_size;
     }
@@ -283,7 +332,7 @@ private:
     }
 
     std::string m_path;
-    TFile m_file;
+    TPacketSource& m_source;
     int64_t m_size;
     std::map<TMd5Digest, TRecoverySet>& m_sets;
     int64_t& m_kept;
@@ -370,16 +419,36 @@ int64_t SliceCountOf(uint64_t length, uint64_t sliceSize)
     return sliceSize == 0 ? 0 : int64_t(length / sliceSize + (length % sliceSize != 0));
 }
 
-std::vector<TRecoverySet> ReadRecoveryFiles(const std::vector<std::string>& paths)
+namespace {
+
+std::vector<TRecoverySet> setsOf(std::map<TMd5Digest, TRecoverySet>& sets)
 {
-    std::map<TMd5Digest, TRecoverySet> sets;
-    int64_t kept = 0;
-    for (const auto& path : paths)
-        TPacketReader(path, sets, kept).readAll();
     std::vector<TRecoverySet> result;
     for (auto& [id, set] : sets)
         result.push_back(std::move(set));
     return result;
+}
+
+} // namespace
+
+std::vector<TRecoverySet> ReadRecoveryFiles(const std::vector<std::string>& paths)
+{
+    std::map<TMd5Digest, TRecoverySet> sets;
+    int64_t kept = 0;
+    for (const auto& path : paths) {
+        TFileSource source(path);
+        TPacketReader(path, source, sets, kept).readAll();
+    }
+    return setsOf(sets);
+}
+
+std::vector<TRecoverySet> ParseRecoveryFile(std::string_view bytes, const std::string& path)
+{
+    std::map<TMd5Digest, TRecoverySet> sets;
+    int64_t kept = 0;
+    TMemorySource source(bytes);
+    TPacketReader(path, source, sets, kept).readAll();
+    return setsOf(sets);
 }
 
 bool CheckRecoverySet(const TRecoverySet& set, std::string& error)

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace par2 {
@@ -77,6 +78,10 @@ int64_t SliceCountOf(uint64_t length, uint64_t sliceSize);
 // checksum fails are skipped, as damage in transit; what a sound packet says that no recovery
 // set can hold is kept in the set's error. Files that cannot be opened throw EFileError.
 std::vector<TRecoverySet> ReadRecoveryFiles(const std::vector<std::string>& paths);
+// The same for one recovery file held whole in memory, read as the file at path (which error
+// messages and the recovery slices name). Holding more packets than any recovery set needs
+// throws EFileError, as a file does.
+std::vector<TRecoverySet> ParseRecoveryFile(std::string_view bytes, const std::string& path);
 
 // Whether the set can be used to check and rebuild its files: a main packet, every file of
 // the recovery set described with its slice checks, ids that match their files, plain and
