@@ -827,8 +827,13 @@ TRecoveryScan ScanRecoverySet(const par2::TRecoverySet& set, const std::string& 
     }
     TSharedProgress shared(progress, total);
     std::atomic<size_t> next { 0 };
+    // No read is longer than a slice or than the longest file the set records.
+    uint64_t longest = 0;
+    for (const auto& state : scan.files)
+        longest = std::max(longest, state.entry->length);
+    const size_t bufferSize = size_t(std::max<uint64_t>(1, std::min({ uint64_t(kReadChunk), s, longest })));
     runThreads(threadCount(scan.files.size()), [&](int t) {
-        std::vector<char> buffer(static_cast<size_t>(kReadChunk));
+        std::vector<char> buffer(bufferSize);
         for (size_t f = next++; f < scan.files.size() && !shared.stopped(); f = next++) {
             auto& state = scan.files[f];
             const int64_t length = int64_t(state.entry->length);
