@@ -1,9 +1,12 @@
-// Feeds arbitrary bytes to the readers of outside input: the first-block header (at offset 0
-// and behind a small stub size), the information file, the checksum files and recovery
-// files, then unites and verifies from them. Any crash, sanitizer report or broken promise
-// below is a finding.
+// Feeds arbitrary bytes to the readers of outside input, from memory: the first-block header
+// (at offset 0 and behind a small stub size), the information file, the batch file, the
+// checksum files and recovery files. Where the readers take the bytes for a set the engine
+// goes on with, the bytes are written to files and the set is united and verified from them;
+// bytes every reader refuses end at the readers, as a unite of them would. Any crash,
+// sanitizer report or broken promise below is a finding.
 #include "ChecksumFiles.h"
 #include "Engine.h"
+#include "Par2Format.h"
 #include "Recovery.h"
 #include "SplitHlp.h"
 
@@ -13,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -30,13 +34,13 @@ std::string scratchFolder()
     return folder;
 }
 
-void writeInput(const std::string& path, const uint8_t* data, size_t size)
+void writeInput(const std::string& path, std::string_view bytes)
 {
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file)
         std::abort();
-    if (size)
-        std::fwrite(data, 1, size, file);
+    if (!bytes.empty())
+        std::fwrite(bytes.data(), 1, bytes.size(), file);
     std::fclose(file);
 }
 
@@ -54,26 +58,45 @@ void expectCleared(const TTalvoSplit& engine)
         std::abort();
 }
 
+// Unites the set of first (a first block or an information file) into target. An extension
+// that could leave the folder is refused before anything is created.
+void uniteFrom(TTalvoSplit& engine, const std::string& first, const std::string& target)
+{
+    std::remove(target.c_str());
+    engine.SplitFileName = first;
+    engine.FileName = target;
+    try {
+        engine.Unite();
+    } catch (const EFileError&) {
+    }
+    if (!TTalvoSplit::IsSafeExtension(engine.OriginalExt) && FileExists(target))
+        std::abort();
+    std::remove(first.c_str());
+}
+
 // Rebuilds keep to sets this small, so that an input runs in milliseconds.
 constexpr uint64_t kMaxRebuiltBytes = 64 * 1024;
 
-// The same bytes as recovery files: what CheckRecoverySet accepts is safe to use. A set is
+// The same bytes as a recovery file: what CheckRecoverySet accepts is safe to use. A set is
 // checked in an empty folder, so every file it protects is missing; where the recovery data
-// is enough, the files are rebuilt and must come back as the set describes them.
-void readAsRecoveryFiles(const std::string& folder, const uint8_t* data, size_t size)
+// is enough, the files are rebuilt and must come back as the set describes them. Gives
+// whether the bytes hold any recovery set at all.
+bool readAsRecoveryFile(const std::string& folder, std::string_view bytes)
 {
+    // The recovery slices name the file they stand in; it is written only for a rebuild.
     const std::string path = folder + "in.par2";
-    writeInput(path, data, size);
     const std::string empty = folder + "empty/";
-    std::filesystem::remove_all(empty);
-    std::filesystem::create_directories(empty);
     std::vector<par2::TRecoverySet> sets;
     try {
-        sets = par2::ReadRecoveryFiles({ path });
+        sets = par2::ParseRecoveryFile(bytes, path);
     } catch (const EFileError&) {
-        std::abort();   // the file exists: reading it never raises
+        std::abort();   // a file this small holds too few packets to be refused
     }
     for (const auto& set : sets) {
+        for (const auto& slice : set.recovery)
+            if (slice.path != path || slice.dataOffset < 0 || uint64_t(slice.dataOffset) > bytes.size()
+                || uint64_t(slice.dataLength) > bytes.size() - uint64_t(slice.dataOffset))
+                std::abort();   // a recovery slice lies inside its file
         std::string error;
         if (!par2::CheckRecoverySet(set, error)) {
             if (error.empty())
@@ -89,6 +112,9 @@ void readAsRecoveryFiles(const std::string& folder, const uint8_t* data, size_t 
         }
         if (set.sliceSize * slices > kMaxRebuiltBytes)
             continue;
+        writeInput(path, bytes);
+        std::filesystem::remove_all(empty);
+        std::filesystem::create_directories(empty);
         const TRecoveryScan scan = ScanRecoverySet(set, empty, nullptr);
         if (scan.missingFiles != int64_t(scan.files.size()) || scan.missingSlices != int64_t(slices))
             std::abort();   // nothing is there, so everything is missing
@@ -113,18 +139,24 @@ void readAsRecoveryFiles(const std::string& folder, const uint8_t* data, size_t 
                 std::abort();   // a rebuilt file holds exactly what the set records
     }
     std::filesystem::remove_all(empty);
+    std::remove(path.c_str());
+    return !sets.empty();
+}
+
+// An information file is three lines: bytes with fewer line breaks end at its reader.
+bool threeLines(std::string_view text)
+{
+    return std::count_if(text.begin(), text.end(), [](char ch) { return ch == '\r' || ch == '\n'; }) >= 2;
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const std::string folder = scratchFolder();
-    const std::string block = folder + "in.tvo";
-    const std::string info = folder + "in.wsp";
     const std::string target = folder + "out.bin";
-    writeInput(block, data, size);
-    writeInput(info, data, size);
+    bool wroteFiles = false;
 
     TTalvoSplit engine;
     engine.MessageSink = [](const TEngineMessage&) {};
@@ -132,84 +164,88 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     for (int64_t stub : { int64_t(0), int64_t(size ? data[0] % 8 : 0) }) {
         engine.StubSize = stub;
-        try {
-            engine.ReadInfo(block);
-            // At offset 0 an ELF program may carry a header where its image ends.
-            const bool elf = stub == 0 && size >= 4 && std::equal(data, data + 4, "\x7f" "ELF");
-            if (!signatureAt(data, size, static_cast<size_t>(stub)) && !elf)
-                expectCleared(engine);
-        } catch (const EFileError&) {
-            std::abort();   // the file exists: reading its header never raises
+        const bool found = engine.ReadHeader(bytes);
+        // At offset 0 an ELF or PE program may carry a header where its image ends.
+        const bool program = stub == 0 && size >= 2
+            && (std::equal(data, data + 2, "MZ") || (size >= 4 && std::equal(data, data + 4, "\x7f" "ELF")));
+        if ((!signatureAt(data, size, static_cast<size_t>(stub)) && !program) || !found) {
+            expectCleared(engine);
+            continue;
         }
-
-        std::remove(target.c_str());
-        engine.SplitFileName = block;
-        engine.FileName = target;
-        try {
-            engine.Unite();
-        } catch (const EFileError&) {
-        }
-        // An extension that could leave the folder is refused before anything is created.
-        if (!TTalvoSplit::IsSafeExtension(engine.OriginalExt) && FileExists(target))
+        // A header found lies inside the block.
+        if (engine.HeaderOffset < 0 || uint64_t(engine.HeaderOffset) + kHeaderRecordSize > size)
             std::abort();
+        const std::string block = folder + "in.tvo";
+        writeInput(block, bytes);
+        wroteFiles = true;
+        uniteFrom(engine, block, target);
     }
 
     engine.StubSize = 0;
-    try {
-        engine.ReadInfo(info);
-        if (!engine.WinSplit || engine.OriginalExt.empty() || engine.OriginalExt[0] != '.')
-            std::abort();
-    } catch (const EFileError&) {
+    TInformationFile info;
+    if (!ParseInformationFile(bytes, info)) {
         if (size != 0)
             std::abort();   // only an empty information file has no first line
+    } else if (info.extension.empty() || info.extension[0] != '.') {
+        std::abort();
+    } else if (threeLines(bytes)) {
+        const std::string informationFile = folder + "in.wsp";
+        writeInput(informationFile, bytes);
+        wroteFiles = true;
+        uniteFrom(engine, informationFile, target);
     }
-    std::remove(target.c_str());
-    engine.SplitFileName = info;
-    engine.FileName = target;
-    try {
-        engine.Unite();
-    } catch (const EFileError&) {
-    }
+
+    // A batch file names a plain file and a size of bytes, or nothing.
+    const TBatchFileFacts facts = ParseBatchFile(bytes);
+    if ((!facts.name.empty() && !IsPlainFileName(facts.name)) || facts.size < -1)
+        std::abort();
 
     // The same bytes as checksum files: the parsers never accept a name that leaves the
     // folder, and a foreign set named by them is united inside the target folder only.
-    const std::string text(reinterpret_cast<const char*>(data), size);
     TCrcFile crc;
     std::vector<TSfvEntry> entries;
     std::string error;
-    if (ParseCrcFile(text, crc, error) && !crc.FileName.empty() && !IsPlainFileName(crc.FileName))
+    const bool crcRead = ParseCrcFile(bytes, crc, error);
+    if (crcRead && !crc.FileName.empty() && !IsPlainFileName(crc.FileName))
         std::abort();
-    if (ParseSfvFile(text, entries, error))
+    const bool sfvRead = ParseSfvFile(bytes, entries, error);
+    if (sfvRead)
         for (const auto& entry : entries)
             if (!IsPlainFileName(entry.Name))
                 std::abort();
-    const std::string pieces = folder + "set/";
-    std::filesystem::remove_all(pieces);
-    std::filesystem::create_directories(pieces + "out");
-    writeInput(pieces + "p.001", data, size / 2);
-    writeInput(pieces + "p.002", data + size / 2, size - size / 2);
-    writeInput(pieces + "p.crc", data, size);
-    writeInput(pieces + "p.sfv", data, size);
-    // As the set's recovery data too: what it rebuilds is read from a folder of its own in
-    // the target folder, which is gone again once the unite ends.
-    writeInput(pieces + "p.par2", data, size);
-    engine.SplitFileName = pieces + "p.001";
-    engine.TargetFolder = pieces + "out";
-    try {
-        engine.Verify();
-        engine.Unite();
-    } catch (const EFileError&) {
-    }
-    engine.TargetFolder.clear();
-    for (const auto& entry : std::filesystem::directory_iterator(pieces + "out"))
-        if (entry.is_directory())
-            std::abort();
 
-    readAsRecoveryFiles(folder, data, size);
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        if (entry.path().filename() != "in.tvo" && entry.path().filename() != "in.wsp"
-            && entry.path().filename() != "out.bin" && entry.path().filename() != "set"
-            && entry.path().filename() != "in.par2")
-            std::abort();   // nothing lands beside the target folder
+    const bool recoveryRead = readAsRecoveryFile(folder, bytes);
+
+    // A foreign set beside such files: it is read as far as its checksum files or its recovery
+    // data let a unite go.
+    if (crcRead || sfvRead || recoveryRead) {
+        wroteFiles = true;
+        const std::string pieces = folder + "set/";
+        std::filesystem::remove_all(pieces);
+        std::filesystem::create_directories(pieces + "out");
+        writeInput(pieces + "p.001", bytes.substr(0, size / 2));
+        writeInput(pieces + "p.002", bytes.substr(size / 2));
+        writeInput(pieces + "p.crc", bytes);
+        writeInput(pieces + "p.sfv", bytes);
+        // As the set's recovery data too: what it rebuilds is read from a folder of its own in
+        // the target folder, which is gone again once the unite ends.
+        writeInput(pieces + "p.par2", bytes);
+        engine.SplitFileName = pieces + "p.001";
+        engine.TargetFolder = pieces + "out";
+        try {
+            engine.Verify();
+            engine.Unite();
+        } catch (const EFileError&) {
+        }
+        engine.TargetFolder.clear();
+        for (const auto& entry : std::filesystem::directory_iterator(pieces + "out"))
+            if (entry.is_directory())
+                std::abort();
+    }
+
+    if (wroteFiles)
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            if (entry.path().filename() != "out.bin" && entry.path().filename() != "set")
+                std::abort();   // nothing lands beside the target folder
     return 0;
 }
