@@ -2,6 +2,7 @@
 #include "Recovery.h"
 
 #include "BlockFormat.h"
+#include "ChecksumFiles.h"
 #include "Engine.h"
 #include "MessageTable.h"
 #include "ProgramFiles.h"
@@ -385,13 +386,10 @@ int runEngine(TTalvoSplit& engine, Operation operation)
     return reported ? kFailed : kDone;
 }
 
-// A name /name: may give: one file name, nothing that leaves the folder, and nothing that
-// would make the blocks hidden files.
+// A name /name: may give: a plain file name that would not make the blocks hidden files.
 bool isPlainName(const std::string& name)
 {
-    if (name.empty() || name[0] == '.' || name.find('/') != std::string::npos)
-        return false;
-    return std::none_of(name.begin(), name.end(), [](unsigned char ch) { return ch < 0x20 || ch == 0x7F; });
+    return IsPlainFileName(name) && name[0] != '.';
 }
 
 // The stub a self-uniting split copies, and its file's length; false after saying why.
@@ -470,10 +468,10 @@ int splitCommand(const std::vector<std::string>& args)
         if (!sw.name)
             return usage("a split of standard input (-) needs the original's name: add /name:NAME.");
         if (!isPlainName(*sw.name))
-            return usage("the name '" + *sw.name + "' of /name: must be a file name without a folder"
+            return usage("the name '" + WithControlsEscaped(*sw.name) + "' of /name: must be a file name without a folder"
                          + (!sw.name->empty() && (*sw.name)[0] == '.'
                                 ? std::string(" that does not start with \".\" (the blocks would be hidden files).")
-                                : std::string(".")));
+                                : std::string(" (no \"/\" or \"\\\", no control character).")));
         if (sizeArg.Pieces)
             return usage("pieces:N needs a source whose size is known; standard input has none.");
     } else if (sw.name) {

@@ -85,16 +85,6 @@ std::string CrcHex(uint32_t crc)
     return text;
 }
 
-bool IsPlainFileName(const std::string& name)
-{
-    if (name.empty() || name == "." || name == "..")
-        return false;
-    for (unsigned char ch : name)
-        if (ch < 0x20 || ch == 0x7F || ch == '/' || ch == '\\')
-            return false;
-    return true;
-}
-
 std::string CrcFileText(const std::string& originalName, int64_t size, uint32_t crc)
 {
     bool ascii = true;

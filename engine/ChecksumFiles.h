@@ -36,10 +36,6 @@ std::string WithControlsEscaped(const std::string& text);
 // Eight upper-case hex digits.
 std::string CrcHex(uint32_t crc);
 
-// A name that stays in its folder: not empty, not "." or "..", no "/" or "\", no control
-// character.
-bool IsPlainFileName(const std::string& name);
-
 // "filename=", "filenameutf8=" (only for a name that is not plain ASCII), "size=", "crc32=";
 // CR LF after each line.
 std::string CrcFileText(const std::string& originalName, int64_t size, uint32_t crc);

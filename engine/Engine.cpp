@@ -234,10 +234,7 @@ TBatchFileFacts ParseBatchFile(std::string_view text)
 
 bool TTalvoSplit::IsSafeExtension(const std::string& extension)
 {
-    for (unsigned char ch : extension)
-        if (ch < 0x20 || ch == 0x7F || ch == '\\' || std::strchr(kPathDelimiters, ch))
-            return false;
-    return true;
+    return HasOnlyNameCharacters(extension);
 }
 
 void TTalvoSplit::clearResults()
@@ -769,17 +766,25 @@ void TTalvoSplit::Unite()
         removeUnitedSet(plan);
 }
 
+bool TTalvoSplit::canStart(const std::string& input, TMessageIcon missingIcon, bool blockSize, bool bufferSize)
+{
+    using Id = TEngineMessage::Id;
+    if (!input.empty() && !FileExists(input))
+        showMessage(Id::InputFileMissing, { input }, missingIcon, input);
+    else if (blockSize && Size < 1)
+        showMessage(Id::BadBlockSize, {});
+    else if (bufferSize && BufferSize < 1)
+        showMessage(Id::BadBufferSize, {});
+    else
+        return true;
+    return false;
+}
+
 bool TTalvoSplit::openSetToUnite(TUnitePlan& plan)
 {
     using Id = TEngineMessage::Id;
-    if (!FileExists(SplitFileName)) {
-        showMessage(Id::InputFileMissing, { SplitFileName }, TMessageIcon::Error, SplitFileName);
+    if (!canStart(SplitFileName, TMessageIcon::Error, false, true))
         return false;
-    }
-    if (BufferSize < 1) {
-        showMessage(Id::BadBufferSize, {});
-        return false;
-    }
     // One read of the set decides the name, the sizes and where the data starts: the first
     // block stays open from its header to the end of its copy.
     if (!openSet(plan.first, plan.kind, TMessagePart::TailNothingUnitedSentence))

@@ -274,6 +274,10 @@ private:
     void giveOriginalsMarks(TFile& target, bool headerV11, bool damaged);
     void removeUnitedSet(const TUnitePlan& plan);
     // Hands the message to MessageSink; path is the file it names, if any.
+    // The refusals an operation starts with, in this order: its input (unless empty) is not
+    // there (shown with missingIcon), the block size (when asked) or the buffer size (when
+    // asked) is under a byte. False after showing the first that holds.
+    bool canStart(const std::string& input, TMessageIcon missingIcon, bool blockSize, bool bufferSize);
     void showMessage(TEngineMessage::Id id, std::vector<TMessageArgument> arguments,
                      TMessageIcon icon = TMessageIcon::Error, const std::string& path = {});
     void readInformationFile(const std::string& path);
@@ -301,6 +305,9 @@ private:
     // With MakeBAT, whether the batch file of the original's name can be written safely; shows
     // the refusal when not.
     bool batchFileCanBeWritten();
+    // Whether every name the set's own files will hold is a plain file name; shows the refusal
+    // when not.
+    bool namesArePlain();
     // Writes a checksum, information or batch file of the running split, replacing what is
     // there unless it is the source or the stub, flushed to the disk.
     void writeTextFile(const std::string& path, const std::string& text);

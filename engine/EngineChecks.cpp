@@ -196,10 +196,8 @@ void TTalvoSplit::Verify()
     bool recovery = false;
     if (!verifyWithRecovery(recovery))
         return;
-    if (!FileExists(SplitFileName)) {
-        showMessage(Id::InputFileMissing, { SplitFileName }, TMessageIcon::Error, SplitFileName);
+    if (!canStart(SplitFileName, TMessageIcon::Error, false, false))
         return;
-    }
     TFile first;
     // A DOS-compatible set, like other programs' pieces, has no header and no count: its blocks
     // run up to the first missing number, and its checksum files tell the rest.

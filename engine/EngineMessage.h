@@ -39,6 +39,7 @@ enum class TMessageId {
     SetChanged,         // the set names another file than ExpectedName
     StreamNeedsRawKind, // a split of a descriptor asked for a kind with a header
     NamelessSet,        // the first block's name is all extension (".dos"): a set of no name
+    NameNotPlain,       // the original's or the set's name is no plain file name ("a\\b.bin")
     RecoveryUnusable,   // recovery files beside the set that cannot be used as they stand
     RecoveryShort,      // more is lost than the recovery data can rebuild
     RecoveryNotWritten, // the split is done, its recovery data could not be made

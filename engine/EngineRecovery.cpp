@@ -390,10 +390,8 @@ void TTalvoSplit::Repair()
     // protects it.
     std::string protectedName = name;
     if (fromRecoveryFile) {
-        if (!FileExists(SplitFileName)) {
-            showMessage(Id::InputFileMissing, { SplitFileName }, TMessageIcon::Error, SplitFileName);
+        if (!canStart(SplitFileName, TMessageIcon::Error, false, false))
             return;
-        }
         for (const auto& candidate : par2::ReadRecoveryFiles({ SplitFileName }))
             for (const auto& [id, file] : candidate.files)
                 if (file.described && protectedName == name)

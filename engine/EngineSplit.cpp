@@ -340,6 +340,29 @@ constexpr int64_t kWriteBackStep = 8 << 20;
 
 } // namespace
 
+// What the set's own files will say is read back by the rule every reader of a set follows
+// (IsPlainFileName), so a split that would write what that rule refuses writes nothing: the
+// extension in the header or the information file, the original's name in the .crc, the blocks' names in the .sfv, the batch
+// file and the recovery files. A set that lists no names takes any name the file system does.
+bool TTalvoSplit::namesArePlain()
+{
+    const TSetKind kind = splitKind();
+    const bool recordsExtension = kind != TSetKind::DOS;   // in the header or the information file
+    const std::string original = ExtractFileName(FileName);
+    const std::string setName = ExtractFileName(SplitFileName);
+    std::string refused;
+    if (recordsExtension && !HasOnlyNameCharacters(ExtractFileExt(original)))
+        refused = original;
+    else if (WriteChecksums && !IsPlainFileName(original))
+        refused = original;
+    else if ((WriteChecksums || MakeBAT || RecoveryPercent > 0) && !IsPlainFileName(setName))
+        refused = setName;
+    else
+        return true;
+    showMessage(TEngineMessage::Id::NameNotPlain, { WithControlsEscaped(refused) }, TMessageIcon::Error, FileName);
+    return false;
+}
+
 void TTalvoSplit::Split()
 {
     using Id = TEngineMessage::Id;
@@ -358,11 +381,9 @@ void TTalvoSplit::Split()
             showMessage(Id::StreamNeedsRawKind, {});
             return;
         }
-        if (Size < 1 || BufferSize < 1) {
-            showMessage(Size < 1 ? Id::BadBlockSize : Id::BadBufferSize, {});
+        if (!canStart({}, TMessageIcon::None, true, true))
             return;
-        }
-        if (!batchFileCanBeWritten())
+        if (!batchFileCanBeWritten() || !namesArePlain())
             return;
         TTakeBack takeBack([this] { takeBackWritten(); });
         if (splitStream(kind)) {
@@ -371,24 +392,14 @@ void TTalvoSplit::Split()
         }
         return;
     }
-    if (!FileExists(FileName)) {
-        showMessage(Id::InputFileMissing, { FileName }, TMessageIcon::None, FileName);
+    if (!canStart(FileName, TMessageIcon::None, true, true))
         return;
-    }
-    if (Size < 1) {
-        showMessage(Id::BadBlockSize, {});
-        return;
-    }
-    if (BufferSize < 1) {
-        showMessage(Id::BadBufferSize, {});
-        return;
-    }
     // A DOS-compatible set records no name; blocks named ".dos", ".001" leave none to find.
     if (splitKind() == TSetKind::DOS && ChangeExt(ExtractFileName(SplitFileName), "").empty()) {
         showMessage(Id::NamelessSet, { FileName, ExtractFileName(SplitFileName) }, TMessageIcon::Error, FileName);
         return;
     }
-    if (!batchFileCanBeWritten())
+    if (!batchFileCanBeWritten() || !namesArePlain())
         return;
 
     OriginalExt = ExtractFileExt(FileName);

@@ -2,6 +2,7 @@
 
 #include "ChecksumFiles.h"
 #include "FileLayer.h"
+#include "SplitHlp.h"
 
 #include <algorithm>
 #include <cstring>

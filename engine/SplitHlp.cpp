@@ -4,6 +4,7 @@
 #include "FileLayer.h"
 
 #include <clocale>
+#include <cstring>
 #include <cstdint>
 #include <ctime>
 
@@ -88,6 +89,19 @@ uint32_t FileAttributesOf(const std::string& path)
 {
     uint32_t bits = 0;
     return StatAttributes(path, bits) ? bits : 0;
+}
+
+bool HasOnlyNameCharacters(std::string_view text)
+{
+    for (unsigned char ch : text)
+        if (ch < 0x20 || ch == 0x7F || ch == '\\' || std::strchr(kPathDelimiters, ch))
+            return false;
+    return true;
+}
+
+bool IsPlainFileName(std::string_view name)
+{
+    return name.find_first_not_of('.') != std::string_view::npos && HasOnlyNameCharacters(name);
 }
 
 std::string AsciiLower(std::string text)

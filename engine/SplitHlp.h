@@ -19,6 +19,13 @@ int64_t FileSizeOf(const std::string& path);                // 0 when nothing is
 bool GetFileTimes(const std::string& path, uint32_t& created, uint32_t& accessed,
                   uint32_t& modified);
 uint32_t FileAttributesOf(const std::string& path);         // 0 when nothing is there
+// The one rule for every name a set is named by or carries (its blocks, the original, the names
+// in checksum, batch and recovery files, a name given for standard input): a name that stays in
+// its folder on every system the set travels to. Not empty, not only dots, no "/" or "\" (nor
+// ":" on Windows) and no control character (below space, and DEL).
+bool IsPlainFileName(std::string_view name);
+// The characters of that rule alone, for an extension (which may be empty).
+bool HasOnlyNameCharacters(std::string_view text);
 
 // Text and numbers.
 std::string TrimText(const std::string& text);

@@ -51,6 +51,9 @@ constexpr TMessageEntry kMessages[] = {
     { Id::NamelessSet, "Error",
       "The blocks of '%1' would have no name, only an extension ('%2'), and no unite could name the file again; "
       "rename the file first or choose another kind of set. Nothing was split." },
+    { Id::NameNotPlain, "Error",
+      "The name '%1' holds a \"\\\", a control character or only dots, which a set cannot carry to other "
+      "systems; rename it first. Nothing was split." },
     { Id::RecoveryUnusable, "Error", "%1" },
     { Id::RecoveryShort, "Error", "%1" },
     { Id::RecoveryNotWritten, "Warning", "No recovery data was written for the set '%1': %2." },

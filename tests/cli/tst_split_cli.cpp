@@ -80,9 +80,12 @@ TEST_F(SplitCommand, FailuresSayWhatIsWrongAndWriteNothing)
         std::vector<std::string> args;
         const char* says;
     };
+    WriteFile(source / "a\\b.bin", data);
     const Case cases[] = {
         { "missing source", { "/split", source / "nothing.avi", blocks(), "2000" }, "does not exist" },
         { "folder missing", { "/split", avi, blocks() + "/no/such", "2000" }, "does not exist" },
+        // The checksum files would list a name their reader refuses: no set at all.
+        { "backslash in the name", { "/split", source / "a\\b.bin", blocks(), "2000", "/crc" }, "holds a \"\\\"" },
     };
     for (const auto& c : cases) {
         const RunResult r = runTalvosplit(c.args, scratch);

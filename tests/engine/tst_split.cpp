@@ -831,6 +831,57 @@ TEST_F(SplitTest, NamelessDosSetIsRefused)
     EXPECT_TRUE(FileExists(out(".tvo")));
 }
 
+// A name the readers of a set refuse makes no set where the set's own files would hold it: the
+// original's in the .crc, its extension in the header or the information file, the blocks' names
+// in the .sfv, the batch file and the recovery files.
+TEST_F(SplitTest, NameThatIsNotPlainMakesNoSet)
+{
+    WriteFile(dir / "a\\b.bin", PatternBytes(500));
+    WriteFile(dir / "c.a\\b", PatternBytes(500));
+    WriteFile(dir / "plain.bin", PatternBytes(500));
+    WriteFile(dir / "c\x1B.bin", PatternBytes(500));
+    struct Case { std::string source; std::string setName; Kind kind; bool checksums; bool batch; int recovery; };
+    const Case cases[] = {
+        { "a\\b.bin", "", Kind::Default, true, false, 0 },
+        { "a\\b.bin", "", Kind::DOS, true, false, 0 },
+        { "c.a\\b", "", Kind::Default, false, false, 0 },
+        { "c.a\\b", "", Kind::Version10, false, false, 0 },
+        { "c.a\\b", "", Kind::WinSplit, false, false, 0 },
+        { "plain.bin", "x\\y.tvo", Kind::Default, true, false, 0 },
+        { "plain.bin", "x\\y.001", Kind::DOS, false, true, 0 },
+        { "plain.bin", "x\\y.tvo", Kind::Default, false, false, 10 },
+        { "plain.bin", std::string("x") + char(0x1F) + "y.001", Kind::DOS, true, false, 0 },
+    };
+    for (const auto& c : cases) {
+        messages.clear();
+        configure(c.kind, c.source, 300);
+        if (!c.setName.empty())
+            engine.SplitFileName = out(c.setName);
+        engine.WriteChecksums = c.checksums;
+        engine.MakeBAT = c.batch;
+        engine.RecoveryPercent = c.recovery;
+        engine.Split();
+        ASSERT_EQ(messages.size(), 1u) << c.source;
+        EXPECT_EQ(messages[0].id, TEngineMessage::Id::NameNotPlain);
+        EXPECT_NE(MessageText(messages[0]).find("Nothing was split."), std::string::npos);
+        EXPECT_EQ(MessageText(messages[0]).find(char(0x1F)), std::string::npos);
+        EXPECT_TRUE(calls.empty());
+        EXPECT_TRUE(TempDir::names(dir.path() / "out").empty()) << c.source;
+    }
+    // Sets that list no names take what the file system takes; the names stay as they were.
+    for (const std::string source : { "a\\b.bin", "c\x1B.bin", "c.a\\b" }) {
+        messages.clear();
+        std::filesystem::remove_all(dir / "out");
+        configure(source == "c.a\\b" ? Kind::DOS : Kind::Default, source, 300);
+        engine.WriteChecksums = false;
+        engine.MakeBAT = false;
+        engine.RecoveryPercent = 0;
+        engine.Split();
+        EXPECT_TRUE(messages.empty()) << source;
+        EXPECT_EQ(TempDir::names(dir.path() / "out").size(), 2u) << source;
+    }
+}
+
 TEST_F(SplitTest, EmptyOriginalMakesASetOfOneEmptyBlock)
 {
     for (const bool stream : { false, true }) {

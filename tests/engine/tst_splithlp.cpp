@@ -1,3 +1,4 @@
+#include "ChecksumFiles.h"
 #include "Engine.h"
 #include "SplitHlp.h"
 #include "TestFiles.h"
@@ -66,6 +67,42 @@ TEST(Paths, ChangeExtAndNameParts)
     EXPECT_EQ(AddBackslash("/data"), "/data/");
     EXPECT_EQ(AddBackslash("/data/"), "/data/");
     EXPECT_EQ(AddBackslash(""), "/");
+}
+
+// The one name rule every writer and reader of a set follows, at each edge of its character
+// ranges.
+TEST(Paths, PlainFileNamesStayInTheirFolder)
+{
+    struct Case { std::string name; bool plain; };
+    const Case cases[] = {
+        { "movie.avi", true },
+        { ".hidden", true },
+        { "...a", true },
+        { "a b", true },
+        { "~", true },                          // 0x7E, the last before DEL
+        { "Gr\xC3\xBC\xC3\x9F""e", true },          // outside ASCII
+        { std::string("a") + char(0x20), true },
+        { std::string("a") + char(0x1F), false },
+        { std::string("a") + char(0x7F), false },
+        { std::string("a\0b", 3), false },
+        { "a\nb", false },
+        { "", false },
+        { ".", false },
+        { "..", false },
+        { "...", false },
+        { "a/b", false },
+        { "a\\b.bin", false },
+        { "\\", false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsPlainFileName(c.name), c.plain) << WithControlsEscaped(c.name);
+    // An extension may be empty; otherwise the same characters.
+    EXPECT_TRUE(HasOnlyNameCharacters(""));
+    EXPECT_TRUE(HasOnlyNameCharacters(".tar"));
+    EXPECT_FALSE(HasOnlyNameCharacters(".a\\b"));
+    EXPECT_FALSE(HasOnlyNameCharacters(".a/b"));
+    EXPECT_FALSE(HasOnlyNameCharacters(std::string(".a") + char(0x1F)));
+    EXPECT_EQ(TTalvoSplit::IsSafeExtension(".a\\b"), HasOnlyNameCharacters(".a\\b"));
 }
 
 TEST(Paths, ForceDirsCreatesEveryMissingParent)

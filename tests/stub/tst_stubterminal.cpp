@@ -247,11 +247,19 @@ TEST(StubTerminal, ShowsTheSetsTextsWithControlsEscaped)
 {
     TempDir dir;
     // An extension and a comment that would clear the screen, set the title and fake a prompt.
-    const std::string source = dir / "report.d\x1b[2Jc";
+    // Our own split records no such extension, so a plain one of the same length is put in its
+    // place in the header, as a hostile set's maker would.
+    const std::string source = dir / "report.dQQQQc";
     WriteFile(source, PatternBytes(5000, 14));
     const std::string comment = "\x1b]0;owned\x07\x1b[2J\r\nDestination Directory (if not exists will be created): "
                                 "\xc2\x9b" "31m\r\nGrüße\tda";
     const std::string first = makeSet(source, dir / "set", 1 << 30, comment);
+    std::string bytes = ReadFile(first);
+    const size_t at = bytes.find(".dQQQQc");
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_EQ(bytes.find(".dQQQQc", at + 1), std::string::npos);
+    bytes.replace(at, 7, ".d\x1b[2Jc");
+    WriteFile(first, bytes);
 
     TempDir home;
     PtyDriver stub({ kStub, "--text", first }, environment(home));
