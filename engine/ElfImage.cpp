@@ -3,12 +3,20 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#if __has_include(<elf.h>)
 #include <elf.h>
+#else
+#include "ElfTypes.h"
+#endif
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace {
+
+#ifndef _WIN32
 
 class ReadOnlyFd {
 public:
@@ -53,6 +61,26 @@ public:
 private:
     int m_fd;
     bool m_owned;
+};
+
+#endif
+
+// A file read through the caller's function, as ReadOnlyFd reads one.
+class ReaderFile {
+public:
+    ReaderFile(int64_t size, const TElfReadAt& read) : m_size(size), m_read(read) {}
+
+    bool isOpen() const { return m_size >= 0; }
+    int64_t size() const { return m_size; }
+    template <typename T>
+    bool readAt(uint64_t offset, T& value) const
+    {
+        return offset <= uint64_t(INT64_MAX) && m_read(offset, &value, sizeof(T));
+    }
+
+private:
+    int64_t m_size;
+    const TElfReadAt& m_read;
 };
 
 // A file held in memory, read as ReadOnlyFd reads one.
@@ -160,6 +188,7 @@ int32_t imageSizeOf(const File& file)
 
 } // namespace
 
+#ifndef _WIN32
 int32_t ElfImageSize(const std::string& path)
 {
     return imageSizeOf(ReadOnlyFd(path));
@@ -168,6 +197,12 @@ int32_t ElfImageSize(const std::string& path)
 int32_t ElfImageSizeOfFile(int fd)
 {
     return imageSizeOf(ReadOnlyFd(fd));
+}
+#endif
+
+int32_t ElfImageSizeOfReader(int64_t size, const TElfReadAt& read)
+{
+    return imageSizeOf(ReaderFile(size, read));
 }
 
 int32_t ElfImageSizeOfMemory(std::string_view file)

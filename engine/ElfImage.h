@@ -1,7 +1,9 @@
 // The length of an ELF program's image inside its file.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -21,3 +23,8 @@ int32_t ElfImageSizeOfFile(int fd);
 
 // The same for a file held whole in memory.
 int32_t ElfImageSizeOfMemory(std::string_view file);
+
+// The same for a file of size bytes that read gives: count bytes at offset into bytes, false
+// when it cannot give them all (where files are no descriptors, on Windows).
+using TElfReadAt = std::function<bool(uint64_t offset, void* bytes, size_t count)>;
+int32_t ElfImageSizeOfReader(int64_t size, const TElfReadAt& read);

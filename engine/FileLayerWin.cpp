@@ -2,6 +2,7 @@
 // Every handle is opened with full sharing, so a file another handle holds open can still be
 // renamed or deleted (the unite's temporary file is put in place that way).
 #include "FileLayer.h"
+#include "ElfImage.h"
 
 #include <windows.h>
 #include <io.h>
@@ -310,8 +311,21 @@ void TFile::writeAll(const void* buffer, int64_t count)
 
 void TFile::flushData()
 {
-    if (!::FlushFileBuffers(m_fd))
-        throw lastError(EFileError::Kind::Write, m_path);
+    if (::FlushFileBuffers(m_fd))
+        return;
+    // Windows flushes only through a handle that may write; a file opened to read (to flush
+    // what another handle wrote) is flushed through a writing handle of its own.
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_ACCESS_DENIED)
+        throw EFileError(EFileError::Kind::Write, m_path, systemText(error));
+    const HANDLE writer = ::ReOpenFile(m_fd, GENERIC_WRITE, kShareAll, 0);
+    if (writer == INVALID_HANDLE_VALUE)
+        throw EFileError(EFileError::Kind::Write, m_path, systemText(error));
+    const bool flushed = ::FlushFileBuffers(writer);
+    const DWORD flushError = ::GetLastError();
+    ::CloseHandle(writer);
+    if (!flushed)
+        throw EFileError(EFileError::Kind::Write, m_path, systemText(flushError));
 }
 
 void TFile::startWriteBack(int64_t, int64_t)
@@ -433,15 +447,22 @@ bool LocalTimeOf(time_t utcSeconds, tm& local)
     return ::localtime_s(&local, &utcSeconds) == 0;
 }
 
-int32_t ElfImageSizeOfOpenFile(const TFile&)
+// Windows runs no ELF programs, but a self-uniting set for Linux made there, or brought there,
+// is read and united like any other.
+int32_t ElfImageSizeOfOpenFile(const TFile& file)
 {
-    // Windows runs no ELF programs, and its stub is never one.
-    return 0;
+    try {
+        return ElfImageSizeOfReader(file.size(), [&file](uint64_t offset, void* bytes, size_t count) {
+            return file.readAt(bytes, int64_t(count), int64_t(offset)) == int64_t(count);
+        });
+    } catch (const EFileError&) {
+        return 0;
+    }
 }
 
-int32_t ElfImageSizeOfBytes(std::string_view)
+int32_t ElfImageSizeOfBytes(std::string_view file)
 {
-    return 0;
+    return ElfImageSizeOfMemory(file);
 }
 
 void RemoveEntry(const std::string& path)

@@ -1,4 +1,5 @@
-// MD5, as recovery files use it for packets, files and slices (through the system's libcrypto).
+// MD5, as recovery files use it for packets, files and slices: through the system's libcrypto
+// (Md5.cpp), or our own code where there is none (Md5Portable.cpp).
 #pragma once
 
 #include <array>

@@ -13,7 +13,9 @@ set(TALVO_ENGINE_CORE_SOURCES
   SplitHlp.cpp
 )
 set(TALVO_ENGINE_POSIX_SOURCES FileLayer.cpp)
-set(TALVO_ENGINE_WINDOWS_SOURCES FileLayerWin.cpp)
+# On Windows the file layer reads the program of a self-uniting set for Linux through the ELF
+# reader, which the Linux build has as a library of its own.
+set(TALVO_ENGINE_WINDOWS_SOURCES FileLayerWin.cpp ElfImage.cpp)
 set(TALVO_ENGINE_WHOLE_SOURCES
   Checksum.cpp
   EngineChecks.cpp
