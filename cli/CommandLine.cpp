@@ -2,6 +2,7 @@
 #include "Recovery.h"
 
 #include "BlockFormat.h"
+#include "CliPlatform.h"
 #include "ChecksumFiles.h"
 #include "Engine.h"
 #include "MessageTable.h"
@@ -13,12 +14,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <memory>
 #include <optional>
-#include <unistd.h>
 
 namespace {
 
@@ -133,65 +132,23 @@ void fail(const std::string& text)
 {
     if (g_line)
         g_line->breakLine();
-    std::fprintf(stderr, "talvosplit: %s\n", shown(text).c_str());
+    PutText(stderr, "talvosplit: " + shown(text) + "\n");
 }
 
-// The signal that asks the running command to stop (SIGINT, SIGTERM, SIGHUP), 0 while none
-// came. The engine is told through its progress and next-disk events, which come at least once
-// per buffer, and ends its run as a Stop would: a unite removes its unfinished file.
-volatile std::sig_atomic_t g_stopSignal = 0;
-
-extern "C" void onStopSignal(int signal)
-{
-    // A second one is not waited for: the program ends at once.
-    if (g_stopSignal != 0) {
-        std::signal(signal, SIG_DFL);
-        std::raise(signal);
-        return;
-    }
-    g_stopSignal = signal;
-}
-
-void catchStopSignals()
-{
-    struct sigaction action {};
-    action.sa_handler = onStopSignal;
-    sigemptyset(&action.sa_mask);
-    for (int signal : { SIGINT, SIGTERM, SIGHUP }) {
-        struct sigaction previous {};
-        // A signal the caller ignores (nohup, a background job) stays ignored.
-        if (::sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN)
-            continue;
-        ::sigaction(signal, &action, nullptr);
-    }
-}
-
-const char* signalName(int signal)
-{
-    switch (signal) {
-    case SIGINT: return "SIGINT";
-    case SIGTERM: return "SIGTERM";
-    case SIGHUP: return "SIGHUP";
-    default: return "a signal";
-    }
-}
-
-// Whether a stop signal ended the engine's run (one that came after the run was done did not).
+// Whether a stop request ended the engine's run (one that came after the run was done did not).
 bool stoppedBySignal(const TTalvoSplit& engine)
 {
-    return g_stopSignal != 0 && engine.Stop;
+    return StopRequest() != 0 && engine.Stop;
 }
 
-// Ends a command a signal stopped, after its run has cleaned up: says so, then ends by that
-// signal, so a shell or a script sees how the program ended.
+// Ends a command a stop request (a signal, Ctrl+C) stopped, after its run has cleaned up: says
+// so, then ends as that request ends a program, so a shell or a script sees how it ended.
 int endStopped(const std::string& outcome)
 {
-    const int signal = g_stopSignal;
-    fail(std::string("stopped by ") + signalName(signal) + "; " + outcome);
+    const int request = StopRequest();
+    fail(std::string("stopped by ") + StopRequestName(request) + "; " + outcome);
     std::fflush(stderr);
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-    return 128 + signal;
+    return EndByStopRequest(request);
 }
 
 int usage(const std::string& text)
@@ -318,14 +275,14 @@ public:
         // at most ten times a second.
         engine.BufferSize = 8 << 20;
         engine.OnProgress = [this](TTalvoSplit& sender, uint16_t) {
-            if (g_stopSignal != 0)
+            if (StopRequest() != 0)
                 sender.Stop = true;
             if (m_line)
                 m_line->update(sender.ProgressBytes, currentBlock(sender), m_blocks);
         };
         if (!engine.OnNeedDisk)
             engine.OnNeedDisk = [this](TTalvoSplit& sender, TDiskNumber disk, TDiskNumber, std::string&, bool&) {
-                if (g_stopSignal != 0)
+                if (StopRequest() != 0)
                     sender.Stop = true;
                 noteDisk(disk);
             };
@@ -530,7 +487,7 @@ int splitCommand(const std::vector<std::string>& args)
     engine.StubSize = stubSize;
     engine.MakeBAT = sw.bat;
     engine.FileName = fromStdin ? folder + originalName : source;
-    engine.SourceDescriptor = fromStdin ? STDIN_FILENO : -1;
+    engine.SourceDescriptor = fromStdin ? StandardInputDescriptor() : -1;
     engine.SplitFileName = folder + ChangeExt(originalName, sw.dos ? ".dos" : selfUniting ? ".exe" : ".tvo");
     engine.BufferSize = 2048;
     engine.Size = blockSize;
@@ -567,7 +524,7 @@ int splitCommand(const std::vector<std::string>& args)
     if (status == kDone)
         progress.finish();
     reportSplitCleanup(engine);
-    if (status == kDone && engine.RecoveryBlocksMayBeLost >= 0 && ::isatty(STDERR_FILENO) == 1)
+    if (status == kDone && engine.RecoveryBlocksMayBeLost >= 0 && IsTerminal(stderr))
         fail("recovery data written: any " + std::to_string(engine.RecoveryBlocksMayBeLost)
              + (engine.RecoveryBlocksMayBeLost == 1 ? " block" : " blocks") + " may be lost or damaged.");
     return status;
@@ -617,7 +574,7 @@ int uniteCommand(const std::vector<std::string>& args)
         return usage(error);
     const std::string& first = args[1];
     const bool toStdout = args.size() > 2 && args[2] == "-";
-    if (toStdout && ::isatty(STDOUT_FILENO) == 1)
+    if (toStdout && IsTerminal(stdout))
         return usage("standard output is a terminal; send the united file to a file or a pipe.");
     if (!lostWithRecoveryData(first) && !inputFile(first, false))
         return kFailed;
@@ -628,9 +585,9 @@ int uniteCommand(const std::vector<std::string>& args)
     TTalvoSplit engine;
     engine.SplitFileName = first;
     if (toStdout) {
-        engine.TargetDescriptor = STDOUT_FILENO;
+        engine.TargetDescriptor = StandardOutputDescriptor();
         // A reader that goes away is a write error of ours, told in one line.
-        std::signal(SIGPIPE, SIG_IGN);
+        IgnoreBrokenPipe();
     } else {
         // The unite names the file from the header it reads itself, once.
         engine.TargetFolder = folder;
@@ -673,7 +630,7 @@ int uniteCommand(const std::vector<std::string>& args)
     if (!toStdout) {
         if (before.valid && engine.FileName == expected)
             fail("the existing file '" + engine.FileName + "' was replaced by the united original.");
-        else if (::isatty(STDERR_FILENO) == 1)
+        else if (IsTerminal(stderr))
             fail("united into '" + engine.FileName + "'.");
     }
     return kDone;
@@ -707,17 +664,17 @@ int verifyCommand(const std::vector<std::string>& args)
         fail(line);
     if (engine.ChecksumVerdict == TTalvoSplit::TChecksumVerdict::PartlyChecked) {
         fail(uncheckedText(engine, first));
-        std::printf("%s: every checksum there is matches, but %lld of %lld block%s unchecked; the set is not "
+        PrintText(stdout, "%s: every checksum there is matches, but %lld of %lld block%s unchecked; the set is not "
                     "verified.\n", first.c_str(), static_cast<long long>(engine.UncheckedBlocks),
                     static_cast<long long>(engine.VerifiedBlocks), engine.VerifiedBlocks == 1 ? " is" : "s are");
         return kFailed;
     }
     if (engine.ChecksumVerdict != TTalvoSplit::TChecksumVerdict::Verified) {
-        std::printf("%s: %zu problem%s found; the set is not whole.\n", first.c_str(), engine.VerifyReport.size(),
+        PrintText(stdout, "%s: %zu problem%s found; the set is not whole.\n", first.c_str(), engine.VerifyReport.size(),
                     engine.VerifyReport.size() == 1 ? "" : "s");
         return kFailed;
     }
-    std::printf("%s: %lld block%s verified; every checksum matches.\n", first.c_str(),
+    PrintText(stdout, "%s: %lld block%s verified; every checksum matches.\n", first.c_str(),
                 static_cast<long long>(engine.VerifiedBlocks), engine.VerifiedBlocks == 1 ? "" : "s");
     return kDone;
 }
@@ -748,7 +705,7 @@ int repairCommand(const std::vector<std::string>& args)
     }
     progress.finish();
     for (const std::string& line : engine.RecoveryReport)
-        std::printf("%s: %s\n", first.c_str(), line.c_str());
+        PrintText(stdout, "%s: %s\n", first.c_str(), line.c_str());
     return kDone;
 }
 
@@ -815,18 +772,18 @@ bool IsCommandLine(const std::vector<std::string>& args)
 int RunCommandLine(const std::vector<std::string>& args)
 {
     if (!args.empty() && isHelp(args[0])) {
-        std::fputs(kHelp, stdout);
+        PutText(stdout, kHelp);
         return std::fflush(stdout) == 0 ? kDone : kFailed;
     }
     if (!args.empty() && isVersion(args[0])) {
-        std::printf("talvosplit %s\n", kProjectVersion);
+        PrintText(stdout, "talvosplit %s\n", kProjectVersion);
         return std::fflush(stdout) == 0 ? kDone : kFailed;
     }
     const std::string keyword = args.empty() ? std::string() : AsciiLower(args[0]);
     if (isKeyword(keyword) && args.size() < 2)
         return usage(keyword + " needs " + (keyword == "/split" ? "a source, a folder and a size." : "a first block."));
     if (isKeyword(keyword))
-        catchStopSignals();
+        CatchStopRequests();
     if (keyword == "/split")
         return splitCommand(args);
     if (keyword == "/unite")

@@ -1,6 +1,6 @@
 #include "ProgressLine.h"
 
-#include <unistd.h>
+#include "CliPlatform.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ TProgressLine::~TProgressLine()
 
 bool TProgressLine::WantedOn(std::FILE* stream)
 {
-    return ::isatty(::fileno(stream)) == 1;
+    return IsTerminal(stream);
 }
 
 void TProgressLine::update(int64_t done, int64_t block, int64_t blocks)
@@ -78,7 +78,7 @@ void TProgressLine::breakLine()
 {
     if (!m_open)
         return;
-    std::fputc('\n', m_out);
+    PutText(m_out, "\n");
     std::fflush(m_out);
     m_open = false;
     m_width = 0;
@@ -112,7 +112,7 @@ void TProgressLine::draw(std::chrono::steady_clock::time_point now)
     if (width < m_width)
         line.append(m_width - width, ' ');
     m_width = width;
-    std::fprintf(m_out, "\r%s", line.c_str());
+    PutText(m_out, "\r" + line);
     std::fflush(m_out);
     m_open = true;
 }

@@ -1,0 +1,136 @@
+#!/usr/bin/env bash
+# talvosplit.exe under Wine against the Linux talvosplit: for every kind of set, the set the
+# Windows program splits from a file with a name outside ASCII is the Linux program's set of
+# that file byte for byte; each program unites and verifies the other's set; standard input
+# through a pipe of Wine's cmd; a path past 260 characters; a damaged block named with exit
+# status 1; --help. Starts its own Wine prefix; exits 77 (skipped) only when Wine cannot start.
+#   wine_cli.sh talvosplit talvosplit.exe
+# (the stubs talvostub.exe and talvostub-win64.exe beside both programs)
+set -uo pipefail
+
+linux=$1
+windows=$2
+skip() { echo "SKIPPED: $*"; exit 77; }
+failures=0
+fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
+
+for tool in wine wineserver wineboot; do
+  command -v "$tool" >/dev/null || skip "$tool is not installed (tools/setup.sh installs it)"
+done
+
+work=$(mktemp -d /tmp/talvo-winecli.XXXXXX)
+cleanup() {
+  WINEPREFIX=$work/prefix wineserver -k 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+unset DISPLAY WAYLAND_DISPLAY
+export HOME=$work/home WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
+mkdir -p "$HOME"
+cd "$work" || exit 1
+timeout 300 wineboot -i >/dev/null 2>&1 || skip "Wine cannot start here (wineboot failed)"
+wineserver -p 60 >/dev/null 2>&1 || true
+win() { timeout 300 wine "$windows" "$@"; }
+
+name="Grüße an Zoë.doc"
+stem=${name%.*}
+mkdir -p src
+# Three whole blocks of 100,000 and a short one, for every kind, with or without a header.
+head -c 345678 /dev/urandom >"src/$name"
+# Headers keep times to two seconds. Wine gives no file its creation time (it shows the time of
+# the last change instead) where Linux gives it: the file is changed last at an even second
+# of the one it was made in, so both say the same. Its access time stays after that, and
+# reading it changes none.
+born=$(stat -c %W "src/$name")
+[ "$born" -gt 0 ] 2>/dev/null || born=$(date +%s)
+touch -m -d "@$((born - born % 2))" "src/$name"
+
+# folder | switches (the size first)
+kinds=(
+  "plain|100000"
+  "crc|100000 /crc"
+  "rec|100000 /rec:30"
+  "dos|100000 /dos /bat"
+  "ver100|100000 /ver100"
+  "pieces|pieces:4 /crc"
+  "sub|100000 /sub"
+  "subwin|100000 /sub:windows"
+)
+
+for entry in "${kinds[@]}"; do
+  IFS='|' read -r kind switches <<<"$entry"
+  read -r -a sw <<<"$switches"
+  mkdir -p "L/$kind" "W/$kind" "LW/$kind" "WL/$kind"
+  "$linux" /split "src/$name" "L/$kind" "${sw[@]}" /quiet || { fail "$kind: the Linux split failed"; continue; }
+  # A Windows path with "\" for the source, "/" for the folder: both are separators there.
+  win /split "src\\$name" "W/$kind" "${sw[@]}" /quiet || { fail "$kind: the Windows split failed ($?)"; continue; }
+  diff -r "L/$kind" "W/$kind" >/dev/null || fail "$kind: the sets differ: $(diff -r "L/$kind" "W/$kind" | head -3)"
+
+  first=$(cd "L/$kind" && ls -- "$stem".tvo "$stem".exe "$stem".dos 2>/dev/null | head -1)
+  # Windows unites the Linux set, Linux the Windows one: the original, with its time.
+  win /unite "L\\$kind\\$first" "LW/$kind" /quiet || fail "$kind: Windows did not unite the Linux set ($?)"
+  "$linux" /unite "W/$kind/$first" "WL/$kind" /quiet || fail "$kind: Linux did not unite the Windows set"
+  for united in "LW/$kind/$name" "WL/$kind/$name"; do
+    cmp -s "src/$name" "$united" || { fail "$kind: $united is not the original"; continue; }
+    # A DOS-compatible set and one for version 1.0 record no time.
+    [ "$kind" = dos ] || [ "$kind" = ver100 ] || [ "$(stat -c %Y "$united")" = "$(stat -c %Y "src/$name")" ] \
+      || fail "$kind: $united has not the original's time"
+  done
+  case $switches in
+    *crc*|*rec*)
+      win /verify "L/$kind/$first" /quiet >/dev/null || fail "$kind: Windows did not verify the Linux set ($?)"
+      "$linux" /verify "W/$kind/$first" /quiet >/dev/null || fail "$kind: Linux did not verify the Windows set" ;;
+  esac
+done
+
+# To standard output, and from standard input through a pipe of Wine's cmd.
+win /unite "L/crc/$stem.tvo" - >stdout.bin || fail "unite to standard output: status $?"
+cmp -s "src/$name" stdout.bin || fail "unite to standard output: not the original"
+# Wine's type passes text through its code page, so what the pipe carries is text.
+head -c 150000 "src/$name" | base64 | sed 's/$/\r/' >src/piped.bin
+mkdir -p Lpipe Wpipe
+"$linux" /split - Lpipe 100000 /dos /crc /name:"$name" /quiet <src/piped.bin || fail "the Linux split of a pipe failed"
+# The batch file is ASCII; the program and the name outside ASCII come from the environment.
+printf '@type src\\piped.bin | "%%TALVO_EXE%%" /split - Wpipe 100000 /dos /crc "/name:%%TALVO_NAME%%" /quiet\r\n' >pipe.bat
+TALVO_EXE=$(winepath -w "$windows") TALVO_NAME=$name timeout 300 wine cmd /c pipe.bat </dev/null >pipe.log 2>&1 \
+  || fail "the split of cmd's pipe failed: $(tail -c 300 pipe.log)"
+diff -r Lpipe Wpipe >/dev/null || fail "the sets of a pipe differ: $(diff -r Lpipe Wpipe | head -3)"
+
+# A damaged block: named, exit status 1, for each program on the other's set.
+printf 'X' | dd of="W/crc/$stem.002" bs=1 seek=777 conv=notrunc status=none
+cp "W/crc/$stem.002" "L/crc/$stem.002"
+win /verify "L/crc/$stem.tvo" /quiet >/dev/null 2>damaged.log
+status=$?
+[ "$status" -eq 1 ] || fail "a damaged block: Windows /verify ended with $status"
+grep -q "'$stem.002'" damaged.log || fail "a damaged block: not named by Windows: $(cat damaged.log)"
+"$linux" /verify "W/crc/$stem.tvo" /quiet >/dev/null 2>damaged.log
+status=$?
+[ "$status" -eq 1 ] || fail "a damaged block: Linux /verify ended with $status"
+grep -q "'$stem.002'" damaged.log || fail "a damaged block: not named by Linux: $(cat damaged.log)"
+mkdir -p damaged
+win /unite "L/crc/$stem.tvo" damaged /quiet 2>damaged.log
+status=$?
+[ "$status" -eq 1 ] || fail "a damaged block: Windows /unite ended with $status"
+grep -q "'$stem.002'" damaged.log || fail "a damaged block: not named by the Windows unite: $(cat damaged.log)"
+
+# A folder whose path, with its drive letter, is past 260 characters: split there and united there.
+part=folder-$(printf '%040d' 0)
+deep=$part/$part/$part/$part/$part/$part
+mkdir -p "$deep/united"
+# Wine's own drive Z: is the root; winepath cuts paths at 260 characters.
+full="Z:$work/$deep"
+full=${full//\//\\}
+[ ${#full} -gt 260 ] || fail "the deep folder's path has only ${#full} characters"
+win /split "src\\$name" "$full" 100000 /crc /quiet || fail "a split into a path past 260 characters failed ($?)"
+win /unite "$full\\$stem.tvo" "$full\\united" /quiet || fail "a unite in a path past 260 characters failed ($?)"
+cmp -s "src/$name" "$deep/united/$name" || fail "the unite in a path past 260 characters is not the original"
+
+# --help: the Linux program's text, byte for byte, and status 0.
+win --help >help.win || fail "--help ended with $?"
+"$linux" --help >help.linux
+cmp -s help.linux help.win || fail "--help differs from the Linux text"
+
+[ "$failures" -eq 0 ] || exit 1
+echo "ok: ${#kinds[@]} kinds, a pipe, a damaged block, --help"
