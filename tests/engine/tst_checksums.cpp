@@ -96,6 +96,7 @@ TEST(ChecksumFiles, CrcFileRoundTripAndRefusals)
         { "not key=value", "filename=a\nwhat\n" },
         { "size with letters", "filename=a\nsize=12x\n" },
         { "size of 19 digits", "filename=a\nsize=9999999999999999999\n" },
+        { "19 digits that 64 bits hold", "filename=a\nsize=1000000000000000000\n" },
         { "short crc", "filename=a\ncrc32=ABC\n" },
         { "crc not hex", "filename=a\ncrc32=ABCDEFGX\n" },
         // The characters just outside each range of hex digits.
@@ -166,7 +167,7 @@ std::vector<std::string> ReadLines(const std::string& path)
     return lines;
 }
 
-enum class Damage { None, FlipByte, Truncate, Missing, WrongCrcSize };
+enum class Damage { None, FlipByte, Truncate, Missing, WrongCrcSize, ZeroCrcSize };
 
 struct SetCase {
     const char* label;
@@ -212,6 +213,7 @@ TEST_P(ChecksumSets, UniteAndVerifyTellDamage)
     case Damage::Truncate: ASSERT_EQ(::truncate(block.c_str(), 100), 0); break;
     case Damage::Missing: ASSERT_EQ(::unlink(block.c_str()), 0); break;
     case Damage::WrongCrcSize: WriteFile(dir / "set/m.crc", CrcFileText("m.avi", 10001, 0)); break;
+    case Damage::ZeroCrcSize: WriteFile(dir / "set/m.crc", "filename=m.avi\r\nsize=0\r\n"); break;
     }
 
     std::vector<TEngineMessage> messages;
@@ -277,7 +279,10 @@ INSTANTIATE_TEST_SUITE_P(
         SetCase { "WinSplitMissing", SetKind::WinSplit, Damage::Missing, "m.003", false, false,
                   "Block 'm.003' is missing." },
         SetCase { "WrongCrcSize", SetKind::Default, Damage::WrongCrcSize, nullptr, false, true,
-                  "The blocks hold 10000 bytes where 'm.crc' records 10001." }),
+                  "The blocks hold 10000 bytes where 'm.crc' records 10001." },
+        // A recorded size of 0 is a size like any other, also without a CRC beside it.
+        SetCase { "ZeroCrcSize", SetKind::Default, Damage::ZeroCrcSize, nullptr, false, true,
+                  "The blocks hold 10000 bytes where 'm.crc' records 0." }),
     [](const testing::TestParamInfo<SetCase>& info) { return std::string(info.param.label); });
 
 TEST(ChecksumSets, ExistingFileIsNotReplacedByADamagedResult)

@@ -209,6 +209,8 @@ TEST_F(UniteTest, UnfinishedUniteKeepsTheExistingFileAndLeavesNothing)
         { "middle block cut short", truncate("blocks/m.002", 2999), {}, Id::BlockShort, "blocks/m.002" },
         { "last block cut short", truncate("blocks/m.003", 1037), {}, Id::BlockShort, "blocks/m.003" },
         { "first block cut short", truncate("blocks/m.tvo", 2000), {}, Id::BlockShort, "blocks/m.tvo" },
+        // 38 bytes: its header and no data, though the second block tells it had room for data.
+        { "first block holds its header alone", truncate("blocks/m.tvo", 38), {}, Id::BlockShort, "blocks/m.tvo" },
         { "middle block too long", [this](const std::string&) { WriteFile(dir / "blocks/m.002", std::string(3001, 'x')); },
           {}, Id::BlockLong, "blocks/m.002" },
         { "header records a larger size", [](const std::string& first) {
@@ -467,6 +469,7 @@ TEST_F(UniteTest, InspectionResults)
         // Numbers of up to 18 digits; one more could pass what 64 bits hold, and is no number.
         { "e.wsp", "bin\n999999999999999999\n999999999999999999\n", ".bin", 999999999999999999, 999999999999999999 },
         { "f.wsp", "bin\n9999999999999999999\n9999999999999999999\n", ".bin", 1, 0 },
+        { "g.wsp", "bin\n1000000000000000000\n1000000000000000000\n", ".bin", 1, 0 },
     };
     for (const auto& c : cases) {
         WriteFile(dir / c.name, c.text);
@@ -513,6 +516,19 @@ TEST_F(UniteTest, RefusalsLeaveEveryFileAsItWas)
         const THeaderBytes b = Encode(h);
         return std::string(b.begin(), b.end()) + "/../x.avi" + "abc";
     }());
+    // Sizes and counts no set has: a header's size past 31 bits, an information file's below 0.
+    WriteFile(dir / "huge.tvo", [] {
+        TBlockHeaderV11 h;
+        h.Size = INT32_MIN;
+        h.ExtLength = 4;
+        h.BlockCount = 1;
+        const THeaderBytes b = Encode(h);
+        return std::string(b.begin(), b.end()) + ".avi" + "abc";
+    }());
+    WriteFile(dir / "minus.wsp", "avi\r\n1\r\n-1\r\n");
+    WriteFile(dir / "minus.001", "abc");
+    WriteFile(dir / "fewer.wsp", "avi\r\n-1\r\n3\r\n");
+    WriteFile(dir / "fewer.001", "abc");
     // A first block's name on raw data, no header.
     const std::string dos = dir / "raw.tvo";
     WriteFile(dos, PatternBytes(3000, 2));
@@ -521,6 +537,9 @@ TEST_F(UniteTest, RefusalsLeaveEveryFileAsItWas)
     const Case cases[] = {
         { "escaping extension", dir / "evil.tvo", dir / "united/keep.avi", TEngineMessage::Id::UnsafeExtension },
         { "no signature", dos, dir / "united/keep.avi", TEngineMessage::Id::UnknownSignature },
+        { "header size past 31 bits", dir / "huge.tvo", dir / "united/keep.avi", TEngineMessage::Id::SetDamaged },
+        { "size below 0", dir / "minus.wsp", dir / "united/keep.avi", TEngineMessage::Id::SetDamaged },
+        { "count below 0", dir / "fewer.wsp", dir / "united/keep.avi", TEngineMessage::Id::SetDamaged },
         { "target is the first block", first, first, TEngineMessage::Id::TargetIsBlock },
         { "target is a later block", first, dir / "blocks/m.002", TEngineMessage::Id::TargetIsBlock },
         { "target is the block after the last", first, dir / "blocks/../blocks/m.004", TEngineMessage::Id::TargetIsBlock },
