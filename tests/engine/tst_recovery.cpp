@@ -404,6 +404,35 @@ TEST_F(RecoveryTest, AtCapacityRebuildsAndOnePastWritesNothing)
     }
 }
 
+// A folder where a lost block belongs cannot take the rebuilt block: unite and repair name it
+// and leave the set as it was.
+TEST_F(RecoveryTest, AFolderAtALostBlocksNameIsNamedAndNothingIsWritten)
+{
+    const std::string first = split(199940, 10000, 10);
+    std::filesystem::remove(dir / "set/orig.007");
+    ForceDirs(dir / "set/orig.007");
+    const Snapshot before = snapshot(dir / "set");
+
+    unite(first);
+    EXPECT_FALSE(engine.Completed);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].id, TEngineMessage::Id::BlockNotAFile);
+    EXPECT_EQ(messages[0].Argument, dir / "set/orig.007");
+    EXPECT_TRUE(TempDir::names(dir / "out").empty());
+
+    TTalvoSplit repair;
+    std::vector<TEngineMessage> said;
+    repair.MessageSink = [&](const TEngineMessage& m) { said.push_back(m); };
+    repair.SplitFileName = first;
+    repair.Repair();
+    EXPECT_FALSE(repair.Repaired);
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0].id, TEngineMessage::Id::BlockNotAFile);
+    EXPECT_EQ(said[0].Argument, dir / "set/orig.007");
+    EXPECT_TRUE(snapshot(dir / "set") == before);
+    EXPECT_TRUE(TempDir::names(dir / "tmp").empty());
+}
+
 // Recovery files of an older set of the same name would name blocks of the old set: a new
 // split takes them away, and with recovery data of its own leaves only its own.
 TEST_F(RecoveryTest, ANewSplitRemovesTheOlderSetsRecoveryFiles)
@@ -617,6 +646,14 @@ const Crafted kCrafted[] = {
     { "a name with a slash", [](auto& p) { renameFile(p, "orig.005", "sub/orig.005"); },
       "the name 'sub/orig.005' would not stay in the folder" },
     { "a name of ..", [](auto& p) { renameFile(p, "orig.005", ".."); }, "the name '..' would not stay in the folder" },
+    // A description of 56 bytes is whole, with an empty name; one of 52 is cut short.
+    { "a description without a name", [](auto& p) { renameFile(p, "orig.005", ""); }, "the name ''" },
+    { "a description cut before its name",
+      [](auto& p) {
+          if (Packet* desc = descriptionOf(p, "orig.005"))
+              desc->body.resize(52);
+      },
+      "holds a file description too short to be one" },
     { "a name that leaves the folder", [](auto& p) { renameFile(p, "orig.005", "../orig.005"); },
       "the name '../orig.005' would not stay in the folder" },
     { "two different main packets",

@@ -450,6 +450,16 @@ TEST_F(SplitTest, FilesOfNoSetAreKept)
     engine.Split();
     EXPECT_TRUE(engine.RemovedStaleFiles.empty());
     EXPECT_EQ(ReadFile(out("m.003")), "my notes");
+
+    // Nor when only the first block's name is taken: an older set reached a two-block set's
+    // last block only when m.001 is there.
+    std::filesystem::remove_all(dir / "out");
+    configure(Kind::DOS, "m.bin", 500);
+    WriteFile(out("m.dos"), "an older first block");
+    WriteFile(out("m.002"), "my notes");
+    engine.Split();
+    EXPECT_TRUE(engine.RemovedStaleFiles.empty());
+    EXPECT_EQ(ReadFile(out("m.002")), "my notes");
 }
 
 // A split that fails part way takes back the files it wrote and can still reach; a block on a
