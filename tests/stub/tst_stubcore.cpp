@@ -770,6 +770,7 @@ TEST(StubPlatform, BrowseStartsInTheDesktopFolder)
         { "under $HOME", "XDG_DESKTOP_DIR=\"$HOME/Bureau\"", { "Bureau", "Desktop" }, "Bureau" },
         { "absolute", "XDG_DESKTOP_DIR=\"%/Schreibtisch\"", { "Schreibtisch", "Desktop" }, "Schreibtisch" },
         { "relative is no folder", "XDG_DESKTOP_DIR=\"Bureau\"", { "Bureau", "Desktop" }, "Desktop" },
+        { "no closing quote", "XDG_DESKTOP_DIR=\"$HOME/Bureau", { "Bureau", "Desktop" }, "Desktop" },
         { "missing folder", "XDG_DESKTOP_DIR=\"$HOME/Bureau\"", {}, "" },
     };
     const char* oldHome = std::getenv("HOME");
@@ -788,5 +789,25 @@ TEST(StubPlatform, BrowseStartsInTheDesktopFolder)
         setEnv("HOME", home.path().string());
         EXPECT_EQ(StubBrowseStartFolder(), c.starts.empty() ? home.path().string() : home / c.starts);
     }
+
+    // $XDG_CONFIG_HOME is read when it is absolute; a relative one gives way to ~/.config,
+    // wherever the program was started.
+    const fs::path before = fs::current_path();
+    for (const bool absolute : { true, false }) {
+        SCOPED_TRACE(absolute ? "absolute config folder" : "relative config folder");
+        TempDir home;
+        fs::create_directories(home / ".config");
+        fs::create_directories(home / "conf");
+        WriteFile(home / ".config/user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n");
+        WriteFile(home / "conf/user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Elsewhere\"\n");
+        fs::create_directories(home / "Bureau");
+        fs::create_directories(home / "Elsewhere");
+        setEnv("HOME", home.path().string());
+        setEnv("XDG_CONFIG_HOME", absolute ? home / "conf" : std::string("conf"));
+        fs::current_path(home.path());
+        EXPECT_EQ(StubBrowseStartFolder(), home / (absolute ? "Elsewhere" : "Bureau"));
+        fs::current_path(before);
+    }
+    ::unsetenv("XDG_CONFIG_HOME");
     setEnv("HOME", savedHome);
 }
