@@ -710,6 +710,8 @@ TEST_F(UniteTest, RawSetsAreHeldToWhatTheirFilesRecord)
           "m.avi", false, {} },
         { "a size of 19 digits", [=, this] { WriteFile(dir / "blocks/m.bat", batchSaying("9999999999999999999")); },
           "m.avi", true, {} },
+        { "a size of 19 digits that 64 bits hold",
+          [=, this] { WriteFile(dir / "blocks/m.bat", batchSaying("1000000000000000000")); }, "m.avi", true, {} },
     };
     for (const auto& c : cases) {
         std::filesystem::remove_all(dir / "blocks");

@@ -10,11 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -763,6 +765,32 @@ TEST(StubPlatform, StartDetachedTellsWhetherTheProgramRuns)
 
 // Browse starts in the desktop folder of the user's user-dirs.dirs ("$HOME/..." or absolute),
 // else in ~/Desktop, else in the home folder.
+// A stop signal ignored by whoever started the stub (nohup, a background job) stays ignored;
+// the others are caught. Tried in a child, so this process keeps its own dispositions.
+TEST(StubPlatform, SignalsIgnoredAtTheStartStayIgnored)
+{
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGHUP, SIG_IGN);
+        ::signal(SIGTERM, SIG_DFL);
+        ::signal(SIGINT, SIG_DFL);
+        StubCatchStopSignals();
+        struct sigaction hup {}, term {}, intr {};
+        ::sigaction(SIGHUP, nullptr, &hup);
+        ::sigaction(SIGTERM, nullptr, &term);
+        ::sigaction(SIGINT, nullptr, &intr);
+        const bool caught = term.sa_handler != SIG_DFL && term.sa_handler != SIG_IGN
+            && intr.sa_handler == term.sa_handler;
+        ::_exit((hup.sa_handler == SIG_IGN ? 0 : 1) | (caught ? 0 : 2));
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status) & 1, 0) << "SIGHUP, ignored at the start, was caught";
+    EXPECT_EQ(WEXITSTATUS(status) & 2, 0) << "SIGTERM and SIGINT were not caught";
+}
+
 TEST(StubPlatform, BrowseStartsInTheDesktopFolder)
 {
     struct Case { const char* label; std::string line; std::vector<std::string> folders; std::string starts; };
