@@ -342,8 +342,9 @@ constexpr int64_t kWriteBackStep = 8 << 20;
 
 // What the set's own files will say is read back by the rule every reader of a set follows
 // (IsPlainFileName), so a split that would write what that rule refuses writes nothing: the
-// extension in the header or the information file, the original's name in the .crc, the blocks' names in the .sfv, the batch
-// file and the recovery files. A set that lists no names takes any name the file system does.
+// extension in the header or the information file, the original's name in the .crc, the
+// blocks' names in the .sfv, the batch file and the recovery files. A set that lists no names
+// takes any name the file system does.
 bool TTalvoSplit::namesArePlain()
 {
     const TSetKind kind = splitKind();
