@@ -3,6 +3,7 @@
 // renamed or deleted (the unite's temporary file is put in place that way).
 #include "FileLayer.h"
 #include "ElfImage.h"
+#include "ExtendedPath.h"
 
 #include <windows.h>
 #include <io.h>
@@ -30,6 +31,24 @@ std::wstring wide(const std::string& text)
     if (length > 0)
         ::MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), result.data(), length);
     return result;
+}
+
+// A path as the system's calls take it: paths that come out longer than a plain path may be, once
+// made full, go in their extended form; shorter ones exactly as given.
+std::wstring systemPath(const std::string& path)
+{
+    std::wstring given = wide(path);
+    if (given.empty())
+        return given;
+    const DWORD length = ::GetFullPathNameW(given.c_str(), 0, nullptr, nullptr);
+    if (length <= kLongestPlainWindowsPath + 1)
+        return given;
+    std::wstring full(length, L'\0');
+    const DWORD written = ::GetFullPathNameW(given.c_str(), length, full.data(), nullptr);
+    if (written == 0 || written >= length)
+        return given;
+    full.resize(written);
+    return ExtendedLengthPath(full);
 }
 
 std::string narrow(const wchar_t* text, size_t size)
@@ -67,7 +86,7 @@ HANDLE openPath(const std::string& path, DWORD access, DWORD flags)
 {
     if (path.empty())
         return INVALID_HANDLE_VALUE;
-    return ::CreateFileW(wide(path).c_str(), access, kShareAll, nullptr, OPEN_EXISTING, flags, nullptr);
+    return ::CreateFileW(systemPath(path).c_str(), access, kShareAll, nullptr, OPEN_EXISTING, flags, nullptr);
 }
 
 FileIdentity identityOfHandle(HANDLE handle)
@@ -164,7 +183,7 @@ TFile TFile::OpenRead(const std::string& path)
 
 TFile TFile::CreateNew(const std::string& path, bool)
 {
-    const HANDLE handle = ::CreateFileW(wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
+    const HANDLE handle = ::CreateFileW(systemPath(path).c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
                                         CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         throw lastError(EFileError::Kind::Create, path);
@@ -186,7 +205,7 @@ TFile TFile::CreateTemporaryFor(const std::string& finalPath)
         char suffix[16];
         std::snprintf(suffix, sizeof suffix, ".%08x", seed);
         const std::string path = folder + "." + base + suffix + ".part";
-        const HANDLE handle = ::CreateFileW(wide(path).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, kShareAll,
+        const HANDLE handle = ::CreateFileW(systemPath(path).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, kShareAll,
                                             nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
         if (handle != INVALID_HANDLE_VALUE)
             return TFile(handle, path);
@@ -349,13 +368,14 @@ int64_t CopyBytes(TFile& src, TFile& dst, int64_t count, std::vector<char>& spar
 
 bool FileExists(const std::string& path)
 {
-    const DWORD attributes = path.empty() ? INVALID_FILE_ATTRIBUTES : ::GetFileAttributesW(wide(path).c_str());
+    const DWORD attributes
+        = path.empty() ? INVALID_FILE_ATTRIBUTES : ::GetFileAttributesW(systemPath(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 bool EntryExists(const std::string& path)
 {
-    return !path.empty() && ::GetFileAttributesW(wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+    return !path.empty() && ::GetFileAttributesW(systemPath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 FileIdentity IdentityOf(const std::string& path)
@@ -371,7 +391,7 @@ FileIdentity EntryIdentityOf(const std::string& path)
 bool StatFileTimes(const std::string& path, FileTimesUtc& times, bool& isDirectory)
 {
     WIN32_FILE_ATTRIBUTE_DATA data {};
-    if (path.empty() || !::GetFileAttributesExW(wide(path).c_str(), GetFileExInfoStandard, &data))
+    if (path.empty() || !::GetFileAttributesExW(systemPath(path).c_str(), GetFileExInfoStandard, &data))
         return false;
     isDirectory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     times.created = toTimespec(data.ftCreationTime);
@@ -382,7 +402,7 @@ bool StatFileTimes(const std::string& path, FileTimesUtc& times, bool& isDirecto
 
 bool StatAttributes(const std::string& path, uint32_t& attributes)
 {
-    const DWORD bits = path.empty() ? INVALID_FILE_ATTRIBUTES : ::GetFileAttributesW(wide(path).c_str());
+    const DWORD bits = path.empty() ? INVALID_FILE_ATTRIBUTES : ::GetFileAttributesW(systemPath(path).c_str());
     if (bits == INVALID_FILE_ATTRIBUTES)
         return false;
     attributes = bits & (kAttributeBits | faDirectory);
@@ -391,14 +411,15 @@ bool StatAttributes(const std::string& path, uint32_t& attributes)
 
 bool FolderExists(const std::string& path)
 {
-    const DWORD attributes = path.empty() ? INVALID_FILE_ATTRIBUTES : ::GetFileAttributesW(wide(path).c_str());
+    const DWORD attributes
+        = path.empty() ? INVALID_FILE_ATTRIBUTES : ::GetFileAttributesW(systemPath(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 bool StatSize(const std::string& path, int64_t& size)
 {
     WIN32_FILE_ATTRIBUTE_DATA data {};
-    if (path.empty() || !::GetFileAttributesExW(wide(path).c_str(), GetFileExInfoStandard, &data))
+    if (path.empty() || !::GetFileAttributesExW(systemPath(path).c_str(), GetFileExInfoStandard, &data))
         return false;
     size = int64_t((uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
     return true;
@@ -411,7 +432,7 @@ std::vector<std::string> FolderEntryNames(const std::string& folder)
     if (!pattern.empty() && !std::strchr(kPathDelimiters, pattern.back()))
         pattern += kPathDelimiter;
     WIN32_FIND_DATAW entry {};
-    const HANDLE find = ::FindFirstFileW(wide(pattern + "*").c_str(), &entry);
+    const HANDLE find = ::FindFirstFileW(systemPath(pattern + "*").c_str(), &entry);
     if (find == INVALID_HANDLE_VALUE)
         return names;
     do {
@@ -467,7 +488,7 @@ int32_t ElfImageSizeOfBytes(std::string_view file)
 
 void RemoveEntry(const std::string& path)
 {
-    if (!::DeleteFileW(wide(path).c_str()))
+    if (!::DeleteFileW(systemPath(path).c_str()))
         throw lastError(EFileError::Kind::Delete, path);
 }
 
@@ -479,7 +500,7 @@ std::string MakeOwnFolder(const std::string& folder)
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string path = base + ".talvosplit-" + std::to_string(::GetTickCount64() % 1000000) + "-"
             + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(attempt);
-        if (::CreateDirectoryW(wide(path).c_str(), nullptr))
+        if (::CreateDirectoryW(systemPath(path).c_str(), nullptr))
             return path + "\\";
         if (::GetLastError() != ERROR_ALREADY_EXISTS)
             throw EFileError(EFileError::Kind::CreateFolder, path, systemText(::GetLastError()));
@@ -489,20 +510,20 @@ std::string MakeOwnFolder(const std::string& folder)
 
 void RemoveFolder(const std::string& path)
 {
-    if (!::RemoveDirectoryW(wide(path).c_str()))
+    if (!::RemoveDirectoryW(systemPath(path).c_str()))
         throw EFileError(EFileError::Kind::Delete, path, systemText(::GetLastError()));
 }
 
 // Windows lets few users make symbolic links: a hard link stands in, else a link is refused.
 void MakeLink(const std::string& target, const std::string& path)
 {
-    if (!::CreateHardLinkW(wide(path).c_str(), wide(target).c_str(), nullptr))
+    if (!::CreateHardLinkW(systemPath(path).c_str(), systemPath(target).c_str(), nullptr))
         throw EFileError(EFileError::Kind::Create, path, systemText(::GetLastError()));
 }
 
 void MakeFolder(const std::string& path)
 {
-    if (::CreateDirectoryW(wide(path).c_str(), nullptr))
+    if (::CreateDirectoryW(systemPath(path).c_str(), nullptr))
         return;
     const DWORD error = ::GetLastError();
     if (error == ERROR_ALREADY_EXISTS && FolderExists(path))
@@ -537,7 +558,8 @@ void PutInPlace(TFile& file, const std::string& to, bool replace)
 
 void PutInPlace(const std::string& from, const std::string& to, bool replace)
 {
-    if (::MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0)))
+    const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
+    if (::MoveFileExW(systemPath(from).c_str(), systemPath(to).c_str(), flags))
         return;
     const DWORD error = ::GetLastError();
     if (!replace && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS))
