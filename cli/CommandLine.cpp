@@ -26,10 +26,15 @@ constexpr int kFailed = 1;
 constexpr int kUsage = 2;
 
 // Each line of -- help is kept within 80 columns; the manual page and the shell completion
-// follow this text.
+// follow this text. On Windows there is no window, and folders, stop requests and the
+// examples are that system's.
 const char kHelp[] = R"(Usage:
-  talvosplit [FILE]                              open the window (FILE selected)
-  talvosplit /split SOURCE FOLDER SIZE [SWITCHES]
+)"
+#ifndef _WIN32
+R"(  talvosplit [FILE]                              open the window (FILE selected)
+)"
+#endif
+R"(  talvosplit /split SOURCE FOLDER SIZE [SWITCHES]
   talvosplit /unite FIRST FOLDER [/quiet]
   talvosplit /verify FIRST [/quiet]
   talvosplit /repair FIRST [/quiet]
@@ -79,14 +84,38 @@ const char kHelp[] = R"(Usage:
   beside the others; FIRST may be a .par2 file of the set too.
 
 Keywords and switches may be written in any case, with - or /. Without a FOLDER
-the root folder / is used. On a terminal, standard error shows a progress line;
+)"
+#ifdef _WIN32
+R"(the root folder \ of the current drive is used. In a console, standard error
+shows a progress line; every message is one line on standard error starting
+with "talvosplit:", with control characters shown as \xNN. In a console /unite
+names the file it wrote.
+)"
+#else
+R"(the root folder / is used. On a terminal, standard error shows a progress line;
 every message is one line on standard error starting with "talvosplit:", with
 control characters shown as \xNN. On a terminal /unite names the file it wrote.
-
+)"
+#endif
+R"(
 Exit status: 0 the work was done (/unite: the whole original came back,
 /verify: every checksum matches, /repair: every block is whole); 1 the work
 failed; 2 the command line is
-wrong. Ctrl-C, SIGTERM or SIGHUP stops a run: a unite leaves nothing behind,
+)"
+#ifdef _WIN32
+R"(wrong. Ctrl+C, Ctrl+Break or closing the console stops a run: a unite leaves
+nothing behind, and the program ends with status 0xC000013A (-1073741510).
+
+Examples:
+  talvosplit /split movie.mkv E:\ cd700
+  talvosplit /split backup.img E:\ pieces:5 /dos /bat /crc
+  talvosplit /split photos.zip \\server\share 25M /rec:10
+  talvosplit /repair E:\photos.tvo
+  type notes.txt | talvosplit /split - E:\ 1M /dos /name:notes.txt
+  talvosplit /unite E:\movie.tvo C:\Users\me\Videos
+)";
+#else
+R"(wrong. Ctrl-C, SIGTERM or SIGHUP stops a run: a unite leaves nothing behind,
 and the program ends by that signal.
 
 Examples:
@@ -97,6 +126,7 @@ Examples:
   tar c photos | talvosplit /split - /media/usb 4G /dos /name:photos.tar
   talvosplit /unite /media/usb/movie.tvo - | mpv -
 )";
+#endif
 
 // The progress line of the running command, if any: a message first ends it.
 TProgressLine* g_line = nullptr;
