@@ -8,29 +8,12 @@
 set -euo pipefail
 
 talvosplit=$1
-skip() { echo "SKIPPED: $*"; exit 77; }
 fail() { echo "FAILED: $*"; exit 1; }
-
-for tool in wine wineserver wineboot; do
-  command -v "$tool" >/dev/null || skip "$tool is not installed (tools/setup.sh installs it)"
-done
-
-work=$(mktemp -d /tmp/talvo-winebat.XXXXXX)
-cleanup() {
-  WINEPREFIX=$work/prefix wineserver -k 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+. "$(dirname "$0")/../wine_start.sh"
 
 # cmd needs no display.
-unset DISPLAY WAYLAND_DISPLAY
-export HOME=$work/home WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-# Wine takes its OEM code page, in which its cmd reads batch files, from this (437).
-export LANG=C.UTF-8 LC_ALL=C.UTF-8
-mkdir -p "$HOME"
-cd "$work"
-timeout 300 wineboot -i >/dev/null 2>&1 || skip "Wine cannot start here (wineboot failed)"
-wineserver -p 60 >/dev/null 2>&1 || true
+wine_work winebat
+wine_boot
 
 long="A set of blocks & a name of sixty-four characters (in all) 1.bin"
 [ ${#long} -eq 64 ] || fail "the long name has ${#long} characters"

@@ -2,36 +2,21 @@
 # talvosplit.exe under Wine against the Linux talvosplit: for every kind of set, the set the
 # Windows program splits from a file with a name outside ASCII is the Linux program's set of
 # that file byte for byte; each program unites and verifies the other's set; standard input
-# through a pipe of Wine's cmd; a path past 260 characters; a damaged block named with exit
-# status 1; --help. Starts its own Wine prefix; exits 77 (skipped) only when Wine cannot start.
+# through a pipe of Wine's cmd; a damaged block named with exit status 1; paths past 260
+# characters through a drive letter and a UNC share; a split and a unite stopped by Ctrl+C;
+# --help. Starts its own Wine prefix; exits 77 (skipped) only when Wine cannot start.
 #   wine_cli.sh talvosplit talvosplit.exe
 # (the stubs talvostub.exe and talvostub-win64.exe beside both programs)
 set -uo pipefail
 
 linux=$1
 windows=$2
-skip() { echo "SKIPPED: $*"; exit 77; }
 failures=0
 fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
+. "$(dirname "$0")/../wine_start.sh"
 
-for tool in wine wineserver wineboot; do
-  command -v "$tool" >/dev/null || skip "$tool is not installed (tools/setup.sh installs it)"
-done
-
-work=$(mktemp -d /tmp/talvo-winecli.XXXXXX)
-cleanup() {
-  WINEPREFIX=$work/prefix wineserver -k 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-unset DISPLAY WAYLAND_DISPLAY
-export HOME=$work/home WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-export LANG=C.UTF-8 LC_ALL=C.UTF-8
-mkdir -p "$HOME"
-cd "$work" || exit 1
-timeout 300 wineboot -i >/dev/null 2>&1 || skip "Wine cannot start here (wineboot failed)"
-wineserver -p 60 >/dev/null 2>&1 || true
+wine_work winecli
+wine_boot
 win() { timeout 300 wine "$windows" "$@"; }
 
 name="Grüße an Zoë.doc"
@@ -115,22 +100,84 @@ status=$?
 [ "$status" -eq 1 ] || fail "a damaged block: Windows /unite ended with $status"
 grep -q "'$stem.002'" damaged.log || fail "a damaged block: not named by the Windows unite: $(cat damaged.log)"
 
-# A folder whose path, with its drive letter, is past 260 characters: split there and united there.
+# A folder whose path is past 260 characters, through a drive letter and through a UNC share
+# (Wine serves \\talvohost\work from its prefix's dosdevices/unc): split there and united
+# there. Wine itself takes such paths in any form; its trace shows that each reaches the system
+# in the extended form (\\?\Z:\..., \\?\UNC\...) that Windows needs.
 part=folder-$(printf '%040d' 0)
 deep=$part/$part/$part/$part/$part/$part
-mkdir -p "$deep/united"
+mkdir -p "$WINEPREFIX/dosdevices/unc/talvohost"
+ln -s "$work" "$WINEPREFIX/dosdevices/unc/talvohost/work"
 # Wine's own drive Z: is the root; winepath cuts paths at 260 characters.
-full="Z:$work/$deep"
-full=${full//\//\\}
-[ ${#full} -gt 260 ] || fail "the deep folder's path has only ${#full} characters"
-win /split "src\\$name" "$full" 100000 /crc /quiet || fail "a split into a path past 260 characters failed ($?)"
-win /unite "$full\\$stem.tvo" "$full\\united" /quiet || fail "a unite in a path past 260 characters failed ($?)"
-cmp -s "src/$name" "$deep/united/$name" || fail "the unite in a path past 260 characters is not the original"
+for root in "Z:$work" '//talvohost/work'; do
+  full="$root/$deep"
+  full=${full//\//\\}
+  rm -rf "$part"
+  mkdir -p "$deep/united"
+  [ ${#full} -gt 260 ] || fail "the deep folder's path has only ${#full} characters"
+  WINEDEBUG=trace+file win /split "src\\$name" "$full" 100000 /crc /quiet 2>trace.log \
+    || fail "a split into $root, past 260 characters, failed ($?)"
+  win /unite "$full\\$stem.tvo" "$full\\united" /quiet || fail "a unite in $root, past 260 characters, failed ($?)"
+  cmp -s "src/$name" "$deep/united/$name" || fail "the unite in $root, past 260 characters, is not the original"
+  grep -a "trace:file:CreateFileW L\".*$part" trace.log >opened.log
+  [ -s opened.log ] || fail "no file was opened in $root's deep folder, says Wine's trace"
+  plain=$(grep -av 'CreateFileW L"\\\\\\\\?\\\\' opened.log | head -1)
+  [ -z "$plain" ] || fail "a path past 260 characters went to the system as it was: ${plain:0:160}"
+done
+rm -rf "$part"
+# A short UNC path needs no extended form.
+mkdir -p W/unc
+win /split '\\talvohost\work\src\'"$name" '\\talvohost\work\W\unc' 100000 /quiet \
+  || fail "a split from and to a UNC path failed ($?)"
+diff -r L/plain W/unc >/dev/null || fail "the set split through a UNC path differs: $(diff -r L/plain W/unc | head -3)"
 
-# --help: the Linux program's text, byte for byte, and status 0.
+# Ctrl+C (Wine turns SIGINT into it) stops a split and a unite at work: nothing is left, the
+# message names it and the program ends with 0xC000013A, of which a Linux parent sees the last
+# byte. Caught at work: the folder the run writes into has an entry. A run that ended first is
+# tried again.
+head -c $((96 << 20)) /dev/urandom >src/big.bin
+mkdir -p bigset
+"$linux" /split src/big.bin bigset 8M /quiet || fail "the Linux split of big.bin failed"
+interrupted() {
+  local folder=$1 attempt pid status
+  shift
+  for attempt in 1 2 3 4 5; do
+    rm -rf "$folder" && mkdir -p "$folder"
+    timeout 300 wine "$windows" "$@" 2>ctrlc.log &
+    pid=$!
+    for _ in $(seq 1 400); do
+      [ -n "$(ls -A "$folder")" ] && break
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.05
+    done
+    # The process that runs talvosplit.exe itself (wine starts it by exec).
+    kill -INT "$(pgrep -f "^[^ ]*talvosplit.exe $*" | head -1)" 2>/dev/null
+    wait "$pid"
+    status=$?
+    [ "$status" -eq 0 ] || return "$status"
+  done
+  return 0
+}
+interrupted ctrlc /split src/big.bin ctrlc 8M /crc /rec:10 /quiet
+status=$?
+[ "$status" -eq $((0xC000013A & 255)) ] || fail "a split stopped by Ctrl+C ended with $status: $(cat ctrlc.log)"
+grep -q '^talvosplit: stopped by Ctrl+C; the split was not finished; what it wrote was removed' ctrlc.log \
+  || fail "a split stopped by Ctrl+C said: $(cat ctrlc.log)"
+[ -z "$(ls -A ctrlc)" ] || fail "a split stopped by Ctrl+C left: $(ls -A ctrlc | head -3)"
+interrupted ctrlc /unite bigset/big.tvo ctrlc /quiet
+status=$?
+[ "$status" -eq $((0xC000013A & 255)) ] || fail "a unite stopped by Ctrl+C ended with $status: $(cat ctrlc.log)"
+[ "$(cat ctrlc.log)" = "talvosplit: stopped by Ctrl+C; nothing was united." ] \
+  || fail "a unite stopped by Ctrl+C said: $(cat ctrlc.log)"
+[ -z "$(ls -A ctrlc)" ] || fail "a unite stopped by Ctrl+C left: $(ls -A ctrlc | head -3)"
+
+# --help: status 0, within 80 columns, and Windows' own: no window, no Linux paths or signals.
 win --help >help.win || fail "--help ended with $?"
-"$linux" --help >help.linux
-cmp -s help.linux help.win || fail "--help differs from the Linux text"
+grep -q '^  talvosplit /split SOURCE FOLDER SIZE \[SWITCHES\]$' help.win || fail "--help has no usage: $(head -3 help.win)"
+long=$(awk 'length > 80' help.win | head -1)
+[ -z "$long" ] || fail "a line of --help is wider than 80 columns: $long"
+linuxish=$(grep -E 'open the window|/media/|SIGTERM|SIGHUP|root folder /' help.win | head -1)
+[ -z "$linuxish" ] || fail "--help on Windows says what holds on Linux: $linuxish"
 
 [ "$failures" -eq 0 ] || exit 1
-echo "ok: ${#kinds[@]} kinds, a pipe, a damaged block, --help"
+echo "ok: ${#kinds[@]} kinds, a pipe, a damaged block, paths past 260 characters, UNC, Ctrl+C, --help"

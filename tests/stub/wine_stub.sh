@@ -11,21 +11,13 @@ set -euo pipefail
 
 stub=$1
 make_set=$2
-skip() { echo "SKIPPED: $*"; exit 77; }
 fail() { echo "FAILED: $*"; exit 1; }
+. "$(dirname "$0")/../wine_start.sh"
 
-for tool in wine wineserver wineboot Xvfb xdotool; do
-  command -v "$tool" >/dev/null || skip "$tool is not installed (tools/setup.sh installs it)"
-done
-
-work=$(mktemp -d /tmp/talvo-wine.XXXXXX)
+# A destination typed wrong would land relative to the current folder, which is $work.
+wine_work wine Xvfb xdotool
 xvfb_pid=
-cleanup() {
-  WINEPREFIX=$work/prefix wineserver -k 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+wine_test_cleanup() { [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null; }
 
 Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
 xvfb_pid=$!
@@ -33,14 +25,8 @@ for _ in $(seq 1 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || skip "Xvfb did not start"
 
 export DISPLAY=:$(head -n1 "$work/display")
-export HOME=$work/home WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-export LANG=C.UTF-8 LC_ALL=C.UTF-8
-mkdir -p "$HOME"
-# A destination typed wrong would land relative to the current folder: keep that inside work.
-cd "$work"
 # A new prefix takes a while; it is made once for every set below.
-timeout 300 wineboot -i >/dev/null 2>&1 || skip "Wine cannot start here (wineboot failed)"
-wineserver -p 60 >/dev/null 2>&1 || true
+wine_boot
 
 # The first window whose title matches, waited for up to the given seconds.
 window() {
