@@ -70,6 +70,23 @@ for entry in "${kinds[@]}"; do
   esac
 done
 
+# Attributes as the header records them: a system file split on Windows comes back a system
+# file there. (Wine, run as root here, shows neither read-only nor hidden for such a file.)
+mkdir -p attr/set attr/united
+head -c 5000 /dev/urandom >attr/a.bin
+timeout 60 wine cmd /c 'attrib +s attr\a.bin' >/dev/null 2>&1
+attributes() { timeout 60 wine cmd /c "attrib $1" 2>/dev/null | tr -d '\r' | cut -c1-11; }
+[[ $(attributes 'attr\a.bin') == *S* ]] || fail "attrib did not make a system file: $(attributes 'attr\a.bin')"
+win /split 'attr\a.bin' attr/set 2000 /quiet || fail "the split of a system file failed ($?)"
+win /unite 'attr\set\a.tvo' attr/united /quiet || fail "the unite of a system file failed ($?)"
+[[ $(attributes 'attr\united\a.bin') == *S* ]] \
+  || fail "the system attribute did not come back: $(attributes 'attr\united\a.bin')"
+
+# A file alone, as a file dropped on the program: there is no window to open it in.
+win "src\\$name" 2>alone.log
+status=$?
+[ "$status" -eq 2 ] && grep -q 'no window' alone.log || fail "a file alone: status $status, $(cat alone.log)"
+
 # To standard output, and from standard input through a pipe of Wine's cmd.
 win /unite "L/crc/$stem.tvo" - >stdout.bin || fail "unite to standard output: status $?"
 cmp -s "src/$name" stdout.bin || fail "unite to standard output: not the original"
