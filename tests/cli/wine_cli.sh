@@ -2,9 +2,10 @@
 # talvosplit.exe under Wine against the Linux talvosplit: for every kind of set, the set the
 # Windows program splits from a file with a name outside ASCII is the Linux program's set of
 # that file byte for byte; each program unites and verifies the other's set; standard input
-# through a pipe of Wine's cmd; a damaged block named with exit status 1; paths past 260
-# characters through a drive letter and a UNC share; a split and a unite stopped by Ctrl+C;
-# --help. Starts its own Wine prefix; exits 77 (skipped) only when Wine cannot start.
+# through a pipe of Wine's cmd; a damaged block named with exit status 1; a lost block rebuilt
+# from recovery data; a system file's attribute; paths past 260 characters through a drive
+# letter and a UNC share; a split and a unite stopped by Ctrl+C; --help. Starts its own Wine
+# prefix; exits 77 (skipped) only when Wine cannot start.
 #   wine_cli.sh talvosplit talvosplit.exe
 # (the stubs talvostub.exe and talvostub-win64.exe beside both programs)
 set -uo pipefail
@@ -69,6 +70,16 @@ for entry in "${kinds[@]}"; do
       "$linux" /verify "W/$kind/$first" /quiet >/dev/null || fail "$kind: Linux did not verify the Windows set" ;;
   esac
 done
+
+# Recovery data on Windows: a lost block rebuilt in place by /repair, byte for byte the one
+# lost, and a unite that rebuilds another on its way.
+rm "W/rec/$stem.002"
+win /repair "W\\rec\\$stem.tvo" /quiet || fail "/repair of a lost block ended with $?"
+cmp -s "L/rec/$stem.002" "W/rec/$stem.002" || fail "/repair did not bring the lost block back as it was"
+rm "W/rec/$stem.001"
+mkdir -p rebuilt
+win /unite "W\\rec\\$stem.tvo" rebuilt /quiet || fail "a unite with a lost block and recovery data ended with $?"
+cmp -s "src/$name" "rebuilt/$name" || fail "the unite with a lost block is not the original"
 
 # Attributes as the header records them: a system file split on Windows comes back a system
 # file there. (Wine, run as root here, shows neither read-only nor hidden for such a file.)
@@ -197,4 +208,4 @@ linuxish=$(grep -E 'open the window|/media/|SIGTERM|SIGHUP|root folder /' help.w
 [ -z "$linuxish" ] || fail "--help on Windows says what holds on Linux: $linuxish"
 
 [ "$failures" -eq 0 ] || exit 1
-echo "ok: ${#kinds[@]} kinds, a pipe, a damaged block, paths past 260 characters, UNC, Ctrl+C, --help"
+echo "ok: ${#kinds[@]} kinds, a pipe, a damaged block, /repair, attributes, paths past 260 characters, UNC, Ctrl+C, --help"
