@@ -28,16 +28,6 @@ void TMd5::update(const void* bytes, size_t count)
         EVP_DigestUpdate(static_cast<EVP_MD_CTX*>(m_context), bytes, count);
 }
 
-void TMd5::updateZeros(size_t count)
-{
-    static const unsigned char zeros[4096] = {};
-    while (count) {
-        const size_t part = count < sizeof zeros ? count : sizeof zeros;
-        update(zeros, part);
-        count -= part;
-    }
-}
-
 TMd5Digest TMd5::finish()
 {
     TMd5Digest digest {};
@@ -46,11 +36,4 @@ TMd5Digest TMd5::finish()
     EVP_DigestFinal_ex(context, digest.data(), &length);
     startContext(context);
     return digest;
-}
-
-TMd5Digest TMd5::Of(const void* bytes, size_t count)
-{
-    TMd5 md5;
-    md5.update(bytes, count);
-    return md5.finish();
 }

@@ -1,5 +1,6 @@
 // MD5, as recovery files use it for packets, files and slices: through the system's libcrypto
-// (Md5.cpp), or our own code where there is none (Md5Portable.cpp).
+// (Md5.cpp), or our own code where there is none (Md5Portable.cpp). Each defines the context
+// with its update and finish; what is built on those is written once, below.
 #pragma once
 
 #include <array>
@@ -26,3 +27,20 @@ public:
 private:
     void* m_context;
 };
+
+inline void TMd5::updateZeros(size_t count)
+{
+    static constexpr unsigned char zeros[4096] = {};
+    while (count) {
+        const size_t part = count < sizeof zeros ? count : sizeof zeros;
+        update(zeros, part);
+        count -= part;
+    }
+}
+
+inline TMd5Digest TMd5::Of(const void* bytes, size_t count)
+{
+    TMd5 md5;
+    md5.update(bytes, count);
+    return md5.finish();
+}

@@ -55,27 +55,10 @@ void TMd5::update(const void* bytes, size_t count)
     context.pendingLength = count;
 }
 
-void TMd5::updateZeros(size_t count)
-{
-    static const unsigned char zeros[4096] = {};
-    while (count) {
-        const size_t part = count < sizeof zeros ? count : sizeof zeros;
-        update(zeros, part);
-        count -= part;
-    }
-}
-
 TMd5Digest TMd5::finish()
 {
     TContext& context = contextOf(m_context);
     const TMd5Digest digest = md5lanes::Finish(context.state, context.pending, context.pendingLength, context.length);
     context = TContext();
     return digest;
-}
-
-TMd5Digest TMd5::Of(const void* bytes, size_t count)
-{
-    TMd5 md5;
-    md5.update(bytes, count);
-    return md5.finish();
 }
