@@ -1,5 +1,5 @@
-# The engine's sources, named once for every build of it: the programs' here, and the Windows
-# stub's sub-build (stub/win), which compiles the core with mingw-w64.
+# The engine's sources, named once for every build of it: the programs' here, and the sub-builds
+# of the programs for Windows (cmake/WindowsProgram.cmake), which compile them with mingw-w64.
 #
 # The core inspects and unites a set as its blocks stand; every program has it, the stubs
 # nothing more. The rest splits, checks against checksum files, verifies, and writes and reads
