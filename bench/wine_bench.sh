@@ -18,6 +18,9 @@ work=$(mktemp -d "$base/talvo-wine-bench-XXXXXX")
 export WINEPREFIX=$work/prefix WINEDEBUG=-all
 trap 'wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
 wineboot -i >/dev/null 2>&1
+# The server wineboot started ends a few seconds after it; a program that reached it then would
+# fail ("wine client error"). A server of its own, kept for the whole run, once that one is gone.
+wineserver -w
 wineserver -p 600 >/dev/null 2>&1 || true
 
 src="$work/source.bin"

@@ -33,5 +33,8 @@ wine_work() {
 
 wine_boot() {
   timeout 300 wineboot -i >/dev/null 2>&1 || skip "Wine cannot start here (wineboot failed)"
+  # The server wineboot started ends a few seconds after it, and a program that reached it then
+  # would fail: the test's own server starts once that one is gone.
+  timeout 60 wineserver -w || true
   wineserver -p 60 >/dev/null 2>&1 || true
 }
