@@ -101,7 +101,29 @@ bool HasOnlyNameCharacters(std::string_view text)
 
 bool IsPlainFileName(std::string_view name)
 {
-    return name.find_first_not_of('.') != std::string_view::npos && HasOnlyNameCharacters(name);
+    const bool plain = name.find_first_not_of('.') != std::string_view::npos && HasOnlyNameCharacters(name);
+#ifdef _WIN32
+    return plain && !IsWindowsDeviceName(name);
+#else
+    return plain;
+#endif
+}
+
+bool IsWindowsDeviceName(std::string_view name)
+{
+    // The part before the first dot, without the spaces Windows drops from its end.
+    std::string base = AsciiLower(std::string(name.substr(0, name.find('.'))));
+    while (!base.empty() && base.back() == ' ')
+        base.pop_back();
+    for (const char* device : { "con", "prn", "aux", "nul", "conin$", "conout$" })
+        if (base == device)
+            return true;
+    if (base.size() < 4 || (base.compare(0, 3, "com") != 0 && base.compare(0, 3, "lpt") != 0))
+        return false;
+    const std::string_view number = std::string_view(base).substr(3);
+    // A digit, or the superscripts one, two and three as UTF-8.
+    return (number.size() == 1 && number[0] >= '0' && number[0] <= '9') || number == "\xc2\xb9"
+        || number == "\xc2\xb2" || number == "\xc2\xb3";
 }
 
 std::string AsciiLower(std::string text)

@@ -22,8 +22,12 @@ uint32_t FileAttributesOf(const std::string& path);         // 0 when nothing is
 // The one rule for every name a set is named by or carries (its blocks, the original, the names
 // in checksum, batch and recovery files, a name given for standard input): a name that stays in
 // its folder on every system the set travels to. Not empty, not only dots, no "/" or "\" (nor
-// ":" on Windows) and no control character (below space, and DEL).
+// ":" on Windows) and no control character (below space, and DEL). On Windows not a device's
+// name either (IsWindowsDeviceName).
 bool IsPlainFileName(std::string_view name);
+// Whether Windows takes the name for one of its devices (CON, NUL, COM1 ...), with any
+// extension, in whatever folder: no file of that name can be made there.
+bool IsWindowsDeviceName(std::string_view name);
 // The characters of that rule alone, for an extension (which may be empty).
 bool HasOnlyNameCharacters(std::string_view text);
 

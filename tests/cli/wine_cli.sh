@@ -71,6 +71,18 @@ for entry in "${kinds[@]}"; do
   esac
 done
 
+# A set whose checksum file names one of Windows' devices, as a set made elsewhere may: refused
+# with the reason, nothing written (Windows would have taken the name for the port).
+mkdir -p device/set device/united
+head -c 5000 /dev/urandom >device/x.bin
+"$linux" /split device/x.bin device/set 2000 /dos /crc /quiet || fail "the Linux split of device/x.bin failed"
+sed -i '1s/.*/filename=com1.txt/' device/set/x.crc
+win /unite 'device\set\x.dos' 'device\united' /quiet 2>device.log
+status=$?
+[ "$status" -eq 1 ] && grep -q "the name 'com1.txt' is not a plain file name" device.log \
+  || fail "a set naming a device: status $status, $(cat device.log)"
+[ -z "$(ls -A device/united)" ] || fail "a set naming a device left: $(ls -A device/united)"
+
 # Recovery data on Windows: a lost block rebuilt in place by /repair, byte for byte the one
 # lost, and a unite that rebuilds another on its way.
 rm "W/rec/$stem.002"

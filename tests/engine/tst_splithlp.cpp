@@ -105,6 +105,25 @@ TEST(Paths, PlainFileNamesStayInTheirFolder)
     EXPECT_EQ(TTalvoSplit::IsSafeExtension(".a\\b"), HasOnlyNameCharacters(".a\\b"));
 }
 
+TEST(Names, WindowsDeviceNames)
+{
+    const struct {
+        const char* name;
+        bool device;
+    } cases[] = {
+        { "con", true }, { "CON", true }, { "Con.txt", true }, { "con .txt", true }, { "con.tar.gz", true },
+        { "prn", true }, { "aux.bin", true }, { "nul", true }, { "conin$", true }, { "CONOUT$.log", true },
+        { "com0", true }, { "com1.txt", true }, { "COM9", true }, { "lpt0", true }, { "LPT9.doc", true },
+        { "com\xc2\xb9", true }, { "lpt\xc2\xb3.x", true },
+        // Just past: more, fewer or other characters before the first dot.
+        { "com10", false }, { "com", false }, { "coma", false }, { "com:", false }, { "com/", false },
+        { "lpt\xc2\xb4", false }, { "conx", false }, { "xcon", false }, { "con_", false }, { "nul1", false },
+        { "a.con", false }, { ".con", false }, { "", false }, { " con", false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsWindowsDeviceName(c.name), c.device) << c.name;
+}
+
 TEST(Paths, ForceDirsCreatesEveryMissingParent)
 {
     TempDir dir;
