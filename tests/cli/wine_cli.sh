@@ -2,10 +2,11 @@
 # talvosplit.exe under Wine against the Linux talvosplit: for every kind of set, the set the
 # Windows program splits from a file with a name outside ASCII is the Linux program's set of
 # that file byte for byte; each program unites and verifies the other's set; standard input
-# through a pipe of Wine's cmd; a damaged block named with exit status 1; a lost block rebuilt
-# from recovery data; a system file's attribute; paths past 260 characters through a drive
-# letter and a UNC share; a split and a unite stopped by Ctrl+C; --help. Starts its own Wine
-# prefix; exits 77 (skipped) only when Wine cannot start.
+# through a pipe of Wine's cmd; a damaged block named with exit status 1; a set naming a
+# device; the console's messages and progress line; a lost block rebuilt from recovery data; a
+# system file's attribute; paths past 260 characters through a drive letter and a UNC share; a
+# split and a unite stopped by Ctrl+C; --help. Starts its own Wine prefix; exits 77 (skipped)
+# only when Wine cannot start.
 #   wine_cli.sh talvosplit talvosplit.exe
 # (the stubs talvostub.exe and talvostub-win64.exe beside both programs)
 set -uo pipefail
@@ -82,6 +83,19 @@ status=$?
 [ "$status" -eq 1 ] && grep -q "the name 'com1.txt' is not a plain file name" device.log \
   || fail "a set naming a device: status $status, $(cat device.log)"
 [ -z "$(ls -A device/united)" ] || fail "a set naming a device left: $(ls -A device/united)"
+
+# In a console (Wine's, on a pseudo-terminal through script): a message with a name outside
+# ASCII reaches it as UTF-16 and comes out whole, and a split draws its progress line.
+if command -v script >/dev/null; then
+  console() { timeout 120 script -qec "$(printf '%q ' "$@")" /dev/null </dev/null; }
+  console wine "$windows" /verify "missing $name" >console.log 2>&1
+  grep -q "input file 'missing $name' does not exist" console.log \
+    || fail "a message in the console: $(head -c 300 console.log | cat -v)"
+  mkdir -p console
+  console wine "$windows" /split "src\\$name" console 100000 >console.log 2>&1
+  tr '\r' '\n' <console.log | grep -q '^100%.* block 4 of 4' || fail "no progress line in the console: $(tail -c 300 console.log | cat -v)"
+  cmp -s "L/plain/$stem.003" "console/$stem.003" || fail "the split in the console is not the Linux set"
+fi
 
 # Recovery data on Windows: a lost block rebuilt in place by /repair, byte for byte the one
 # lost, and a unite that rebuilds another on its way.
