@@ -640,26 +640,6 @@ bool TTalvoSplit::targetIsBlock(const std::string& firstBlock, bool winSplitSet,
 namespace {
 
 // Removes a unite's temporary file however the unite ends, unless it was put in place.
-class TTemporaryGuard {
-public:
-    explicit TTemporaryGuard(std::string path) : m_path(std::move(path)) {}
-    ~TTemporaryGuard()
-    {
-        if (m_path.empty())
-            return;
-        try {
-            RemoveEntry(m_path);
-        } catch (const EFileError&) {
-        }
-    }
-    TTemporaryGuard(const TTemporaryGuard&) = delete;
-    TTemporaryGuard& operator=(const TTemporaryGuard&) = delete;
-    void release() { m_path.clear(); }
-
-private:
-    std::string m_path;
-};
-
 // Moves count bytes from src to dst through checks. Returns the bytes moved, fewer only where
 // src ends.
 int64_t copyChecked(TFile& src, TFile& dst, int64_t count, std::vector<char>& buffer, TUniteChecks& checks)
@@ -900,8 +880,8 @@ bool TTalvoSplit::uniteToFile(TUnitePlan& plan)
     }
 
     // The result grows in a file of its own and takes the target's name only when whole.
-    TFile target = TFile::CreateTemporaryFor(FileName);
-    TTemporaryGuard guard(target.unnamed() ? std::string() : target.path());
+    TTemporaryFiles temporary;
+    TFile& target = temporary.create(FileName);
     bool damaged = false;
     try {
         if (!uniteInto(target, plan.firstBlock(), plan.firstPath, plan.winSplitSet, plan.read, plan.checks.get()))
@@ -937,14 +917,13 @@ bool TTalvoSplit::uniteToFile(TUnitePlan& plan)
         return false;
     }
     try {
-        PutInPlace(target, FileName, existing.valid);
+        temporary.place(0, FileName, existing.valid);
     } catch (const EFileError& error) {
         if (error.kind() != EFileError::Kind::Exists)
             throw;
         showMessage(Id::TargetChanged, { FileName }, TMessageIcon::Error, FileName);
         return false;
     }
-    guard.release();
     if (damaged) {
         plan.checks->reportDamage(*this);
         return false;

@@ -145,7 +145,8 @@ void TTalvoSplit::writeRecovery(const std::string& firstWritten, const std::vect
     std::vector<std::string> paths { base + ".par2" };
     for (const auto& [first, count] : RecoveryVolumes(plan.RecoverySlices))
         paths.push_back(RecoveryVolumeName(base, first, count, plan.RecoverySlices));
-    std::vector<TFile> files;
+    // Removed unless all are put in place: the recovery files belong together.
+    TTemporaryFiles files;
     std::vector<std::string> places;
     for (std::string path : paths) {
         bool Continue = true;
@@ -161,12 +162,12 @@ void TTalvoSplit::writeRecovery(const std::string& firstWritten, const std::vect
             return;
         }
         clearPlaceFor(path, true);
-        files.push_back(TFile::CreateTemporaryFor(path));
+        files.create(path);
         places.push_back(path);
     }
     std::vector<TFile*> outputs;
-    for (auto& file : files)
-        outputs.push_back(&file);
+    for (size_t i = 0; i < files.size(); ++i)
+        outputs.push_back(&files[i]);
     // The blocks go to the disk while their recovery data is computed: the flush that ends the
     // split then finds them there.
     std::exception_ptr flushFailure;
@@ -191,19 +192,7 @@ void TTalvoSplit::writeRecovery(const std::string& firstWritten, const std::vect
         WriteRecoveryFiles(inputs, plan, std::string("Created by Talvo split ") + TALVO_VERSION + ", " + kProjectHomePage,
                            outputs, [this](int64_t done, int64_t total) { return recoveryProgress(done, total); });
     } catch (const TRecoveryStopped&) {
-        for (auto& file : files)
-            if (!file.unnamed())
-                RemoveEntry(file.path());
         return;
-    } catch (...) {
-        for (auto& file : files)
-            if (file.isOpen() && !file.unnamed()) {
-                try {
-                    RemoveEntry(file.path());
-                } catch (const EFileError&) {
-                }
-            }
-        throw;
     }
     if (flusher.thread.joinable())
         flusher.thread.join();
@@ -216,7 +205,7 @@ void TTalvoSplit::writeRecovery(const std::string& firstWritten, const std::vect
         else if (FlushBlocks == TFlushBlocks::AtEnd)
             files[i].startWriteBack(0, files[i].size());
         const int64_t size = files[i].size();
-        PutInPlace(files[i], places[i], true);
+        files.place(i, places[i], true);
         m_written.push_back({ places[i], IdentityOf(places[i]), size });
     }
     RecoveryBlocksMayBeLost = plan.BlocksMayBeLost;
@@ -296,30 +285,25 @@ bool TTalvoSplit::rebuildForUnite(std::string& shadowFolder)
         }
     }
     std::vector<size_t> order;
-    std::vector<TFile> rebuilt;
+    TTemporaryFiles rebuilt;
     for (size_t f = 0; f < scan.files.size(); ++f) {
         if (scan.files[f].whole)
             continue;
         order.push_back(f);
-        rebuilt.push_back(TFile::CreateTemporaryFor(shadow->path + scan.files[f].entry->name));
+        rebuilt.create(shadow->path + scan.files[f].entry->name);
     }
     std::vector<TFile*> outputs;
-    for (auto& file : rebuilt)
-        outputs.push_back(&file);
+    for (size_t k = 0; k < rebuilt.size(); ++k)
+        outputs.push_back(&rebuilt[k]);
     bool done = false;
     try {
         done = RebuildFiles(set, scan, order, outputs,
                             [this](int64_t d, int64_t t) { return recoveryProgress(d, t); }, error);
     } catch (const TRecoveryStopped&) {
-        for (auto& file : rebuilt)
-            if (!file.unnamed())
-                RemoveEntry(file.path());
         return false;
     }
     if (!done) {
-        for (auto& file : rebuilt)
-            if (!file.unnamed())
-                RemoveEntry(file.path());
+        rebuilt.discard();
         showMessage(Id::RecoveryShort,
                     { TMessageArgument(TMessagePart::NamedSetNotRebuilt, { SplitFileName, lossText(scan), error }) },
                     TMessageIcon::Error, SplitFileName);
@@ -327,7 +311,7 @@ bool TTalvoSplit::rebuildForUnite(std::string& shadowFolder)
     }
     for (size_t k = 0; k < order.size(); ++k) {
         const auto& state = scan.files[order[k]];
-        PutInPlace(rebuilt[k], shadow->path + state.entry->name, false);
+        rebuilt.place(k, shadow->path + state.entry->name, false);
         RecoveryReport.push_back(rebuiltLine(state.entry->name, state.present));
     }
     // Everything else of the set's name is linked: the other blocks, checksum, information
@@ -437,34 +421,21 @@ void TTalvoSplit::Repair()
         }
         order.push_back(f);
     }
-    std::vector<TFile> rebuilt;
+    TTemporaryFiles rebuilt;
     for (size_t f : order)
-        rebuilt.push_back(TFile::CreateTemporaryFor(scan.files[f].path));
+        rebuilt.create(scan.files[f].path);
     std::vector<TFile*> outputs;
-    for (auto& file : rebuilt)
-        outputs.push_back(&file);
-    auto discard = [&] {
-        for (auto& file : rebuilt)
-            if (file.isOpen() && !file.unnamed()) {
-                try {
-                    RemoveEntry(file.path());
-                } catch (const EFileError&) {
-                }
-            }
-    };
+    for (size_t k = 0; k < rebuilt.size(); ++k)
+        outputs.push_back(&rebuilt[k]);
     bool done = false;
     try {
         done = RebuildFiles(set, scan, order, outputs, [this](int64_t d, int64_t t) { return recoveryProgress(d, t); },
                             error);
     } catch (const TRecoveryStopped&) {
-        discard();
         return;
-    } catch (...) {
-        discard();
-        throw;
     }
     if (!done) {
-        discard();
+        rebuilt.discard();
         showMessage(Id::RecoveryShort, { TMessageArgument(TMessagePart::SetNotRebuilt, { lossText(scan), error }) },
                     TMessageIcon::Error, SplitFileName);
         return;
@@ -474,7 +445,7 @@ void TTalvoSplit::Repair()
         const auto& state = scan.files[order[k]];
         const FileIdentity now = EntryIdentityOf(state.path);
         if (state.present ? !(now == state.identity) && !(IdentityOf(state.path) == state.identity) : now.valid) {
-            discard();
+            rebuilt.discard();
             showMessage(Id::RecoveryChanged, { state.path }, TMessageIcon::Error, state.path);
             return;
         }
@@ -483,7 +454,7 @@ void TTalvoSplit::Repair()
         const auto& state = scan.files[order[k]];
         SetNewFileMode(rebuilt[k], 0);
         rebuilt[k].flushData();
-        PutInPlace(rebuilt[k], state.path, state.present);
+        rebuilt.place(k, state.path, state.present);
         RecoveryReport.push_back(rebuiltLine(state.entry->name, state.present));
     }
     Repaired = true;

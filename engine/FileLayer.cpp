@@ -112,7 +112,14 @@ std::string temporaryName(const std::string& finalPath, int attempt)
     return folder + "." + base + suffix + ".part";
 }
 
+bool g_nameTemporaryFiles = false;
+
 } // namespace
+
+void NameTemporaryFilesForTesting(bool named)
+{
+    g_nameTemporaryFiles = named;
+}
 
 TFile TFile::CreateTemporaryFor(const std::string& finalPath)
 {
@@ -120,7 +127,10 @@ TFile TFile::CreateTemporaryFor(const std::string& finalPath)
     const std::string folder = slash == std::string::npos ? std::string() : finalPath.substr(0, slash + 1);
     // Unnamed where the file system has O_TMPFILE and /proc can link the descriptor later;
     // a file system that refuses (EOPNOTSUPP, EISDIR on old kernels, ...) gets a named file.
-    const int unnamed = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    int unnamed = -1;
+    errno = EOPNOTSUPP;
+    if (!g_nameTemporaryFiles)
+        unnamed = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (unnamed >= 0) {
         if (::access(descriptorPath(unnamed).c_str(), F_OK) == 0) {
             TFile file(unnamed, finalPath);

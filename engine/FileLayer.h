@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <deque>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -206,3 +207,34 @@ void PutInPlace(const std::string& from, const std::string& to, bool replace);
 // file that cannot be put in place is left for the caller to remove; an unnamed one is gone
 // once the TFile is.
 void PutInPlace(TFile& file, const std::string& to, bool replace);
+
+// The temporary files (CreateTemporaryFor) of one piece of work, each put in place through
+// place(). When the holder goes, or at discard(), every one not put in place is closed and,
+// where it has a name, removed: work that gives up, is stopped or fails leaves none of them
+// behind, also where temporary files have names (Windows, FAT and other file systems).
+class TTemporaryFiles {
+public:
+    TTemporaryFiles() = default;
+    ~TTemporaryFiles() { discard(); }
+    TTemporaryFiles(const TTemporaryFiles&) = delete;
+    TTemporaryFiles& operator=(const TTemporaryFiles&) = delete;
+
+    // A new temporary file for finalPath; the reference holds while the holder does.
+    TFile& create(const std::string& finalPath);
+    TFile& operator[](size_t index) { return m_files[index].file; }
+    size_t size() const { return m_files.size(); }
+    // PutInPlace of the file at index.
+    void place(size_t index, const std::string& to, bool replace);
+    void discard() noexcept;
+
+private:
+    struct TEntry {
+        TFile file;
+        std::string name; // empty for an unnamed file
+        bool done = false;
+    };
+    std::deque<TEntry> m_files;
+};
+
+// For tests: temporary files get names of their own, as on a file system without unnamed files.
+void NameTemporaryFilesForTesting(bool named);

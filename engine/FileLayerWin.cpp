@@ -190,6 +190,9 @@ TFile TFile::CreateNew(const std::string& path, bool)
     return TFile(handle, path);
 }
 
+// Windows files always have a name.
+void NameTemporaryFilesForTesting(bool) {}
+
 TFile TFile::CreateTemporaryFor(const std::string& finalPath)
 {
     const auto at = finalPath.find_last_of(kPathDelimiters);

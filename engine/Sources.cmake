@@ -11,6 +11,7 @@ set(TALVO_ENGINE_CORE_SOURCES
   FileError.cpp
   PeImage.cpp
   SplitHlp.cpp
+  TemporaryFiles.cpp
 )
 set(TALVO_ENGINE_POSIX_SOURCES FileLayer.cpp)
 # On Windows the file layer reads the program of a self-uniting set for Linux through the ELF

@@ -1015,3 +1015,73 @@ TEST_F(RecoveryTest, UniteToADescriptorRebuildsInTheTemporaryFolder)
     EXPECT_TRUE(TempDir::names(dir / "out").empty());
     EXPECT_TRUE(snapshot(dir / "set") == before);
 }
+
+// Where temporary files have names (Windows, FAT and other file systems), recovery files and
+// rebuilt blocks not put in place are removed however the work ends: declined, stopped between
+// two files or while computing, refused.
+TEST_F(RecoveryTest, NamedTemporaryFilesGoWhenTheWorkIsGivenUp)
+{
+    struct Named {
+        Named() { NameTemporaryFilesForTesting(true); }
+        ~Named() { NameTemporaryFilesForTesting(false); }
+    } named;
+    const auto hidden = [](const std::string& folder) {
+        std::vector<std::string> names;
+        for (const std::string& name : TempDir::names(folder))
+            if (name[0] == '.')
+                names.push_back(name);
+        return names;
+    };
+    enum class End { Declined, StoppedAtTheNextFile, StoppedComputing };
+    for (End end : { End::Declined, End::StoppedAtTheNextFile, End::StoppedComputing }) {
+        SCOPED_TRACE(int(end));
+        std::filesystem::remove_all(dir / "set");
+        ForceDirs(dir / "set");
+        WriteFile(dir / "orig.dat", PatternBytes(200000, 3));
+        TTalvoSplit s;
+        s.FileName = dir / "orig.dat";
+        s.SplitFileName = dir / "set/orig.tvo";
+        s.Size = 10000;
+        s.RecoveryPercent = 50;
+        s.FlushBlocks = TTalvoSplit::TFlushBlocks::Never;
+        int recoveryFiles = 0;
+        s.OnNeedDisk = [&](TTalvoSplit& sender, int32_t, int32_t, std::string&, bool& cont) {
+            cont = true;
+            if (sender.NeedDiskRequest != TDiskRequest::RecoveryFile || ++recoveryFiles < 3)
+                return;
+            if (end == End::Declined)
+                cont = false;
+            else if (end == End::StoppedAtTheNextFile)
+                sender.Stop = true;
+        };
+        s.OnProgress = [&](TTalvoSplit& sender, uint16_t) {
+            sender.Stop = sender.Stop || (end == End::StoppedComputing && recoveryFiles > 0);
+        };
+        s.MessageSink = [](const TEngineMessage&) {};
+        s.Split();
+        EXPECT_GE(recoveryFiles, end == End::StoppedComputing ? 1 : 3);
+        EXPECT_TRUE(hidden(dir / "set").empty()) << hidden(dir / "set").front();
+        EXPECT_TRUE(recoveryFilesIn(dir / "set").empty());
+    }
+
+    // A repair stopped while it computes, and one refused for want of recovery data.
+    std::filesystem::remove_all(dir / "set");
+    ForceDirs(dir / "set");
+    const std::string first = split(200000, 10000, 10);
+    std::filesystem::remove(dir / "set/orig.003");
+    std::filesystem::remove(dir / "set/orig.009");
+    TTalvoSplit stopped;
+    stopped.MessageSink = [](const TEngineMessage&) {};
+    stopped.OnProgress = [](TTalvoSplit& sender, uint16_t) { sender.Stop = true; };
+    stopped.SplitFileName = first;
+    stopped.Repair();
+    EXPECT_FALSE(stopped.Repaired);
+    EXPECT_TRUE(hidden(dir / "set").empty()) << hidden(dir / "set").front();
+    std::filesystem::remove(dir / "set/orig.011");
+    TTalvoSplit refused;
+    refused.MessageSink = [](const TEngineMessage&) {};
+    refused.SplitFileName = first;
+    refused.Repair();
+    EXPECT_FALSE(refused.Repaired);
+    EXPECT_TRUE(hidden(dir / "set").empty()) << hidden(dir / "set").front();
+}
