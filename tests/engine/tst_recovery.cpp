@@ -193,6 +193,18 @@ protected:
         return winSplit ? info : s.SplitFileName;
     }
 
+    // An engine to split size bytes of orig.dat into set/orig.tvo, in blocks of 10,000 bytes
+    // with recovery data of 50 %.
+    void prepareSplit(TTalvoSplit& s, int64_t size)
+    {
+        WriteFile(dir / "orig.dat", PatternBytes(size, 3));
+        s.FileName = dir / "orig.dat";
+        s.SplitFileName = dir / "set/orig.tvo";
+        s.Size = 10000;
+        s.RecoveryPercent = 50;
+        s.FlushBlocks = TTalvoSplit::TFlushBlocks::Never;
+    }
+
     // The recovery set written beside the set's blocks.
     par2::TRecoverySet recoverySet(const std::string& protectedName = "orig.001")
     {
@@ -951,13 +963,8 @@ TEST_F(RecoveryTest, TheIndexDescribesTheSetForVolumesOfSlicesAlone)
 TEST_F(RecoveryTest, RecoveryDataOnlyForASetThatStandsTogether)
 {
     ForceDirs(dir / "other");
-    WriteFile(dir / "orig.dat", PatternBytes(50000, 3));
     TTalvoSplit s;
-    s.FileName = dir / "orig.dat";
-    s.SplitFileName = dir / "set/orig.tvo";
-    s.Size = 10000;
-    s.RecoveryPercent = 50;
-    s.FlushBlocks = TTalvoSplit::TFlushBlocks::Never;
+    prepareSplit(s, 50000);
     s.OnNeedDisk = [&](TTalvoSplit&, int32_t disk, int32_t, std::string& path, bool& cont) {
         if (disk == 3)
             path = dir / ("other/" + ExtractFileName(path));
@@ -1037,13 +1044,8 @@ TEST_F(RecoveryTest, NamedTemporaryFilesGoWhenTheWorkIsGivenUp)
         SCOPED_TRACE(int(end));
         std::filesystem::remove_all(dir / "set");
         ForceDirs(dir / "set");
-        WriteFile(dir / "orig.dat", PatternBytes(200000, 3));
         TTalvoSplit s;
-        s.FileName = dir / "orig.dat";
-        s.SplitFileName = dir / "set/orig.tvo";
-        s.Size = 10000;
-        s.RecoveryPercent = 50;
-        s.FlushBlocks = TTalvoSplit::TFlushBlocks::Never;
+        prepareSplit(s, 200000);
         int recoveryFiles = 0;
         s.OnNeedDisk = [&](TTalvoSplit& sender, int32_t, int32_t, std::string&, bool& cont) {
             cont = true;
