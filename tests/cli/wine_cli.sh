@@ -197,15 +197,20 @@ interrupted() {
   shift
   for attempt in 1 2 3 4 5; do
     rm -rf "$folder" && mkdir -p "$folder"
-    timeout 300 wine "$windows" "$@" 2>ctrlc.log &
+    # wine becomes the process of talvosplit.exe itself (by exec), so $! is the one to signal.
+    wine "$windows" "$@" 2>ctrlc.log &
     pid=$!
     for _ in $(seq 1 400); do
       [ -n "$(ls -A "$folder")" ] && break
       kill -0 "$pid" 2>/dev/null || break
       sleep 0.05
     done
-    # The process that runs talvosplit.exe itself (wine starts it by exec).
-    kill -INT "$(pgrep -f "^[^ ]*talvosplit.exe $*" | head -1)" 2>/dev/null
+    kill -INT "$pid" 2>/dev/null
+    for _ in $(seq 1 1200); do
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill -KILL "$pid" 2>/dev/null
     wait "$pid"
     status=$?
     [ "$status" -eq 0 ] || return "$status"
