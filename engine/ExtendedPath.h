@@ -31,7 +31,7 @@ std::basic_string<Char> ExtendedLengthPath(const std::basic_string<Char>& full)
     if (letter && is(1, ':') && is(2, '\\'))
         return text("\\\\?\\") + full;
     // \\server\share\...: the server's name follows the two separators.
-    if (is(0, '\\') && is(1, '\\') && full.size() > 2 && !is(2, '\\'))
+    if (is(0, '\\') && is(1, '\\') && !is(2, '\\'))
         return text("\\\\?\\UNC\\") + full.substr(2);
     // Anything else (a path the system could not make full) goes as it came.
     return full;
