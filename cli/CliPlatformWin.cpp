@@ -1,6 +1,7 @@
 // The command line's system calls on Windows: the console takes UTF-16 text, Ctrl+C and
 // Ctrl+Break arrive through a console control handler, and the standard streams carry bytes.
 #include "CliPlatform.h"
+#include "FileLayer.h"
 
 #include <windows.h>
 #include <fcntl.h>
@@ -76,13 +77,10 @@ void PutText(std::FILE* stream, const std::string& text)
         return;
     }
     std::fflush(stream);
-    const int length = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
-    if (length <= 0)
-        return;
-    std::wstring wide(size_t(length), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), wide.data(), length);
+    const std::wstring wide = WideText(text);
     DWORD written = 0;
-    ::WriteConsoleW(console, wide.data(), DWORD(length), &written, nullptr);
+    if (!wide.empty())
+        ::WriteConsoleW(console, wide.data(), DWORD(wide.size()), &written, nullptr);
 }
 
 void PrintText(std::FILE* stream, const char* format, ...)
