@@ -124,18 +124,26 @@ win "src\\$name" 2>alone.log
 status=$?
 [ "$status" -eq 2 ] && grep -q 'no window' alone.log || fail "a file alone: status $status, $(cat alone.log)"
 
-# To standard output, and from standard input through a pipe of Wine's cmd.
+# To standard output, and from standard input through a pipe and a redirection of Wine's cmd.
 win /unite "L/crc/$stem.tvo" - >stdout.bin || fail "unite to standard output: status $?"
 cmp -s "src/$name" stdout.bin || fail "unite to standard output: not the original"
 # Wine's type passes text through its code page, so what the pipe carries is text.
 head -c 150000 "src/$name" | base64 | sed 's/$/\r/' >src/piped.bin
 mkdir -p Lpipe Wpipe
 "$linux" /split - Lpipe 100000 /dos /crc /name:"$name" /quiet <src/piped.bin || fail "the Linux split of a pipe failed"
+# Any byte comes through cmd's redirection of a file to standard input.
+mkdir -p Lstdin Wstdin
+"$linux" /split - Lstdin 100000 /dos /crc /name:"$name" /quiet <"src/$name" || fail "the Linux split of standard input failed"
 # The batch file is ASCII; the program and the name outside ASCII come from the environment.
-printf '@type src\\piped.bin | "%%TALVO_EXE%%" /split - Wpipe 100000 /dos /crc "/name:%%TALVO_NAME%%" /quiet\r\n' >pipe.bat
+{
+  printf '@type src\\piped.bin | "%%TALVO_EXE%%" /split - Wpipe 100000 /dos /crc "/name:%%TALVO_NAME%%" /quiet\r\n'
+  printf '@if errorlevel 1 exit /b 1\r\n'
+  printf '@"%%TALVO_EXE%%" /split - Wstdin 100000 /dos /crc "/name:%%TALVO_NAME%%" /quiet < "src\\%%TALVO_NAME%%"\r\n'
+} >pipe.bat
 TALVO_EXE=$(winepath -w "$windows") TALVO_NAME=$name timeout 300 wine cmd /c pipe.bat </dev/null >pipe.log 2>&1 \
-  || fail "the split of cmd's pipe failed: $(tail -c 300 pipe.log)"
+  || fail "the split of cmd's pipe or redirection failed: $(tail -c 300 pipe.log)"
 diff -r Lpipe Wpipe >/dev/null || fail "the sets of a pipe differ: $(diff -r Lpipe Wpipe | head -3)"
+diff -r Lstdin Wstdin >/dev/null || fail "the sets of a redirected file differ: $(diff -r Lstdin Wstdin | head -3)"
 
 # A damaged block: named, exit status 1, for each program on the other's set.
 printf 'X' | dd of="W/crc/$stem.002" bs=1 seek=777 conv=notrunc status=none

@@ -11,7 +11,20 @@ set -euo pipefail
 
 stub=$1
 make_set=$2
-fail() { echo "FAILED: $*"; exit 1; }
+# A failure also tells the windows open and the Windows programs running, which is what a
+# person at the screen would look at first.
+fail() {
+  echo "FAILED: $*"
+  if [ -n "${DISPLAY:-}" ]; then
+    local id
+    for id in $(xdotool search --onlyvisible --name . 2>/dev/null); do
+      echo "  window: '$(xdotool getwindowname "$id" 2>/dev/null)'"
+    done
+    [ -z "${TALVO_SCREENSHOT:-}" ] || import -window root "$TALVO_SCREENSHOT" 2>/dev/null || true
+  fi
+  ps -eo pid,etimes,stat,args | grep -i '[.]exe' | sed 's/^/  process: /'
+  exit 1
+}
 . "$(dirname "$0")/../wine_start.sh"
 
 # A destination typed wrong would land relative to the current folder, which is $work.
