@@ -41,11 +41,12 @@ export DISPLAY=:$(head -n1 "$work/display")
 # A new prefix takes a while; it is made once for every set below.
 wine_boot
 
-# The first window whose title matches, waited for up to the given seconds.
+# The first window on the screen whose title matches, waited for up to the given seconds. Wine
+# names a window before it maps it, and a key sent then is lost.
 window() {
   local pattern=$1 seconds=${2:-60} id
   for _ in $(seq 1 $((seconds * 4))); do
-    id=$(xdotool search --name "$pattern" 2>/dev/null | head -n1 || true)
+    id=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | head -n1 || true)
     [ -n "$id" ] && { echo "$id"; return 0; }
     sleep 0.25
   done
@@ -61,9 +62,10 @@ gone() {
   return 1
 }
 
-# Keys typed into a window as a keyboard would (there is no window manager to give it focus).
+# Keys typed into a window as a keyboard would (there is no window manager to give it focus),
+# once it has the focus.
 press() {
-  xdotool windowfocus "$1" 2>/dev/null || true
+  timeout 10 xdotool windowfocus --sync "$1" 2>/dev/null || true
   sleep 0.3
   xdotool key "$2" 2>/dev/null || true
 }
@@ -107,7 +109,7 @@ for entry in "${sets[@]}"; do
   cmp -s "$stub" "$(temp_copy)" || fail "$name: the copy in the temporary folder is not the stub"
 
   # The input focus starts in the destination box: the typed text lands there.
-  xdotool windowfocus "$form" 2>/dev/null
+  timeout 10 xdotool windowfocus --sync "$form" 2>/dev/null || true
   sleep 0.5
   if [ "$destination" = relative ]; then
     out=$dir/set/out/deeper
@@ -145,7 +147,7 @@ wine "$dir/set/report.exe" >/dev/null 2>&1 &
 question=$(window '^Talvo unite$' 120) || fail "again: the launcher asked nothing"
 press "$question" Return
 form=$(window '^report.doc$' 120) || fail "again: no uniting window"
-xdotool windowfocus "$form" 2>/dev/null
+timeout 10 xdotool windowfocus --sync "$form" 2>/dev/null || true
 sleep 0.5
 xdotool type --delay 30 "$(winpath "$dir/out/deeper")" 2>/dev/null
 press "$form" alt+u
