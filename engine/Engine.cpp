@@ -639,7 +639,6 @@ bool TTalvoSplit::targetIsBlock(const std::string& firstBlock, bool winSplitSet,
 
 namespace {
 
-// Removes a unite's temporary file however the unite ends, unless it was put in place.
 // Moves count bytes from src to dst through checks. Returns the bytes moved, fewer only where
 // src ends.
 int64_t copyChecked(TFile& src, TFile& dst, int64_t count, std::vector<char>& buffer, TUniteChecks& checks)
