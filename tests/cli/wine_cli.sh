@@ -28,11 +28,14 @@ mkdir -p src
 head -c 345678 /dev/urandom >"src/$name"
 # Headers keep times to two seconds. Wine gives no file its creation time (it shows the time of
 # the last change instead) where Linux gives it: the file is changed last at an even second
-# of the one it was made in, so both say the same. Its access time stays after that, and
-# reading it changes none.
+# of the one it was made in, so both say the same. Its last access is put at an even second
+# after its last status change, which relatime then keeps: the first read of a file accessed
+# before that change would move it, and the split that read it would record another time.
 born=$(stat -c %W "src/$name")
 [ "$born" -gt 0 ] 2>/dev/null || born=$(date +%s)
 touch -m -d "@$((born - born % 2))" "src/$name"
+now=$(date +%s)
+touch -a -d "@$((now + 4 - now % 2))" "src/$name"
 
 # folder | switches (the size first)
 kinds=(
