@@ -20,7 +20,6 @@ fail() {
     for id in $(xdotool search --onlyvisible --name . 2>/dev/null); do
       echo "  window: '$(xdotool getwindowname "$id" 2>/dev/null)'"
     done
-    [ -z "${TALVO_SCREENSHOT:-}" ] || import -window root "$TALVO_SCREENSHOT" 2>/dev/null || true
   fi
   ps -eo pid,etimes,stat,args | grep -i '[.]exe' | sed 's/^/  process: /'
   exit 1
@@ -62,10 +61,12 @@ gone() {
   return 1
 }
 
-# Keys typed into a window as a keyboard would (there is no window manager to give it focus),
-# once it has the focus.
+# The input focus given to a window (there is no window manager to give it), waited for.
+focus() { timeout 10 xdotool windowfocus --sync "$1" 2>/dev/null || true; }
+
+# Keys typed into a window as a keyboard would, once it has the focus.
 press() {
-  timeout 10 xdotool windowfocus --sync "$1" 2>/dev/null || true
+  focus "$1"
   sleep 0.3
   xdotool key "$2" 2>/dev/null || true
 }
@@ -109,7 +110,7 @@ for entry in "${sets[@]}"; do
   cmp -s "$stub" "$(temp_copy)" || fail "$name: the copy in the temporary folder is not the stub"
 
   # The input focus starts in the destination box: the typed text lands there.
-  timeout 10 xdotool windowfocus --sync "$form" 2>/dev/null || true
+  focus "$form"
   sleep 0.5
   if [ "$destination" = relative ]; then
     out=$dir/set/out/deeper
@@ -147,7 +148,7 @@ wine "$dir/set/report.exe" >/dev/null 2>&1 &
 question=$(window '^Talvo unite$' 120) || fail "again: the launcher asked nothing"
 press "$question" Return
 form=$(window '^report.doc$' 120) || fail "again: no uniting window"
-timeout 10 xdotool windowfocus --sync "$form" 2>/dev/null || true
+focus "$form"
 sleep 0.5
 xdotool type --delay 30 "$(winpath "$dir/out/deeper")" 2>/dev/null
 press "$form" alt+u
