@@ -109,14 +109,26 @@ RunResult runTalvosplitSignalledAtWork(const std::vector<std::string>& args, con
     }
     int status = 0;
     caught = false;
-    while (!hasFileOpenIn(pid, folder) && ::waitpid(pid, &status, WNOHANG) == 0) {
+    bool reaped = false;
+    while (!hasFileOpenIn(pid, folder)) {
+        if (::waitpid(pid, &status, WNOHANG) == pid) {
+            reaped = true;
+            break;
+        }
     }
-    if (::kill(pid, SIGSTOP) == 0 && hasFileOpenIn(pid, folder)) {
-        caught = true;
-        ::kill(pid, signal);
-        ::kill(pid, SIGCONT);
+    if (!reaped) {
+        // Stopped, the program cannot close its file between the look and the signal. Whatever
+        // the look finds, the program is continued: a stopped child is never waited for.
+        ::kill(pid, SIGSTOP);
+        if (::waitpid(pid, &status, WUNTRACED) == pid && WIFSTOPPED(status)) {
+            if (hasFileOpenIn(pid, folder)) {
+                caught = true;
+                ::kill(pid, signal);
+            }
+            ::kill(pid, SIGCONT);
+            ::waitpid(pid, &status, 0);
+        }
     }
-    ::waitpid(pid, &status, 0);
     RunResult result;
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
