@@ -226,8 +226,10 @@ TBatchFileFacts ParseBatchFile(std::string_view text)
         // Our batch files write names outside ASCII in code page 850 once they switch to it.
         if (codePage850)
             name = FromCodePage850(name);
-        if (IsPlainFileName(name) && isValidUtf8(name))
+        if (IsPlainFileName(name) && isValidUtf8(name) && name[0] != '.')
             facts.name = name;
+        else
+            facts.refused = name;
     }
     return facts;
 }
@@ -571,15 +573,29 @@ bool TTalvoSplit::readForeignSet(const std::string& path, TMessageArgument& erro
     if (DOSCompatible && (!named || !sized)) {
         // The batch file tells the name and the size as well; a size the .crc gave stays.
         const TBatchFileFacts batch = batchFileFacts(ChangeExt(first, ".bat"));
+        // A name that would leave the folder or hide the file is not taken; it is told.
+        if (!named && !batch.refused.empty())
+            RefusedName = batch.refused;
         if (!named && !batch.name.empty()) {
             name = batch.name;
             named = true;
         }
         if (!sized && batch.size >= 0) {
             size = batch.size;
+            sized = true;
             m_sizeRecordedBy = ChangeExt(first, ".bat");
         }
     }
+    // Nothing counts the pieces (no size recorded, no .sfv or recovery data over them) and the
+    // last one is as full as the first: the set may go on past it.
+    bool counted = sized || EntryExists(ChangeExt(first, ".sfv"));
+    for (const std::string& sibling : siblings) {
+        const std::string lower = AsciiLower(sibling);
+        counted = counted
+            || (lower.size() > stem.size() + 5 && lower.compare(lower.size() - 5, 5, ".par2") == 0
+                && sibling.compare(0, stem.size() + 1, stem + ".") == 0);
+    }
+    EndUnknown = !counted && count >= 2 && FileSizeOf(first) == FileSizeOf(nextBlockPath(first, m_firstNumber + count - 1));
     // "name.ext.001" records its name in its own; "name.001" alone and a DOS-compatible set do not.
     NameGuessed = !named && (DOSCompatible || ExtractFileExt(stem).size() < 2);
     OriginalName = name;
@@ -617,13 +633,31 @@ bool TTalvoSplit::targetIsBlock(const std::string& firstBlock, bool winSplitSet,
 {
     if (IdentityOf(FileName) == IdentityOf(SplitFileName) || IdentityOf(FileName) == IdentityOf(firstBlock))
         return true;
+    if (targetIsBlockIn(firstBlock, SplitFileName, winSplitSet, blockCount))
+        return true;
+    // Read through rebuilt blocks, the set's own folder still holds its files.
+    if (m_setFileName.empty())
+        return false;
+    const std::string folder = ExtractFilePath(m_setFileName);
+    return targetIsBlockIn(folder + ExtractFileName(firstBlock), m_setFileName, winSplitSet, blockCount);
+}
+
+bool TTalvoSplit::targetIsBlockIn(const std::string& firstBlock, const std::string& setFile, bool winSplitSet,
+                                  int64_t blockCount) const
+{
     if (canonicalFolder(FileName) != canonicalFolder(firstBlock))
         return false;
     const std::string name = ExtractFileName(FileName);
-    if (name == ExtractFileName(firstBlock) || name == ExtractFileName(SplitFileName))
+    if (name == ExtractFileName(firstBlock) || name == ExtractFileName(setFile))
         return true;
     // The blocks the unite names after the first, up to the one after the last.
     const std::string base = ChangeExt(ExtractFileName(firstBlock), "");
+    // The set's recovery files ("base.par2", "base.vol0+1.par2") are its own as well.
+    const std::string lowerName = AsciiLower(name);
+    if (lowerName.size() > 5 && lowerName.compare(lowerName.size() - 5, 5, ".par2") == 0
+        && (ChangeExt(name, "") == base || AsciiLower(name).rfind(AsciiLower(base) + ".vol", 0) == 0)
+        && EntryExists(FileName))
+        return true;
     if (ChangeExt(name, "") != base)
         return false;
     const std::string ext = ExtractFileExt(name);
@@ -733,7 +767,9 @@ void TTalvoSplit::Unite()
         }
     } shadowGuard { *this, shadowFolder, SplitFileName };
     TUnitePlan plan;
+    m_setFileName.clear();
     if (!shadowFolder.empty()) {
+        m_setFileName = SplitFileName;
         SplitFileName = shadowFolder + ExtractFileName(SplitFileName);
         plan.rebuilt = true;
     }

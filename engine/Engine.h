@@ -78,6 +78,13 @@ struct TSetResults {
     // pieces' base name (then NameGuessed). A caller that unites under a name of the user's
     // own leaves TargetFolder empty and sets FileName.
     bool ForeignSet = false;
+    // A set without a header whose end nothing records: no size in a .crc or batch file, no
+    // .sfv or recovery data beside it, and its last piece as large as its first. Its pieces
+    // may go on past the last one there; a unite of it is whole only as far as they go.
+    bool EndUnknown = false;
+    // A name the set's batch file gives that is no plain file name, or starts with "." (a
+    // hidden file): not taken, and the set is named as if there were none.
+    std::string RefusedName;
 };
 
 class TTalvoSplit : public TSetResults {
@@ -219,6 +226,14 @@ public:
     // members are set now, would replace: the files it writes, and those of an older set of
     // the same name that would otherwise be left beside the new one.
     std::vector<std::string> FilesASplitReplaces(int64_t blockCount) const;
+    // Of those, the existing files that no older set of that name accounts for (a file of the
+    // user's that merely carries a name the set would write). A split refuses them, naming the
+    // first, unless ReplaceOthers.
+    std::vector<std::string> FilesNotOfASet(int64_t blockCount) const;
+    // Split: whether files at the set's names that are no older set's may be replaced.
+    bool ReplaceOthers = false;
+    static constexpr const char* kNotOfASet =
+        "It is no file of an older set of this name, and a split replaces only those.";
 
     // The largest original the header kinds can record.
     static constexpr int64_t kMaxHeaderSize = 2147483647;
@@ -245,6 +260,10 @@ private:
     // those members as its settings again, which callers set before each run.
     void clearResults();
     bool targetIsBlock(const std::string& firstBlock, bool winSplitSet, int64_t blockCount) const;
+    bool targetIsBlockIn(const std::string& firstBlock, const std::string& setFile, bool winSplitSet,
+                         int64_t blockCount) const;
+    // The set's own first block while a unite reads the set through a folder of rebuilt blocks.
+    std::string m_setFileName;
     struct TChecks;
     // Copies the set's data into target block by block, or with sizesOnly only walks the blocks
     // and checks that each is there with the size the set records (nothing is read or written,
@@ -332,6 +351,13 @@ private:
     void clearPlaceFor(const std::string& path, bool setFile);
     // Whether the folder of first holds a block of a set under first's name, before a split.
     bool oldSetAt(const std::string& first) const;
+    // Whether the existing file at path is one an older set under the split's name accounts
+    // for (oldSet: such a set is there), and may go.
+    bool accountedFor(const std::string& path, bool oldSet) const;
+    // Before the first block: finds whether an older set is there (m_oldSet) and throws the
+    // refusal when files that are no set's stand at the set's names and ReplaceOthers is off.
+    bool othersRefused(const std::string& first, int64_t blockCount);
+    bool m_oldSet = false;
     // What FilesASplitReplaces tells for a first block at first; with staleOnly only the files
     // of an older set the split would not write itself.
     std::vector<std::string> replacedFiles(const std::string& first, int64_t blockCount, bool staleOnly,
@@ -354,6 +380,9 @@ private:
     // Finds the recovery data beside SplitFileName (found tells whether there is any) and
     // checks the set's files with it. False when the caller ends there: recovery data that
     // cannot be used (refused, the message ending in refusalTail), or a Stop.
+    // Checks the files the recovery data describes; only the files of the set of stem are its
+    // own (TRecoveryScan::TFileState::own).
+    TRecoveryScan scanOwnFiles(const par2::TRecoverySet& set, const std::string& folder, const std::string& stem);
     bool lookWithRecovery(const TMessageArgument& refusalTail, par2::TRecoverySet& set, TRecoveryScan& scan, bool& found);
     // Verify's look at the recovery data beside the set (found tells whether there is one): false
     // when the verify ends there, with VerifyReport and ChecksumVerdict filled, or refused.
@@ -389,6 +418,7 @@ bool ParseInformationFile(std::string_view text, TInformationFile& info);
 // kBatchFileHead bytes.
 struct TBatchFileFacts {
     std::string name;
+    std::string refused;   // a name given that is no plain file name, or starts with "."
     int64_t size = -1;
 };
 constexpr int64_t kBatchFileHead = 64 * 1024;

@@ -106,7 +106,7 @@ enum class TMessagePart {
     LossDamaged,                // %1: Blocks
     LossMissingAndDamaged,      // %1: Blocks missing; %2: the count damaged
     RecoverySlicesShort,        // %1: slices there; %2: slices needed; %3: the difference
-    RecoveryCapacity,           // %1: Blocks
+    RecoveryCapacity,           // %1: the slices needed; %2: the slices there
     // Lines of the reports of a verify and of the use of recovery data (VerifyReport,
     // RecoveryReport). %1: a block's name, unless told otherwise.
     ReportBlockMissing,
@@ -118,6 +118,8 @@ enum class TMessagePart {
     ReportRepairable,           // %1: a loss; %2: RecoveryCapacity
     ReportNotRepairable,        // %1: a loss; %2: RecoverySlicesShort
     ReportAllWhole,             // %1: Blocks
+    ReportPassedOver,           // %1: a file's name
+    ReportBlockNotAFile,
     // The stubs' own messages and captions.
     StubLauncherCaption,
     StubErrorCaption,

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <thread>
 
@@ -60,14 +61,28 @@ TMessageArgument shortText(const TRecoveryScan& scan)
 
 TMessageArgument capacityText(const TRecoveryScan& scan)
 {
-    return TMessageArgument(TMessagePart::RecoveryCapacity,
-                            { blocksText(scan.recoverySlices / std::max<int64_t>(scan.slicesPerBlock, 1)) });
+    return TMessageArgument(TMessagePart::RecoveryCapacity, { scan.missingSlices, scan.recoverySlices });
 }
 
 // The report line of a block rebuilt from the recovery data.
 std::string rebuiltLine(const std::string& name, bool present)
 {
     return MessagePartText(present ? TMessagePart::ReportDamagedRebuilt : TMessagePart::ReportMissingRebuilt, { name });
+}
+
+// Whether name is one of the files of the set of stem that its recovery data may rebuild: the
+// first block or information file, and the blocks of the set's own numbering up to lastNumber.
+// Checksum, batch and recovery files, and whatever else a recovery set may describe, are not.
+bool isOwnFileName(const std::string& name, const std::string& stem, int64_t lastNumber)
+{
+    if (name.size() <= stem.size() + 1 || name.compare(0, stem.size(), stem) != 0 || name[stem.size()] != '.')
+        return false;
+    const std::string ext = name.substr(stem.size() + 1);
+    if (ext == "tvo" || ext == "exe" || ext == "dos" || ext == "wsp")
+        return true;
+    if (ext.size() < 3 || ext.size() > 6 || ext.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    return std::stoll(ext) <= lastNumber;
 }
 
 // A folder of links to a set's files, with rebuilt files among them, removed again with it.
@@ -137,7 +152,7 @@ void TTalvoSplit::writeRecovery(const std::string& firstWritten, const std::vect
     }
     TRecoveryPlan plan;
     std::string error;
-    if (!PlanRecovery(sizes, Size, RecoveryPercent, plan, error)) {
+    if (!PlanRecovery(sizes, RecoveryPercent, plan, error)) {
         notWritten(error);
         return;
     }
@@ -211,6 +226,35 @@ void TTalvoSplit::writeRecovery(const std::string& firstWritten, const std::vect
     RecoveryBlocksMayBeLost = plan.BlocksMayBeLost;
 }
 
+TRecoveryScan TTalvoSplit::scanOwnFiles(const par2::TRecoverySet& set, const std::string& folder, const std::string& stem)
+{
+    TRecoveryScan scan = ScanRecoverySet(
+        set, folder, [this](int64_t done, int64_t total) { return recoveryProgress(done, total); },
+        [&stem](const std::string& name) { return isOwnFileName(name, stem, kMaxRecoveryFiles); });
+    // A first block or information file the recovery data finds whole tells how many blocks
+    // the set has: numbers past them are no blocks of it.
+    for (const auto& state : scan.files) {
+        const std::string ext = ExtractFileExt(state.entry->name);
+        if (!state.whole || ChangeExt(state.entry->name, "") != stem || (ext != ".tvo" && ext != ".exe" && ext != ".wsp"))
+            continue;
+        TTalvoSplit probe { TUniteOnly {} };
+        probe.MessageSink = [](const TEngineMessage&) {};
+        try {
+            probe.ReadInfo(state.path);
+        } catch (const EFileError&) {
+            continue;
+        }
+        if (probe.ForeignSet || probe.BlockCount < 1)
+            continue;
+        const int64_t last = probe.WinSplit ? probe.BlockCount : probe.BlockCount - 1;
+        for (auto& other : scan.files)
+            other.own = other.own && isOwnFileName(other.entry->name, stem, last);
+        TallyRecoveryScan(scan);
+        break;
+    }
+    return scan;
+}
+
 bool TTalvoSplit::lookWithRecovery(const TMessageArgument& refusalTail, par2::TRecoverySet& set, TRecoveryScan& scan,
                                    bool& found)
 {
@@ -226,10 +270,12 @@ bool TTalvoSplit::lookWithRecovery(const TMessageArgument& refusalTail, par2::TR
     if (!found)
         return true;
     try {
-        scan = ScanRecoverySet(set, folder, [this](int64_t done, int64_t total) { return recoveryProgress(done, total); });
+        scan = scanOwnFiles(set, folder, stemOf(name));
     } catch (const TRecoveryStopped&) {
         return false;
     }
+    for (const std::string& other : scan.passedOver)
+        RecoveryReport.push_back(MessagePartText(TMessagePart::ReportPassedOver, { other }));
     return true;
 }
 
@@ -254,7 +300,7 @@ bool TTalvoSplit::rebuildForUnite(std::string& shadowFolder)
         return false;
     }
     for (const auto& state : scan.files)
-        if (!state.whole && EntryExists(state.path) && !FileExists(state.path)) {
+        if (state.own && state.obstructed) {
             showMessage(Id::BlockNotAFile,
                         { TMessageArgument(TMessagePart::BlockCannotBeRead, { state.path, TMessagePart::ReasonNotAFile,
                                                                               TMessagePart::TailNothingUnited }) },
@@ -287,7 +333,7 @@ bool TTalvoSplit::rebuildForUnite(std::string& shadowFolder)
     std::vector<size_t> order;
     TTemporaryFiles rebuilt;
     for (size_t f = 0; f < scan.files.size(); ++f) {
-        if (scan.files[f].whole)
+        if (scan.files[f].whole || !scan.files[f].own)
             continue;
         order.push_back(f);
         rebuilt.create(shadow->path + scan.files[f].entry->name);
@@ -324,7 +370,7 @@ bool TTalvoSplit::rebuildForUnite(std::string& shadowFolder)
             MakeLink(resolved + entry, shadow->path + entry);
     }
     for (const auto& state : scan.files)
-        if (state.whole && !EntryExists(shadow->path + state.entry->name))
+        if (state.own && state.whole && !EntryExists(shadow->path + state.entry->name))
             MakeLink(resolved + state.entry->name, shadow->path + state.entry->name);
     shadowFolder = shadow->path;
     shadow->path.clear();
@@ -339,21 +385,28 @@ bool TTalvoSplit::verifyWithRecovery(bool& found)
         return false;
     if (!found)
         return true;
+    const int64_t own = std::count_if(scan.files.begin(), scan.files.end(), [](const auto& state) { return state.own; });
     if (scan.missingFiles == 0 && scan.damagedFiles == 0) {
         Repairable = true;
-        VerifiedBlocks = int64_t(scan.files.size());
+        VerifiedBlocks = own;
         return true;
     }
     for (const auto& state : scan.files) {
-        if (!state.present)
+        if (!state.own)
+            continue;
+        if (state.obstructed)
+            VerifyReport.push_back(MessagePartText(TMessagePart::ReportBlockNotAFile, { state.entry->name }));
+        else if (!state.present)
             VerifyReport.push_back(MessagePartText(TMessagePart::ReportBlockMissing, { state.entry->name }));
         else if (!state.whole)
             VerifyReport.push_back(MessagePartText(TMessagePart::BlockDamaged, { state.entry->name }));
     }
-    Repairable = scan.repairable();
-    RecoveryReport.push_back(MessageArgumentText(
-        Repairable ? TMessageArgument(TMessagePart::ReportRepairable, { lossText(scan), capacityText(scan) })
-                   : TMessageArgument(TMessagePart::ReportNotRepairable, { lossText(scan), shortText(scan) })));
+    // What stands in a block's place and is no file, a repair refuses to replace.
+    Repairable = scan.repairable() && scan.obstructedFiles == 0;
+    if (scan.obstructedFiles == 0)
+        RecoveryReport.push_back(MessageArgumentText(
+            Repairable ? TMessageArgument(TMessagePart::ReportRepairable, { lossText(scan), capacityText(scan) })
+                       : TMessageArgument(TMessagePart::ReportNotRepairable, { lossText(scan), shortText(scan) })));
     ChecksumVerdict = TChecksumVerdict::Damaged;
     return false;
 }
@@ -373,13 +426,32 @@ void TTalvoSplit::Repair()
     // From a recovery file, its own set (any file it protects will do); from a block, the set that
     // protects it.
     std::string protectedName = name;
+    // The set whose blocks may be rebuilt: a recovery file's own name need not be its set's
+    // ("recovery.par2" over "data.bin.001" ...): it is the set most of the files described belong to.
+    std::string stem = stemOf(name);
     if (fromRecoveryFile) {
         if (!canStart(SplitFileName, TMessageIcon::Error, false, false))
             return;
+        std::map<std::string, std::pair<int64_t, std::string>> sets;
         for (const auto& candidate : par2::ReadRecoveryFiles({ SplitFileName }))
-            for (const auto& [id, file] : candidate.files)
-                if (file.described && protectedName == name)
-                    protectedName = file.name;
+            for (const auto& [id, file] : candidate.files) {
+                const std::string its = ChangeExt(file.name, "");
+                if (file.described && isOwnFileName(file.name, its, kMaxRecoveryFiles)) {
+                    auto& [count, example] = sets[its];
+                    count += 2;
+                    example = file.name;
+                }
+            }
+        int64_t best = -1;
+        for (const auto& [its, found] : sets) {
+            const int64_t score = found.first + (its == stem);
+            if (score > best) {
+                best = score;
+                protectedName = found.second;
+            }
+        }
+        if (best >= 0)
+            stem = ChangeExt(protectedName, "");
     }
     if (!FindRecoverySet(folder, stemOf(name), protectedName, set, found, error)) {
         showMessage(Id::RecoveryUnusable,
@@ -393,14 +465,16 @@ void TTalvoSplit::Repair()
     }
     TRecoveryScan scan;
     try {
-        scan = ScanRecoverySet(set, folder, [this](int64_t done, int64_t total) { return recoveryProgress(done, total); });
+        scan = scanOwnFiles(set, folder, stem);
     } catch (const TRecoveryStopped&) {
         return;
     }
+    for (const std::string& other : scan.passedOver)
+        RecoveryReport.push_back(MessagePartText(TMessagePart::ReportPassedOver, { other }));
     if (scan.missingFiles == 0 && scan.damagedFiles == 0) {
         Repaired = true;
-        RecoveryReport.push_back(
-            MessagePartText(TMessagePart::ReportAllWhole, { blocksText(int64_t(scan.files.size())) }));
+        const int64_t own = std::count_if(scan.files.begin(), scan.files.end(), [](const auto& state) { return state.own; });
+        RecoveryReport.push_back(MessagePartText(TMessagePart::ReportAllWhole, { blocksText(own) }));
         return;
     }
     if (!scan.repairable()) {
@@ -412,9 +486,9 @@ void TTalvoSplit::Repair()
     std::vector<size_t> order;
     for (size_t f = 0; f < scan.files.size(); ++f) {
         const auto& state = scan.files[f];
-        if (state.whole)
+        if (state.whole || !state.own)
             continue;
-        if (EntryExists(state.path) && !FileExists(state.path)) {
+        if (state.obstructed) {
             showMessage(Id::BlockNotAFile, { TMessageArgument(TMessagePart::BlockCannotBeRepaired, { state.path }) },
                         TMessageIcon::Error, state.path);
             return;

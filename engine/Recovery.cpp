@@ -536,7 +536,7 @@ TMd5Digest md5OfFile(const TFile& file, int64_t length)
 
 } // namespace
 
-bool PlanRecovery(const std::vector<int64_t>& fileSizes, int64_t blockSize, int percent, TRecoveryPlan& plan,
+bool PlanRecovery(const std::vector<int64_t>& fileSizes, int percent, TRecoveryPlan& plan,
                   std::string& error)
 {
     plan = {};
@@ -559,7 +559,9 @@ bool PlanRecovery(const std::vector<int64_t>& fileSizes, int64_t blockSize, int 
             + std::to_string(files);
         return false;
     }
-    const int64_t block = std::max(blockSize, largest);
+    // Slices are cut from the data there is, not from the nominal block size: a set of tiny
+    // blocks gets recovery data of its own size.
+    const int64_t block = largest;
     int64_t perBlock = std::max<int64_t>({ 1, (kTargetInputSlices + files - 1) / files, (block + kMaxOwnSlice - 1) / kMaxOwnSlice });
     for (;; --perBlock) {
         const int64_t slice = std::max<int64_t>(4, ((block + perBlock - 1) / perBlock + 3) / 4 * 4);
@@ -573,8 +575,26 @@ bool PlanRecovery(const std::vector<int64_t>& fileSizes, int64_t blockSize, int 
             break;
         }
     }
-    plan.RecoverySlices = std::max<int64_t>(1, (plan.InputSlices * percent + 99) / 100);
-    plan.BlocksMayBeLost = plan.RecoverySlices / std::max<int64_t>(plan.SlicesPerBlock, 1);
+    // The promise is "any P percent of the blocks": enough recovery slices for the blocks of
+    // the most slices (a stub's first block, say) whatever is lost, and never less than P
+    // percent of the data.
+    std::vector<int64_t> counts;
+    for (int64_t size : fileSizes)
+        counts.push_back(par2::SliceCountOf(uint64_t(std::max<int64_t>(size, 0)), plan.SliceSize));
+    std::sort(counts.begin(), counts.end(), std::greater<>());
+    const int64_t promised = files * percent / 100;
+    int64_t worst = 0;
+    for (int64_t k = 0; k < promised; ++k)
+        worst += counts[size_t(k)];
+    plan.RecoverySlices = std::max<int64_t>({ 1, (plan.InputSlices * percent + 99) / 100, worst });
+    int64_t lost = 0;
+    for (int64_t k = 0, taken = 0; k < int64_t(counts.size()) && counts[size_t(k)] > 0; ++k) {
+        taken += counts[size_t(k)];
+        if (taken > plan.RecoverySlices)
+            break;
+        lost = k + 1;
+    }
+    plan.BlocksMayBeLost = lost;
     return true;
 }
 
@@ -586,7 +606,7 @@ int64_t BlocksMayBeLostFor(int64_t blockCount, int64_t blockSize, int64_t origin
     sizes.back() = std::clamp<int64_t>(originalSize - (blockCount - 1) * blockSize, 0, blockSize);
     TRecoveryPlan plan;
     std::string error;
-    return PlanRecovery(sizes, blockSize, percent, plan, error) ? plan.BlocksMayBeLost : 0;
+    return PlanRecovery(sizes, percent, plan, error) ? plan.BlocksMayBeLost : 0;
 }
 
 std::vector<std::pair<int64_t, int64_t>> RecoveryVolumes(int64_t recoverySlices)
@@ -809,7 +829,8 @@ bool FindRecoverySet(const std::string& folder, const std::string& stem, const s
     return true;
 }
 
-TRecoveryScan ScanRecoverySet(const par2::TRecoverySet& set, const std::string& folder, const TRecoveryProgress& progress)
+TRecoveryScan ScanRecoverySet(const par2::TRecoverySet& set, const std::string& folder, const TRecoveryProgress& progress,
+                              const TOwnFileTest& own)
 {
     TRecoveryScan scan;
     const uint64_t s = set.sliceSize;
@@ -820,6 +841,7 @@ TRecoveryScan ScanRecoverySet(const par2::TRecoverySet& set, const std::string& 
         state.entry = &set.files.at(id);
         state.path = inFolder(folder, state.entry->name);
         state.firstSlice = slice;
+        state.own = !own || own(state.entry->name);
         slice += par2::SliceCountOf(state.entry->length, s);
         total += int64_t(state.entry->length);
         scan.slicesPerBlock = std::max(scan.slicesPerBlock, par2::SliceCountOf(state.entry->length, s));
@@ -839,8 +861,10 @@ TRecoveryScan ScanRecoverySet(const par2::TRecoverySet& set, const std::string& 
             const int64_t length = int64_t(state.entry->length);
             const int64_t count = par2::SliceCountOf(state.entry->length, s);
             state.goodSlices.assign(size_t(count), false);
-            if (!FileExists(state.path))
+            if (!FileExists(state.path)) {
+                state.obstructed = EntryExists(state.path);
                 continue;
+            }
             TFile file = TFile::OpenRead(state.path);
             state.present = true;
             state.identity = file.identity();
@@ -874,14 +898,27 @@ TRecoveryScan ScanRecoverySet(const par2::TRecoverySet& set, const std::string& 
     // Told in the order of the names, which is the set's order for numbered blocks.
     std::sort(scan.files.begin(), scan.files.end(),
               [](const auto& a, const auto& b) { return a.entry->name < b.entry->name; });
+    scan.recoverySlices = int64_t(set.recovery.size());
+    TallyRecoveryScan(scan);
+    return scan;
+}
+
+void TallyRecoveryScan(TRecoveryScan& scan)
+{
+    scan.missingSlices = scan.missingFiles = scan.damagedFiles = scan.obstructedFiles = 0;
+    scan.passedOver.clear();
     for (const auto& state : scan.files) {
         const int64_t bad = std::count(state.goodSlices.begin(), state.goodSlices.end(), false);
         scan.missingSlices += bad;
+        if (!state.own) {
+            if (!state.whole)
+                scan.passedOver.push_back(state.entry->name);
+            continue;
+        }
         scan.missingFiles += !state.present;
         scan.damagedFiles += state.present && !state.whole;
+        scan.obstructedFiles += state.obstructed;
     }
-    scan.recoverySlices = int64_t(set.recovery.size());
-    return scan;
 }
 
 bool RebuildFiles(const par2::TRecoverySet& set, const TRecoveryScan& scan, const std::vector<size_t>& order,
@@ -909,7 +946,10 @@ bool RebuildFiles(const par2::TRecoverySet& set, const TRecoveryScan& scan, cons
         }
         fileOf[f] = &opened.back();
     }
+    // Every slice not at hand is an unknown of the equations; only those of the files given
+    // to be rebuilt are computed and written (wanted: their places among the unknowns).
     std::vector<int64_t> missing;
+    std::vector<size_t> wanted;
     std::vector<TSliceSource> present;
     std::vector<int64_t> presentIndex;
     std::vector<TSliceTarget> targets;
@@ -919,6 +959,11 @@ bool RebuildFiles(const par2::TRecoverySet& set, const TRecoveryScan& scan, cons
     for (size_t f = 0; f < scan.files.size(); ++f) {
         const auto& state = scan.files[f];
         const int64_t length = int64_t(state.entry->length);
+        const auto out = target.find(f);
+        if (out == target.end() && state.own && !state.whole) {
+            error = "'" + state.path + "' is damaged but was not given to be rebuilt";
+            return false;
+        }
         for (size_t j = 0; j < state.goodSlices.size(); ++j) {
             const int64_t at = int64_t(j) * int64_t(s);
             const int64_t bytes = std::min<int64_t>(int64_t(s), length - at);
@@ -927,13 +972,11 @@ bool RebuildFiles(const par2::TRecoverySet& set, const TRecoveryScan& scan, cons
                 presentIndex.push_back(state.firstSlice + int64_t(j));
                 continue;
             }
-            const auto out = target.find(f);
-            if (out == target.end()) {
-                error = "'" + state.path + "' is damaged but was not given to be rebuilt";
-                return false;
+            if (out != target.end()) {
+                wanted.push_back(missing.size());
+                targets.push_back({ out->second, at, bytes });
             }
             missing.push_back(state.firstSlice + int64_t(j));
-            targets.push_back({ out->second, at, bytes });
         }
     }
     const size_t m = missing.size();
@@ -997,21 +1040,22 @@ bool RebuildFiles(const par2::TRecoverySet& set, const TRecoveryScan& scan, cons
             opened.push_back(TFile::OpenRead(set.recovery[r].path));
             sources.push_back({ &opened.back(), set.recovery[r].dataOffset, int64_t(s) });
         }
-        std::vector<uint16_t> coefficients(sources.size() * m, 0);
+        const size_t T = wanted.size();
+        std::vector<uint16_t> coefficients(sources.size() * T, 0);
         std::vector<uint16_t> weights(m);
         for (size_t i = 0; i < present.size(); ++i) {
             for (size_t j = 0; j < m; ++j)
                 weights[j] = gf16::Coefficient(uint32_t(presentIndex[i]), set.recovery[chosen[j]].exponent);
-            for (size_t k = 0; k < m; ++k) {
+            for (size_t t = 0; t < T; ++t) {
                 uint16_t sum = 0;
                 for (size_t j = 0; j < m; ++j)
-                    sum ^= gf16::Mul(inverse[k * m + j], weights[j]);
-                coefficients[i * m + k] = sum;
+                    sum ^= gf16::Mul(inverse[wanted[t] * m + j], weights[j]);
+                coefficients[i * T + t] = sum;
             }
         }
         for (size_t j = 0; j < m; ++j)
-            for (size_t k = 0; k < m; ++k)
-                coefficients[(present.size() + j) * m + k] = inverse[k * m + j];
+            for (size_t t = 0; t < T; ++t)
+                coefficients[(present.size() + j) * T + t] = inverse[wanted[t] * m + j];
         combineSlices(sources, targets, coefficients, int64_t(s), progress);
     }
     for (const auto& [f, out] : target) {

@@ -25,10 +25,10 @@ struct TRecoveryPlan {
 // The most files one recovery set can protect (each needs a slice of its own).
 constexpr int64_t kMaxRecoveryFiles = 32768;
 
-// The plan for files of the given sizes, blockSize the size of a full block, percent 1 to 100
-// of the set's size. False with the reason when such a set cannot be protected.
-bool PlanRecovery(const std::vector<int64_t>& fileSizes, int64_t blockSize, int percent, TRecoveryPlan& plan,
-                  std::string& error);
+// The plan for files of the given sizes, percent 1 to 100 of the set's size. Any percent of
+// the files (rounded down) may then be lost, the largest among them. False with the reason
+// when such a set cannot be protected.
+bool PlanRecovery(const std::vector<int64_t>& fileSizes, int percent, TRecoveryPlan& plan, std::string& error);
 // Whole blocks that recovery data of percent for blockCount blocks of blockSize may rebuild,
 // without reading anything (the panel and the confirmation tell it before a split).
 int64_t BlocksMayBeLostFor(int64_t blockCount, int64_t blockSize, int64_t originalSize, int percent);
@@ -67,12 +67,20 @@ struct TRecoveryScan {
         FileIdentity identity;
         std::vector<bool> goodSlices;
         int64_t firstSlice = 0;     // the number of its first input slice
+        // A file of the set being checked. The others a recovery set may describe are read
+        // to solve for the set's own, never rebuilt and never counted as its loss.
+        bool own = true;
+        bool obstructed = false;    // something other than a file stands at its name
     };
     std::vector<TFileState> files;  // in the order of the recovery set
     int64_t missingSlices = 0;
     int64_t recoverySlices = 0;     // sound recovery slices at hand
-    int64_t missingFiles = 0;
+    int64_t missingFiles = 0;       // of the set's own files
     int64_t damagedFiles = 0;
+    int64_t obstructedFiles = 0;
+    // Files the recovery data describes that are not the set's own and are not whole there:
+    // passed over, each told once.
+    std::vector<std::string> passedOver;
     int64_t slicesPerBlock = 0;     // of the largest file
     bool repairable() const { return missingSlices <= recoverySlices; }
 };
@@ -83,9 +91,15 @@ struct TRecoveryScan {
 bool FindRecoverySet(const std::string& folder, const std::string& stem, const std::string& name,
                      par2::TRecoverySet& set, bool& found, std::string& error);
 
+// Which names a recovery set describes are the checked set's own files.
+using TOwnFileTest = std::function<bool(const std::string& name)>;
+
 // Checks each file of the set in folder, slice by slice.
 TRecoveryScan ScanRecoverySet(const par2::TRecoverySet& set, const std::string& folder,
-                              const TRecoveryProgress& progress);
+                              const TRecoveryProgress& progress, const TOwnFileTest& own = {});
+
+// Counts the scan's losses again, after the own flags of its files changed.
+void TallyRecoveryScan(TRecoveryScan& scan);
 
 // Rebuilds the files the scan found missing or damaged: file k of rebuilt (an open, empty
 // file) receives files[order[k]]. Each rebuilt file is checked against the MD5 the set

@@ -136,8 +136,10 @@ constexpr TPartEntry kParts[] = {
     { Part::LossDamaged, "%1 damaged" },
     { Part::LossMissingAndDamaged, "%1 missing, %2 damaged" },
     { Part::RecoverySlicesShort,
+      "the recovery data holds %1 recovery slice where %2 are needed (%3 more would be needed)",
       "the recovery data holds %1 recovery slices where %2 are needed (%3 more would be needed)" },
-    { Part::RecoveryCapacity, "the recovery data holds %1" },
+    { Part::RecoveryCapacity, "%1 recovery slice of the %2 the recovery data holds is needed",
+      "%1 recovery slices of the %2 the recovery data holds are needed" },
 
     { Part::ReportBlockMissing, "Block '%1' is missing." },
     { Part::ReportBlockUnreadable, "Block '%1' cannot be read: %2." },
@@ -148,6 +150,9 @@ constexpr TPartEntry kParts[] = {
     { Part::ReportRepairable, "%1; repairable: %2." },
     { Part::ReportNotRepairable, "%1; not repairable: %2." },
     { Part::ReportAllWhole, "All %1 the recovery data protects are whole; nothing needed repair." },
+    { Part::ReportPassedOver,
+      "The recovery data also describes '%1', which is no file of this set; it was passed over and left as it is." },
+    { Part::ReportBlockNotAFile, "Block '%1' cannot be rebuilt: something other than a file stands at its name." },
 
     { Part::StubLauncherCaption, "Talvo unite" },
     { Part::StubErrorCaption, "Error" },

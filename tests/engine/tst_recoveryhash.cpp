@@ -70,7 +70,7 @@ TEST(RecoveryChecksums, FilesOfEveryLengthInOneBatchMatchTheirMd5)
         }
         TRecoveryPlan plan;
         std::string error;
-        ASSERT_TRUE(PlanRecovery(sizes, 600060, 10, plan, error)) << error;
+        ASSERT_TRUE(PlanRecovery(sizes, 10, plan, error)) << error;
         // More files than one batch when the kernel is narrow, fewer when it is wide: both ways
         // lanes sit idle or run on.
         ASSERT_GT(md5lanes::Batch(), 0u);
