@@ -1,5 +1,6 @@
 // TTalvoSplit::Split: a file into a block set, with its information, checksum and batch files.
 #include "Engine.h"
+#include "Par2Format.h"
 #include "EngineShared.h"
 
 #include "Checksum.h"
@@ -10,6 +11,7 @@
 #include "SplitHlp.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <iterator>
@@ -130,24 +132,79 @@ bool holdsRecoveryPackets(const std::string& path)
     }
 }
 
+// Whether the recovery file at path describes a file of the set of base ("base.tvo",
+// "base.001" ...): recovery data of other files that merely share the name is not the set's.
+bool describesFileOf(const std::string& path, const std::string& base)
+{
+    try {
+        for (const auto& set : par2::ReadRecoveryFiles({ path }))
+            for (const auto& [id, file] : set.files)
+                if (file.described && ChangeExt(file.name, "") == base) {
+                    const std::string ext = ExtractFileExt(file.name);
+                    if (ext == ".tvo" || ext == ".exe" || ext == ".dos" || ext == ".wsp" || extensionNumber(ext) >= 0)
+                        return true;
+                }
+    } catch (const EFileError&) {
+    }
+    return false;
+}
+
 } // namespace
 
 bool TTalvoSplit::oldSetAt(const std::string& first) const
 {
+    // A set is known by its first block: one with a header, a DOS-compatible one, or an
+    // information file. Numbered files alone are anyone's, and so are checksum and batch files
+    // (downloaded with the file they name, say).
     const std::string folder = ExtractFilePath(first);
-    const std::string firstName = ExtractFileName(first);
-    const std::string base = ChangeExt(firstName, "");
+    const std::string base = ChangeExt(ExtractFileName(first), "");
     for (const std::string& name : FolderEntryNames(folder)) {
         if (ChangeExt(name, "") != base)
             continue;
         const std::string path = folder + name;
         const std::string ext = ExtractFileExt(name);
-        if ((name == firstName || blockNumberOf(ext) >= 1) && EntryExists(path))
+        if (!isPlainFile(path))
+            continue;
+        if ((ext == ".tvo" || ext == ".exe") && holdsSetHeader(path, ext == ".exe"))
             return true;
-        if ((ext == ".tvo" || ext == ".exe") && isPlainFile(path) && holdsSetHeader(path, ext == ".exe"))
+        if (ext == ".dos" || (ext == ".wsp" && isSetTextFile(path, ext)))
             return true;
     }
     return false;
+}
+
+bool TTalvoSplit::accountedFor(const std::string& path, bool oldSet) const
+{
+    const std::string name = ExtractFileName(path);
+    const std::string base = ChangeExt(ExtractFileName(SplitFileName), "");
+    const std::string ext = ExtractFileExt(name);
+    if (IsRecoveryFileOf(name, base))
+        return isPlainFile(path) && holdsRecoveryPackets(path) && describesFileOf(path, base);
+    if (ChangeExt(name, "") != base || !isPlainFile(path))
+        return false;
+    if (ext == ".tvo" || ext == ".exe")
+        return holdsSetHeader(path, ext == ".exe");
+    if (ext == ".wsp" || ext == ".crc" || ext == ".sfv" || ext == ".bat")
+        return isSetTextFile(path, ext);
+    return oldSet && (ext == ".dos" || blockNumberOf(ext) >= 1);
+}
+
+std::vector<std::string> TTalvoSplit::FilesNotOfASet(int64_t blockCount) const
+{
+    const bool oldSet = oldSetAt(SplitFileName);
+    const std::string folder = ExtractFilePath(SplitFileName);
+    std::vector<std::string> others;
+    for (const std::string& file : replacedFiles(SplitFileName, blockCount, false, oldSet)) {
+        const std::string path = file.find('/') == std::string::npos ? folder + file : file;
+        if (EntryExists(path) && !accountedFor(path, oldSet))
+            others.push_back(path);
+    }
+    // The recovery index the split will write; its volumes are checked as they are written.
+    const std::string index = ChangeExt(SplitFileName, ".par2");
+    if (RecoveryPercent > 0 && EntryExists(index) && !accountedFor(index, oldSet)
+        && std::find(others.begin(), others.end(), index) == others.end())
+        others.push_back(index);
+    return others;
 }
 
 std::vector<std::string> TTalvoSplit::replacedFiles(const std::string& first, int64_t blockCount, bool staleOnly,
@@ -184,8 +241,10 @@ std::vector<std::string> TTalvoSplit::replacedFiles(const std::string& first, in
             written = true;
         } else if (recoveryFile) {
             // Recovery data of an older set would rebuild the new one into the old: it goes
-            // with the set, and is written again when the new set has its own.
-            stale = (oldSet || RecoveryPercent > 0) && isPlainFile(path) && holdsRecoveryPackets(path);
+            // with the set, and is written again when the new set has its own. Recovery data of
+            // other files that share the name is left alone.
+            stale = (oldSet || RecoveryPercent > 0) && isPlainFile(path) && holdsRecoveryPackets(path)
+                && describesFileOf(path, base);
         } else if (number >= 1) {
             if (number == lastNumber)
                 lastTaken = true;
@@ -213,7 +272,7 @@ std::vector<std::string> TTalvoSplit::replacedFiles(const std::string& first, in
     std::vector<std::string> ordered;
     for (const auto& [number, path] : numbered)
         ordered.push_back(path);
-    for (int64_t n = lastNumber + 1; lastTaken && later.count(n); ++n)
+    for (int64_t n = lastNumber + 1; oldSet && lastTaken && later.count(n); ++n)
         ordered.push_back(later[n]);
     ordered.insert(ordered.end(), files.begin(), files.end());
     return ordered;
@@ -301,7 +360,27 @@ void TTalvoSplit::clearPlaceFor(const std::string& path, bool setFile)
             if (existing == file.identity)
                 throw EFileError(EFileError::Kind::Refused, path, "It is a block of the set being written.");
     }
+    if (!ReplaceOthers && !accountedFor(path, m_oldSet))
+        throw EFileError(EFileError::Kind::Refused, path, kNotOfASet);
     EraseFile(path);
+}
+
+bool TTalvoSplit::othersRefused(const std::string& first, int64_t blockCount)
+{
+    m_oldSet = oldSetAt(first);
+    if (ReplaceOthers)
+        return false;
+    const std::string saved = SplitFileName;
+    SplitFileName = first;
+    const std::vector<std::string> others = FilesNotOfASet(blockCount);
+    SplitFileName = saved;
+    if (others.empty())
+        return false;
+    throw EFileError(EFileError::Kind::Refused, others.front(),
+                     others.size() == 1 ? std::string(kNotOfASet)
+                                        : std::string(kNotOfASet) + " " + std::to_string(others.size() - 1)
+                             + (others.size() == 2 ? " other file at the set's names is not either."
+                                                   : " other files at the set's names are not either."));
 }
 
 void TTalvoSplit::writeTextFile(const std::string& path, const std::string& text)
@@ -492,7 +571,8 @@ void TTalvoSplit::Split()
 
         std::vector<std::string> stale;
         if (k == 1) {
-            const bool oldSet = oldSetAt(path);
+            othersRefused(path, N);
+            const bool oldSet = m_oldSet;
             stale = replacedFiles(path, N, true, oldSet);
             m_replacing.clear();
             for (const std::string& file : replacedFiles(path, N, false, oldSet))
@@ -611,7 +691,15 @@ bool TTalvoSplit::splitStream(TSetKind kind)
     bool ended = false;
     auto fill = [&] {
         at = 0;
-        held = ended ? 0 : source.read(buffer.data(), kChunk);
+        try {
+            held = ended ? 0 : source.read(buffer.data(), kChunk);
+        } catch (const EFileError& error) {
+            // A stop request while the pipe sends nothing: the split is stopped there.
+            if (error.errorNumber() != EINTR)
+                throw;
+            Stop = true;
+            held = 0;
+        }
         ended = held < kChunk;
     };
 
@@ -627,6 +715,8 @@ bool TTalvoSplit::splitStream(TSetKind kind)
     for (;;) {
         if (held == 0)
             fill();
+        if (Stop)
+            return false;
         // An empty stream still gets its first block, empty, so the set can be found.
         if (held == 0 && k > 0)
             break;
@@ -639,8 +729,10 @@ bool TTalvoSplit::splitStream(TSetKind kind)
             OnNeedDisk(*this, static_cast<int32_t>(k), 0, path, Continue);
         if (Stop || !Continue)
             return false;
-        if (k == 1)
-            oldSet = oldSetAt(path);
+        if (k == 1) {
+            othersRefused(path, 1);
+            oldSet = m_oldSet;
+        }
         clearPlaceFor(path, false);
         TFile block = TFile::CreateNew(path);
         m_written.push_back({ path, block.identity(), -1 });
@@ -650,6 +742,8 @@ bool TTalvoSplit::splitStream(TSetKind kind)
         while (used < Size) {
             if (held == 0)
                 fill();
+            if (Stop)
+                return false;
             if (held == 0)
                 break;
             const int64_t part = std::min(held, Size - used);

@@ -143,6 +143,9 @@ void RunController::work()
             }
             engine.WriteChecksums = request.checksums;
             engine.RecoveryPercent = request.recovery;
+            // The confirmation named every existing file the split replaces, those that are no
+            // older set's apart.
+            engine.ReplaceOthers = true;
             // A medium that may be taken out after a next-disk request gets each block on the
             // disk before that request; elsewhere one flush of the whole set before "completed"
             // costs far less (one journal commit instead of one a block).

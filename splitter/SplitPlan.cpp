@@ -4,6 +4,7 @@
 
 #include "Engine.h"
 #include "SplitHlp.h"
+#include "StringTable.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -121,9 +122,18 @@ QStringList ExistingSetFiles(const QString& firstBlock, SplitMode mode, int64_t 
         if (info.exists() || info.isSymLink())
             replaced << info.fileName();
     }
+    // Files that no older set accounts for are named first, apart from the set's.
+    QStringList others;
+    for (const std::string& file : engine.FilesNotOfASet(count)) {
+        const QString name = QFileInfo(fromEnginePath(file)).fileName();
+        replaced.removeAll(name);
+        others << LoadStr(Str::ConfirmNotOfASet).arg(name);
+    }
     replaced.sort();
     replaced.removeDuplicates();
-    return replaced;
+    others.sort();
+    others.removeDuplicates();
+    return others + replaced;
 }
 
 int BlockPicture(SplitMode mode, int64_t block)

@@ -147,6 +147,7 @@ constexpr Entry kTable[] = {
     { Str::ConfirmLastBlockSize, "Size of the Last Block:" },
     { Str::ConfirmAsk, "Continue ?" },
     { Str::ConfirmReplaces, "It replaces %1 existing file(s) of the same names:\n%2" },
+    { Str::ConfirmNotOfASet, "%1 (not part of a set)" },
     { Str::ConfirmInto, "Into: %s" },
     { Str::ButtonYes, "&Yes" },
     { Str::ButtonNo, "&No" },

@@ -154,6 +154,7 @@ enum class Str {
     ConfirmLastBlockSize,
     ConfirmAsk,
     ConfirmReplaces,            // "%1" the number of files, "%2" the first names
+    ConfirmNotOfASet,           // "%1" a file's name
     ConfirmInto,                // "%s" is the folder the blocks are written into
     ButtonYes,
     ButtonNo,

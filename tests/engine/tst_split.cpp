@@ -321,6 +321,18 @@ TEST_F(SplitTest, ExistingBlockIsReplaced)
     configure(Kind::DOS, "m.bin", 60);
     WriteFile(out("m.001"), std::string(5000, 'z'));
     ::symlink((dir / "m.bin").c_str(), out("m.dos").c_str());
+    // No older set accounts for them: refused, naming the first, and nothing is touched ...
+    EXPECT_EQ(engine.FilesNotOfASet(2), (std::vector<std::string> { out("m.001"), out("m.dos") }));
+    try {
+        engine.Split();
+        ADD_FAILURE() << "a split over files of no set went ahead";
+    } catch (const EFileError& error) {
+        EXPECT_EQ(error.path(), out("m.001"));
+    }
+    EXPECT_EQ(ReadFile(out("m.001")), std::string(5000, 'z'));
+    EXPECT_TRUE(engine.RemovedFiles.empty() && engine.RemovedStaleFiles.empty());
+    // ... unless asked.
+    engine.ReplaceOthers = true;
     engine.Split();
     EXPECT_TRUE(SameBytes(ReadFile(out("m.001")), PatternBytes(100).substr(60)));
     EXPECT_TRUE(SameBytes(ReadFile(dir / "m.bin"), PatternBytes(100))) << "a link at a block's path is replaced, not followed";
@@ -470,6 +482,7 @@ TEST_F(SplitTest, BrokenOffSplitTakesBackWhatItWrote)
     // Block 3's place is taken by a folder that cannot be removed: the split fails there.
     configure(Kind::DOS, "m.avi", 300);
     engine.WriteChecksums = true;
+    engine.ReplaceOthers = true;
     ForceDirs(out("m.002"));
     WriteFile(out("m.002/inside"), "x");
     EXPECT_THROW(engine.Split(), EFileError);
@@ -757,7 +770,10 @@ TEST_F(SplitTest, BatchFileOfADosSet)
     EXPECT_NE(bat.find("@echo Uniting file movie.avi from blocks\r\n"
                        "@echo Number of blocks: 3\r\n"
                        "@echo Size of file: 3000000 bytes\r\n"
-                       "@echo.\r\n"
+                       "@echo.\r\n"),
+              std::string::npos)
+        << bat;
+    EXPECT_NE(bat.find(":talvojoin\r\n"
                        "@pause\r\n"
                        "@copy /b movie.dos+movie.001+movie.002 movie.avi\r\n"
                        "@attrib +R -H -S +A movie.avi\r\n"),

@@ -622,25 +622,31 @@ void TestSplitUnite::confirmationNamesFilesToReplace_data()
     QTest::addColumn<bool>("batch");
     QTest::addColumn<QStringList>("existing");
     QTest::addColumn<QStringList>("replaced");
-    // 250,000 bytes in blocks of 102,400 are three blocks in every mode.
+    // 250,000 bytes in blocks of 102,400 are three blocks in every mode. Files that no older set
+    // accounts for are named apart, first; an older set is known by its first block (a ".tvo"
+    // here holds a header's signature when its name is given as "movie.tvo*").
+    const QString apart = QStringLiteral(" (not part of a set)");
+    QTest::newRow("default, no older set") << 0 << false
+                             << QStringList { "movie.tvo", "movie.002", "movie.003", "movie.txt", "other.001" }
+                             << QStringList { "movie.002" + apart, "movie.tvo" + apart };
     // A numbered block past the new set's last is an older set's leftover, replaced too.
     QTest::newRow("default") << 0 << false
-                             << QStringList { "movie.tvo", "movie.002", "movie.003", "movie.txt", "other.001" }
+                             << QStringList { "movie.tvo*", "movie.002", "movie.003", "movie.txt", "other.001" }
                              << QStringList { "movie.002", "movie.003", "movie.tvo" };
     QTest::newRow("WinSplit") << 3 << false << QStringList { "movie.003", "movie.004", "movie.wsp", "movie.tvo" }
-                              << QStringList { "movie.003", "movie.004", "movie.wsp" };
+                              << QStringList { "movie.003" + apart, "movie.wsp" + apart };
     QTest::newRow("DOS with batch") << 1 << true << QStringList { "movie.bat", "movie.dos", "movie.wsp" }
-                                    << QStringList { "movie.bat", "movie.dos" };
+                                    << QStringList { "movie.bat" + apart, "movie.dos" };
     QTest::newRow("checksum files") << 0 << false << QStringList { "movie.crc", "movie.sfv", "movie.md5" }
-                                    << QStringList { "movie.crc", "movie.sfv" };
+                                    << QStringList { "movie.crc" + apart, "movie.sfv" + apart };
     QTest::newRow("nothing in the way") << 0 << false << QStringList { "movie.0002", "movie.tvo.bak" }
                                         << QStringList();
     // An older set of the same name with more blocks: what would be left of it goes too.
     QTest::newRow("older, longer set") << 0 << false
-                                       << QStringList { "movie.tvo", "movie.001", "movie.002", "movie.003", "movie.004",
+                                       << QStringList { "movie.tvo*", "movie.001", "movie.002", "movie.003", "movie.004",
                                                         "movie.crc", "movie.sfv" }
-                                       << QStringList { "movie.001", "movie.002", "movie.003", "movie.004",
-                                                        "movie.crc", "movie.sfv", "movie.tvo" };
+                                       << QStringList { "movie.crc" + apart, "movie.sfv" + apart, "movie.001",
+                                                        "movie.002", "movie.003", "movie.004", "movie.tvo" };
     QTest::newRow("older, longer DOS set") << 1 << false
                                            << QStringList { "movie.dos", "movie.001", "movie.002", "movie.003",
                                                             "movie.bat" }
@@ -654,8 +660,12 @@ void TestSplitUnite::confirmationNamesFilesToReplace()
     QFETCH(QStringList, existing);
     QFETCH(QStringList, replaced);
     const QString source = makeSource(QStringLiteral("movie.avi"), 250000);
+    auto contents = [](const QString& name) {
+        return name.endsWith(QLatin1Char('*')) ? QByteArray("TVOv110\x1A", 8) + "an older set" : QByteArray("unrelated");
+    };
+    auto nameOf = [](QString name) { return name.remove(QLatin1Char('*')); };
     for (const QString& name : existing)
-        writeAll(path(QStringLiteral("out/") + name), "unrelated");
+        writeAll(path(QStringLiteral("out/") + nameOf(name)), contents(name));
     makeWindow();
     select("shtSourceData", source);
     select("shtTargetData", path(QStringLiteral("out")));
@@ -668,14 +678,15 @@ void TestSplitUnite::confirmationNamesFilesToReplace()
     QCOMPARE(m_dialogs->replaced, replaced);
     QCOMPARE(m_dialogs->confirmedFolder, path(QStringLiteral("out")));
     for (const QString& name : existing)
-        QCOMPARE(readAll(path(QStringLiteral("out/") + name)), QByteArray("unrelated"));
+        QCOMPARE(readAll(path(QStringLiteral("out/") + nameOf(name))), contents(name));
 }
 
 void TestSplitUnite::splitOverOlderSetSaysWhatItRemoved()
 {
     // An older set of five blocks under the same name: the new one has three.
     const QString source = makeSource(QStringLiteral("movie.avi"), 250000);
-    for (const char* name : { "movie.tvo", "movie.001", "movie.002", "movie.003", "movie.004" })
+    writeAll(path(QStringLiteral("out/movie.tvo")), QByteArray("TVOv110\x1A", 8) + "an older set's first block");
+    for (const char* name : { "movie.001", "movie.002", "movie.003", "movie.004" })
         writeAll(path(QStringLiteral("out/") + QLatin1String(name)), "an older set's block");
     makeWindow();
     select("shtSourceData", source);

@@ -30,6 +30,8 @@ std::string MakeSet(SetKind kind, const std::string& source, const std::string& 
     engine.WriteChecksums = checksums;
     // Sets of tens of thousands of tiny blocks are made here; nothing needs them on the disk.
     engine.FlushBlocks = TTalvoSplit::TFlushBlocks::Never;
+    // A fixture's set takes the place of whatever stands at its names.
+    engine.ReplaceOthers = true;
     if (kind == SetKind::SelfUniting) {
         engine.StubFileName = stub;
         engine.StubSize = FileSizeOf(stub);
