@@ -258,23 +258,51 @@ std::vector<std::string> BatLines(const std::string& originalName,
         "@echo Number of blocks: " + std::to_string(blockCount),
         "@echo Size of file: " + std::to_string(size) + " bytes",
         "@echo.",
-        "@pause",
     });
-
-    const std::string target = argument(originalName);
+    // copy /b joins around a missing block without a word: every block is looked for first,
+    // and a missing one ends the run with status 1 before anything is written.
+    auto restoreCodePage = [&] {
+        if (!ascii) {
+            lines.push_back("@if defined talvocp chcp %talvocp% >nul 2>nul");
+            lines.push_back("@set talvocp=");
+        }
+    };
+    for (const auto& block : blockNames) {
+        const std::string look = "@if not exist " + argument(block) + " echo ";
+        const std::string named = look + "Block " + echoText(block) + " is missing; nothing was united.&goto talvostop";
+        lines.push_back(named.size() <= kBatchLineLimit
+                            ? named
+                            : look + "A block of the set is missing; nothing was united.&goto talvostop");
+    }
+    std::string stepName;
+    if (!blockNames.empty()) {
+        stepName = withExtension(blockNames.front(), ".$$$");
+        if (AsciiLower(stepName) == AsciiLower(originalName))
+            stepName = withExtension(blockNames.front(), ".$$~");
+    }
     std::string list;
     for (const auto& block : blockNames)
         list += (list.empty() ? "" : "+") + argument(block);
+    const std::string target = argument(originalName);
     const std::string oneLine = "@copy /b " + list + " " + target;
-    if (oneLine.size() <= kBatchLineLimit || blockNames.empty()) {
+    const bool stepwise = oneLine.size() > kBatchLineLimit && !blockNames.empty();
+    // The stepwise join's own file: one of that name is not the batch file's to overwrite.
+    if (stepwise)
+        lines.push_back("@if exist " + argument(stepName) + " echo The file " + echoText(stepName)
+                        + " is in the way of the join; nothing was united.&goto talvostop");
+    lines.push_back("@goto talvojoin");
+    lines.push_back(":talvostop");
+    restoreCodePage();
+    lines.push_back("@exit /b 1");
+    lines.push_back(":talvojoin");
+    lines.push_back("@pause");
+
+    if (!stepwise) {
         lines.push_back(oneLine);
     } else {
         // Too long for one line: the blocks are joined in steps into a file of their own, which
         // takes the original's name at the end. Every copy names that file as its target, so
         // no line can append to a block.
-        std::string stepName = withExtension(blockNames.front(), ".$$$");
-        if (AsciiLower(stepName) == AsciiLower(originalName))
-            stepName = withExtension(blockNames.front(), ".$$~");
         const std::string step = argument(stepName);
         std::string line;
         bool firstStep = true;
@@ -305,13 +333,11 @@ std::vector<std::string> BatLines(const std::string& originalName,
         attrib += sign(0x20); attrib += "A ";
         lines.push_back(attrib + target);
     }
-    if (!ascii) {
-        lines.push_back("@if defined talvocp chcp %talvocp% >nul 2>nul");
-        lines.push_back("@set talvocp=");
+    restoreCodePage();
+    if (!ascii)
         for (auto& line : lines)
             if (!toCodePage850(line))
                 return {};
-    }
     return lines;
 }
 

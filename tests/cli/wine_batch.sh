@@ -50,3 +50,24 @@ for entry in "${sets[@]}"; do
   [ "$left" -eq 0 ] && [ "$others" -eq "$blocks" ] || fail "$name: files were left behind: $(ls "$dir/out" | grep -v '\.[0-9][0-9][0-9]*$' | head)"
   echo "ok: $name ($size bytes, $blocks blocks, $(grep -c '^@copy' "$dir/out/$stem.bat") copy lines)"
 done
+
+# A block missing: the batch file names it, ends with status 1 and writes nothing (copy /b would
+# join around it without a word). The 1,500-block set also meets a file of its own at the step
+# file's name, which it must not overwrite.
+dir=$work/set1
+rm -f "$dir/out/data.bin"
+mv "$dir/out/data.700" "$dir/data.700"
+status=0
+(cd "$dir/out" && timeout 600 wine cmd /c data.bat </dev/null >"$dir/log" 2>&1) || status=$?
+[ "$status" -eq 1 ] || fail "a batch file with a block missing ended with status $status"
+grep -q 'Block data.700 is missing; nothing was united.' "$dir/log" || fail "the missing block was not named: $(tail -c 300 "$dir/log")"
+[ ! -e "$dir/out/data.bin" ] && [ ! -e "$dir/out/data.\$\$\$" ] || fail "a batch file with a block missing wrote: $(ls "$dir/out" | grep -v '\.[0-9]*$')"
+mv "$dir/data.700" "$dir/out/data.700"
+printf 'my own notes' >"$dir/out/data.\$\$\$"
+status=0
+(cd "$dir/out" && timeout 600 wine cmd /c data.bat </dev/null >"$dir/log" 2>&1) || status=$?
+[ "$status" -eq 1 ] || fail "a batch file that met a file at its step file's name ended with status $status"
+[ "$(cat "$dir/out/data.\$\$\$")" = "my own notes" ] || fail "the batch file overwrote a file of the user's own"
+[ ! -e "$dir/out/data.bin" ] || fail "a batch file that met a file at its step file's name wrote data.bin"
+echo "ok: a block missing and a file in the step file's way stop the batch file with status 1"
+

@@ -80,22 +80,31 @@ TEST(TextFiles, BatchFileOfPlainNames)
         "@echo Number of blocks: 3",
         "@echo Size of file: 3000000 bytes",
         "@echo.",
+        "@if not exist movie.dos echo Block movie.dos is missing; nothing was united.&goto talvostop",
+        "@if not exist movie.001 echo Block movie.001 is missing; nothing was united.&goto talvostop",
+        "@if not exist movie.002 echo Block movie.002 is missing; nothing was united.&goto talvostop",
+        "@goto talvojoin",
+        ":talvostop",
+        "@exit /b 1",
+        ":talvojoin",
         "@pause",
         "@copy /b movie.dos+movie.001+movie.002 movie.avi",
         "@attrib -R -H -S +A movie.avi",
     };
     EXPECT_EQ(lines, expected);
-    EXPECT_EQ(BatLines("a", { "a.001" }, 1, 1, 0, "w").size(), 11u) << "no attrib line for attributes 0";
+    EXPECT_EQ(BatLines("a", { "a.001" }, 1, 1, 0, "w").size(), 16u) << "no attrib line for attributes 0";
     EXPECT_EQ(BatLines("a", { "a.001" }, 1, 1, 0x27, "w").back(), "@attrib +R +H +S +A a");
 }
 
 TEST(TextFiles, BatchFileNeverRunsAName)
 {
     const auto lines = BatLines("a&b (1)%x%.avi", { "a&b (1)%x%.001", "a&b (1)%x%.002" }, 2, 10, 0x20, "w");
-    ASSERT_EQ(lines.size(), 12u);
+    ASSERT_EQ(lines.size(), 18u);
     EXPECT_EQ(lines[5], "@echo Uniting file a^&b ^(1^)%%x%%.avi from blocks");
-    EXPECT_EQ(lines[10], "@copy /b \"a&b (1)%%x%%.001\"+\"a&b (1)%%x%%.002\" \"a&b (1)%%x%%.avi\"");
-    EXPECT_EQ(lines[11], "@attrib -R -H -S +A \"a&b (1)%%x%%.avi\"");
+    EXPECT_EQ(lines[9], "@if not exist \"a&b (1)%%x%%.001\" echo Block a^&b ^(1^)%%x%%.001 is missing; nothing was "
+                        "united.&goto talvostop");
+    EXPECT_EQ(lines[16], "@copy /b \"a&b (1)%%x%%.001\"+\"a&b (1)%%x%%.002\" \"a&b (1)%%x%%.avi\"");
+    EXPECT_EQ(lines[17], "@attrib -R -H -S +A \"a&b (1)%%x%%.avi\"");
 
     // Names no batch file can hold: a line break would start a new command.
     EXPECT_TRUE(BatLines("x\r\ndel *.avi", { "x.001" }, 1, 1, 0x20, "w").empty());
@@ -162,6 +171,15 @@ TEST(TextFiles, BatchFileJoinsLongSetsInSteps)
     ASSERT_NE(ren, lines.end());
     EXPECT_EQ(*(ren - 1), "@if exist " + stem + ".avi del " + stem + ".avi");
     EXPECT_EQ(*(ren + 1), "@attrib -R -H -S +A " + stem + ".avi");
+    // Every block is looked for before the first copy, and a file of the step's name stops the
+    // join instead of being overwritten.
+    const auto firstJoin = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("@copy /b ", 0) == 0; });
+    EXPECT_EQ(std::count_if(lines.begin(), firstJoin, [](const std::string& l) { return l.rfind("@if not exist ", 0) == 0; }),
+              1500);
+    EXPECT_NE(std::find(lines.begin(), firstJoin,
+                        "@if exist " + step + " echo The file " + step
+                            + " is in the way of the join; nothing was united.&goto talvostop"),
+              firstJoin);
 
     // The one copy line of the plain form up to the limit, steps one character past it.
     const std::string first(1000, 'p');
