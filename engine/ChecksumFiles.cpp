@@ -144,6 +144,11 @@ bool ParseCrcFile(std::string_view text, TCrcFile& file, std::string& error)
         error = "the name '" + WithControlsEscaped(file.FileName) + "' is not a plain file name";
         return false;
     }
+    if (!file.FileName.empty() && file.FileName[0] == '.') {
+        error = "the name '" + WithControlsEscaped(file.FileName)
+            + "' starts with \".\", so the united file would be hidden";
+        return false;
+    }
     return true;
 }
 
@@ -160,6 +165,9 @@ std::string SfvFileText(const std::vector<TSfvEntry>& entries, const std::vector
 bool ParseSfvFile(std::string_view text, std::vector<TSfvEntry>& entries, std::string& error)
 {
     entries.clear();
+    // Tools that write UTF-8 text may put its byte order mark first; rhash and cksfv read past it.
+    if (text.substr(0, 3) == "\xEF\xBB\xBF")
+        text.remove_prefix(3);
     if (text.empty()) {
         error = "it is empty";
         return false;

@@ -173,8 +173,20 @@ bool TTalvoSplit::loadChecks(TChecks& checks, const std::string& setPath)
             return refuse(checks.sfvPath, TMessagePart::ReasonChecksumFileTooLarge);
         if (!ParseSfvFile(text, entries, error))
             return refuse(checks.sfvPath, error);
+        // Names written on a system that ignores letter case ("DATA.BIN.001") stand for the
+        // file of that name in any case, where exactly one is there.
+        const std::string folder = ExtractFilePath(checks.sfvPath);
+        std::map<std::string, std::vector<std::string>> byLowerName;
         for (const auto& entry : entries)
-            checks.sfv[entry.Name] = entry.Crc;
+            if (!EntryExists(folder + entry.Name) && byLowerName.empty())
+                for (const std::string& name : FolderEntryNames(folder.empty() ? std::string(".") : folder))
+                    byLowerName[AsciiLower(name)].push_back(name);
+        for (const auto& entry : entries) {
+            const auto other = byLowerName.find(AsciiLower(entry.Name));
+            const bool elsewise = !EntryExists(folder + entry.Name) && other != byLowerName.end()
+                && other->second.size() == 1;
+            checks.sfv[elsewise ? other->second.front() : entry.Name] = entry.Crc;
+        }
         checks.hasSfv = true;
     }
     return true;
@@ -214,6 +226,8 @@ void TTalvoSplit::Verify()
         ChecksumVerdict = TChecksumVerdict::Verified;
         return;
     }
+    // The walk below counts the blocks again, each once.
+    VerifiedBlocks = 0;
     if (!checks.active()) {
         showMessage(Id::NoChecksumFile, { SplitFileName }, TMessageIcon::Error, SplitFileName);
         return;

@@ -634,7 +634,7 @@ std::vector<std::string> numbered(int from, int count, bool hex = false)
 
 TEST_F(UniteTest, DosCompatibleSetsAreUnitedFromEitherFirstName)
 {
-    struct Case { const char* label; bool crc; std::string bat; const char* name; bool guessed; };
+    struct Case { const char* label; bool crc; std::string bat; const char* name; bool guessed; const char* refused = ""; };
     const std::vector<std::string> blocks { "m.dos", "m.001", "m.002", "m.003" };
     const Case cases[] = {
         { "the .crc names it", true, {}, "m.avi", false },
@@ -643,8 +643,12 @@ TEST_F(UniteTest, DosCompatibleSetsAreUnitedFromEitherFirstName)
         { "the batch file names it in code page 850", false,
           JoinCrLf(BatLines("Gr\xC3\xBC\xC3\x9F""e.avi", blocks, 4, 10000, 0x20, "x")), "Gr\xC3\xBC\xC3\x9F""e.avi", false },
         { "nothing names it", false, {}, "m", true },
-        { "a batch file that names a path", false, "@echo Uniting file ..\\..\\evil.avi from blocks\r\n", "m", true },
-        { "a batch file that names no UTF-8", false, "@echo Uniting file caf\xE9.avi from blocks\r\n", "m", true },
+        { "a batch file that names a path", false, "@echo Uniting file ..\\..\\evil.avi from blocks\r\n", "m", true,
+          "..\\..\\evil.avi" },
+        { "a batch file that names a hidden file", false, "@echo Uniting file .profile from blocks\r\n", "m", true,
+          ".profile" },
+        { "a batch file that names no UTF-8", false, "@echo Uniting file caf\xE9.avi from blocks\r\n", "m", true,
+          "caf\xE9.avi" },
     };
     for (const auto& c : cases) {
         std::filesystem::remove_all(dir / "blocks");
@@ -659,6 +663,7 @@ TEST_F(UniteTest, DosCompatibleSetsAreUnitedFromEitherFirstName)
             EXPECT_TRUE(engine.ForeignSet && engine.DOSCompatible) << c.label;
             EXPECT_EQ(engine.OriginalName, c.name) << c.label;
             EXPECT_EQ(engine.NameGuessed, c.guessed) << c.label;
+            EXPECT_EQ(engine.RefusedName, c.refused) << c.label;
             EXPECT_EQ(engine.OriginalSize, 10000) << c.label;
             EXPECT_EQ(engine.BlockCount, 4) << c.label;
 
