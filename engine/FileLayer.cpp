@@ -192,6 +192,8 @@ int64_t TFile::position() const
 
 namespace {
 
+bool (*g_readStopCheck)() = nullptr;
+
 // Reads count bytes at offset, or where the file stands when offset is negative: fewer only at
 // the file's end.
 int64_t readFully(int fd, const std::string& path, void* buffer, int64_t count, int64_t offset)
@@ -202,7 +204,7 @@ int64_t readFully(int fd, const std::string& path, void* buffer, int64_t count, 
         const size_t want = static_cast<size_t>(count - done);
         const ssize_t got = offset < 0 ? ::read(fd, at + done, want) : ::pread(fd, at + done, want, offset + done);
         if (got < 0) {
-            if (errno == EINTR)
+            if (errno == EINTR && !(g_readStopCheck && g_readStopCheck()))
                 continue;
             throw EFileError(EFileError::Kind::Read, path, errno);
         }
@@ -233,6 +235,11 @@ void writeFully(int fd, const std::string& path, const void* buffer, int64_t cou
 }
 
 } // namespace
+
+void SetReadStopCheck(bool (*check)())
+{
+    g_readStopCheck = check;
+}
 
 int64_t TFile::read(void* buffer, int64_t count)
 {

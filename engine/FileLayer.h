@@ -151,6 +151,10 @@ bool StatSize(const std::string& path, int64_t& size);   // links followed
 // The names in a folder ("" is the current one), without "." and ".."; empty when it cannot
 // be listed.
 std::vector<std::string> FolderEntryNames(const std::string& folder);
+// A read of a pipe that a signal interrupts is taken up again, unless check (when set) then
+// says the program is to stop: the read then throws EFileError with EINTR, so a stop request
+// ends a wait on a pipe that sends nothing.
+void SetReadStopCheck(bool (*check)());
 // The folder as the file system resolves it (links, "..", relative parts), with a delimiter
 // at its end; empty when it cannot be resolved.
 std::string ResolvedFolder(const std::string& folder);

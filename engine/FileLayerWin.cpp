@@ -586,3 +586,8 @@ TLargeBuffer::~TLargeBuffer()
     if (m_data)
         ::VirtualFree(m_data, 0, MEM_RELEASE);
 }
+
+// ReadFile is not interrupted by a console's Ctrl+C: nothing to check.
+void SetReadStopCheck(bool (*)())
+{
+}
