@@ -24,6 +24,9 @@ namespace {
 constexpr int kDone = 0;
 constexpr int kFailed = 1;
 constexpr int kUsage = 2;
+// A unite of pieces whose end nothing records: everything there was united, but more pieces
+// may belong to the set.
+constexpr int kMaybeShort = 3;
 
 // Each line of -- help is kept within 80 columns; the manual page and the shell completion
 // follow this text. On Windows there is no window, and folders, stop requests and the
@@ -35,7 +38,7 @@ R"(  talvosplit [FILE]                              open the window (FILE select
 )"
 #endif
 R"(  talvosplit /split SOURCE FOLDER SIZE [SWITCHES]
-  talvosplit /unite FIRST FOLDER [/quiet]
+  talvosplit /unite FIRST FOLDER [/overwrite] [/complete] [/quiet]
   talvosplit /verify FIRST [/quiet]
   talvosplit /repair FIRST [/quiet]
   talvosplit --help | --version
@@ -65,6 +68,8 @@ R"(  talvosplit /split SOURCE FOLDER SIZE [SWITCHES]
                  still comes back whole (/rec:10 on 20 blocks: any 2)
   /name:NAME     the original's name when SOURCE is - (standard input, read
                  with /dos only); needed then. A pipe or device is split as -
+  /overwrite     replace files at the set's names that are no older set's
+                 (an older set of the same name is always replaced)
   /quiet         no progress line
   The sets with a header (all but /dos) hold files of up to 2,147,483,647
   bytes, in blocks of up to that size.
@@ -75,6 +80,9 @@ R"(  talvosplit /split SOURCE FOLDER SIZE [SWITCHES]
   original's name and times. A FOLDER of - writes the original to standard
   output. An existing file of that name is kept and the unite refused, unless:
   /overwrite     replace it (and say so)
+  /complete      pieces of another program's set whose count nothing records
+                 (no .crc, .sfv or .par2) and whose last piece is full: the
+                 pieces there are the whole set (else the exit status is 3)
   Lost or damaged blocks are rebuilt from the set's recovery data (.par2)
   while uniting; the set's own files are left as they are.
 /verify checks a set against its .crc and .sfv files, and its recovery data,
@@ -86,13 +94,13 @@ R"(  talvosplit /split SOURCE FOLDER SIZE [SWITCHES]
 Keywords and switches may be written in any case, with - or /. Without a FOLDER
 )"
 #ifdef _WIN32
-R"(the root folder \ of the current drive is used. In a console, standard error
+R"(the current folder is used. In a console, standard error
 shows a progress line; every message is one line on standard error starting
 with "talvosplit:", with control characters shown as \xNN. In a console /unite
 names the file it wrote.
 )"
 #else
-R"(the root folder / is used. On a terminal, standard error shows a progress line;
+R"(the current folder is used. On a terminal, standard error shows a progress line;
 every message is one line on standard error starting with "talvosplit:", with
 control characters shown as \xNN. On a terminal /unite names the file it wrote.
 )"
@@ -100,7 +108,8 @@ control characters shown as \xNN. On a terminal /unite names the file it wrote.
 R"(
 Exit status: 0 the work was done (/unite: the whole original came back,
 /verify: every checksum matches, /repair: every block is whole); 1 the work
-failed; 2 the command line is
+failed; 3 /unite united every piece there, but nothing records the set's end
+and more pieces may belong to it (see /complete); 2 the command line is
 )"
 #ifdef _WIN32
 R"(wrong. Ctrl+C, Ctrl+Break or closing the console stops a run: a unite leaves
@@ -203,6 +212,7 @@ struct TSwitches {
     bool sub = false;
     bool subWindows = false;
     bool overwrite = false;
+    bool complete = false;   // /complete: the pieces there are the whole set
     std::optional<std::string> name;
     int recovery = 0;   // /rec:P
 };
@@ -240,6 +250,8 @@ bool readSwitches(const std::vector<std::string>& args, size_t positional, size_
             switches.subWindows = true;
         else if (word == "overwrite")
             switches.overwrite = true;
+        else if (word == "complete")
+            switches.complete = true;
         else if (word.rfind("name:", 0) == 0)
             switches.name = arg.substr(6);
         else if (word.rfind("rec:", 0) == 0) {
@@ -282,7 +294,8 @@ bool inputFile(const std::string& path, bool splitting)
 // The target folder of argument 3: "/" appended, the root when it is missing or empty.
 bool targetFolder(const std::vector<std::string>& args, std::string& folder)
 {
-    folder = AddBackslash(args.size() > 2 ? args[2] : std::string());
+    // Without a folder, or with an empty one, the current folder, as every other tool takes it.
+    folder = AddBackslash(args.size() > 2 && !args[2].empty() ? args[2] : std::string("."));
     if (!DirExists(folder)) {
         fail("the folder '" + folder + "' does not exist.");
         return false;
@@ -367,7 +380,8 @@ int runEngine(TTalvoSplit& engine, Operation operation)
     try {
         operation();
     } catch (const std::exception& error) {
-        fail(error.what());
+        const std::string text = error.what();
+        fail(text.find(TTalvoSplit::kNotOfASet) != std::string::npos ? text + " Add /overwrite to replace it." : text);
         return kFailed;
     }
     return reported ? kFailed : kDone;
@@ -465,8 +479,8 @@ int splitCommand(const std::vector<std::string>& args)
         return usage("/name: names the file read from standard input; it is used only with the source -.");
     }
 
-    if (sw.overwrite)
-        return usage("/overwrite is a switch of /unite; a split replaces the blocks of its own set.");
+    if (sw.complete)
+        return usage("/complete is a switch of /unite.");
     if (!fromStdin && !inputFile(source, true))
         return kFailed;
     std::string folder;
@@ -523,6 +537,7 @@ int splitCommand(const std::vector<std::string>& args)
     engine.Size = blockSize;
     engine.WriteChecksums = sw.crc;
     engine.RecoveryPercent = sw.recovery;
+    engine.ReplaceOthers = sw.overwrite;
     // The command line never changes the medium between blocks: the whole set is flushed once
     // it is written, before the split is reported done.
     engine.FlushBlocks = TTalvoSplit::TFlushBlocks::AtEnd;
@@ -537,6 +552,8 @@ int splitCommand(const std::vector<std::string>& args)
             Continue = true;
             progress.noteDisk(disk);
         };
+    // A stop request ends a wait on a pipe that sends nothing.
+    SetReadStopCheck([] { return StopRequest() != 0; });
     const int status = runEngine(engine, [&] { engine.Split(); });
     if (stoppedBySignal(engine)) {
         std::string outcome = "the split was not finished";
@@ -653,6 +670,15 @@ int uniteCommand(const std::vector<std::string>& args)
     progress.finish();
     for (const std::string& line : engine.RecoveryReport)
         fail(line);
+    if (!engine.RefusedName.empty())
+        fail("the batch file of the set names '" + engine.RefusedName + "', which is no plain file name or would be "
+             "hidden; the united file was named after the blocks instead.");
+    if (engine.EndUnknown && !sw.complete) {
+        fail("nothing records how many pieces the set of '" + first + "' has, and its last piece is as large as the "
+             "others: more pieces may belong to it, so '" + engine.FileName + "' may not be the whole original. Add "
+             "/complete if the set ends there.");
+        return kMaybeShort;
+    }
     // The file is whole by its size, but not every block of it was checked: said, never
     // called verified. The exit status stays 0, as for a set with no checksum file at all.
     if (engine.ChecksumVerdict == TTalvoSplit::TChecksumVerdict::PartlyChecked)
@@ -674,6 +700,8 @@ int verifyCommand(const std::vector<std::string>& args)
         return usage(error);
     if (sw.overwrite)
         return usage("/overwrite is a switch of /unite; /verify writes nothing.");
+    if (sw.complete)
+        return usage("/complete is a switch of /unite.");
     const std::string& first = args[1];
     if (!lostWithRecoveryData(first) && !inputFile(first, false))
         return kFailed;
@@ -717,6 +745,8 @@ int repairCommand(const std::vector<std::string>& args)
         return usage(error);
     if (sw.overwrite)
         return usage("/overwrite is a switch of /unite; /repair replaces only blocks it found damaged.");
+    if (sw.complete)
+        return usage("/complete is a switch of /unite.");
     const std::string& first = args[1];
     // The block named may be the lost one; anything else at its name is refused.
     if (EntryExists(first) && !inputFile(first, false))
@@ -735,7 +765,7 @@ int repairCommand(const std::vector<std::string>& args)
     }
     progress.finish();
     for (const std::string& line : engine.RecoveryReport)
-        PrintText(stdout, "%s: %s\n", first.c_str(), line.c_str());
+        PutText(stdout, shown(first + ": " + line) + "\n");
     return kDone;
 }
 
@@ -802,8 +832,17 @@ bool IsCommandLine(const std::vector<std::string>& args)
 int RunCommandLine(const std::vector<std::string>& args)
 {
     if (!args.empty() && isHelp(args[0])) {
+#ifdef _WIN32
+        // Text files on Windows end their lines in CR LF (older Notepads show nothing else).
+        std::string help;
+        for (const char* at = kHelp; *at; ++at)
+            help += *at == '\n' ? std::string("\r\n") : std::string(1, *at);
+        PutText(stdout, help);
+#else
         PutText(stdout, kHelp);
-        return std::fflush(stdout) == 0 ? kDone : kFailed;
+#endif
+        // A write that failed before the flush leaves its mark in the stream's error flag.
+        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? kDone : kFailed;
     }
     if (!args.empty() && isVersion(args[0])) {
         PrintText(stdout, "talvosplit %s\n", kProjectVersion);

@@ -261,11 +261,11 @@ TEST_F(UniteCommand, AnExistingFileIsReplacedOnlyWithOverwrite)
     // Another's set: pieces whose .crc names any file of the folder they are united into.
     WriteFile(dir / "blocks/photos.001", data.substr(0, 6000));
     WriteFile(dir / "blocks/photos.002", data.substr(6000));
-    WriteFile(dir / "blocks/photos.crc", "filename=.bashrc\r\nsize=10000\r\ncrc32="
+    WriteFile(dir / "blocks/photos.crc", "filename=notes.txt\r\nsize=10000\r\ncrc32="
                                              + CrcHex(Crc32Update(0, data.data(), data.size())) + "\r\n");
     struct Case { const char* first; const char* target; };
     const Case cases[] = {
-        { "blocks/photos.001", ".bashrc" },
+        { "blocks/photos.001", "notes.txt" },
         { "blocks/movie.tvo", "movie.avi" },
     };
     set(SetKind::Default);
@@ -286,8 +286,16 @@ TEST_F(UniteCommand, AnExistingFileIsReplacedOnlyWithOverwrite)
         EXPECT_EQ(united().size(), 1u) << c.first;
         std::filesystem::remove(target);
     }
+    // A name that would make a hidden file is no name of the original's, with /overwrite too.
+    WriteFile(dir / "blocks/photos.crc", "filename=.bashrc\r\nsize=10000\r\n");
+    WriteFile(dir / "united/.bashrc", "the user's own file");
+    const RunResult hidden = runTalvosplit({ "/unite", dir / "blocks/photos.001", dir / "united", "/overwrite" }, scratch);
+    EXPECT_EQ(hidden.status, 1);
+    EXPECT_EQ(hidden.err, "talvosplit: The checksum file '" + dir / "blocks/photos.crc" + "' cannot be used: the name "
+                          "'.bashrc' starts with \".\", so the united file would be hidden. Nothing was united.\n");
+    EXPECT_EQ(ReadFile(dir / "united/.bashrc"), "the user's own file");
+    std::filesystem::remove(dir / "united/.bashrc");
     // The other commands have nothing to replace.
-    EXPECT_EQ(runTalvosplit({ "/split", dir / "movie.avi", dir / "united", "3000", "/overwrite" }, scratch).status, 2);
     EXPECT_EQ(runTalvosplit({ "/verify", dir / "blocks/movie.tvo", "/overwrite" }, scratch).status, 2);
     EXPECT_TRUE(united().empty());
 }

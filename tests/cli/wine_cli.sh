@@ -242,7 +242,10 @@ status=$?
 [ -z "$(ls -A ctrlc)" ] || fail "a unite stopped by Ctrl+C left: $(ls -A ctrlc | head -3)"
 
 # --help: status 0, within 80 columns, and Windows' own: no window, no Linux paths or signals.
-win --help >help.win || fail "--help ended with $?"
+win --help >help.crlf || fail "--help ended with $?"
+# Text on Windows ends its lines in CR LF.
+grep -qv $'\r$' help.crlf && fail "--help has a line that does not end in CR LF"
+tr -d '\r' <help.crlf >help.win
 grep -q '^  talvosplit /split SOURCE FOLDER SIZE \[SWITCHES\]$' help.win || fail "--help has no usage: $(head -3 help.win)"
 long=$(awk 'length > 80' help.win | head -1)
 [ -z "$long" ] || fail "a line of --help is wider than 80 columns: $long"
