@@ -140,8 +140,23 @@ Examples:
 // The progress line of the running command, if any: a message first ends it.
 TProgressLine* g_line = nullptr;
 
-// A text as a terminal may show it: control characters (C0, DEL and, in UTF-8, C1) as \xNN,
-// so a name or comment cannot move the cursor, clear the screen or fake a prompt.
+// The bidirectional control (U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069) whose three
+// bytes start at, or 0.
+char32_t bidiControlAt(const std::string& text, size_t at)
+{
+    if (at + 2 >= text.size() || static_cast<unsigned char>(text[at]) != 0xE2)
+        return 0;
+    const auto second = static_cast<unsigned char>(text[at + 1]);
+    const auto third = static_cast<unsigned char>(text[at + 2]);
+    const char32_t code = 0x2000 + ((second & 0x3F) << 6) + (third & 0x3F);
+    const bool bidi = code == 0x200E || code == 0x200F || (code >= 0x202A && code <= 0x202E)
+        || (code >= 0x2066 && code <= 0x2069);
+    return (second & 0xC0) == 0x80 && (third & 0xC0) == 0x80 && bidi ? code : 0;
+}
+
+// A text as a terminal may show it: control characters (C0, DEL and, in UTF-8, C1) as \xNN and
+// direction overrides as \uNNNN, so a name or comment cannot move the cursor, clear the screen,
+// fake a prompt or turn a line around.
 std::string shown(const std::string& text)
 {
     std::string out;
@@ -159,6 +174,12 @@ std::string shown(const std::string& text)
             escape(ch);
             escape(next);
             ++i;
+        } else if (const char32_t mark = bidiControlAt(text, i)) {
+            // A direction override would show the rest of the line reversed.
+            char code[8];
+            std::snprintf(code, sizeof code, "\\u%04X", unsigned(mark));
+            out += code;
+            i += 2;
         } else {
             out += static_cast<char>(ch);
         }
@@ -653,6 +674,10 @@ int uniteCommand(const std::vector<std::string>& args)
         return endStopped(toStdout && engine.ProgressBytes > 0
                               ? "what was written to standard output stops short of the original."
                               : "nothing was united.");
+    // What the recovery data rebuilt or passed over is told however the unite ended.
+    if (status != kDone || !engine.Completed)
+        for (const std::string& line : engine.RecoveryReport)
+            fail(line);
     if (status != kDone)
         return status;
     // The engine stops quietly at the first block it cannot find; a script must not take a
@@ -757,6 +782,9 @@ int repairCommand(const std::vector<std::string>& args)
     const int status = runEngine(engine, [&] { engine.Repair(); });
     if (stoppedBySignal(engine))
         return endStopped("nothing was repaired.");
+    if (status != kDone || !engine.Repaired)
+        for (const std::string& line : engine.RecoveryReport)
+            fail(line);
     if (status != kDone)
         return status;
     if (!engine.Repaired) {

@@ -752,6 +752,7 @@ void TTalvoSplit::Unite()
     // What the recovery data beside the set rebuilds stands in a folder of its own, with links
     // to the rest of the set, and the unite reads the set from there.
     std::string shadowFolder;
+    m_recoveryFound = false;
     if (m_extras && !m_extras->rebuild(*this, shadowFolder))
         return;
     struct TShadowGuard {
@@ -775,6 +776,13 @@ void TTalvoSplit::Unite()
     }
     if (!openSetToUnite(plan))
         return;
+    // Recovery data or a .sfv over the pieces counts them: the set ends where they say.
+    if (m_recoveryFound)
+        EndUnknown = false;
+    if (plan.checks)
+        for (const auto& file : plan.checks->files())
+            if (AsciiLower(ExtractFileExt(file.first)) == ".sfv")
+                EndUnknown = false;
     Completed = TargetDescriptor >= 0 ? uniteToDescriptor(plan) : uniteToFile(plan);
     // A set read through rebuilt blocks keeps its own files: the rebuilt ones were never theirs.
     if (Completed && DelAfterUnite && !plan.rebuilt)
@@ -981,9 +989,11 @@ void TTalvoSplit::removeUnitedSet(const TUnitePlan& plan)
 {
     std::vector<std::pair<std::string, FileIdentity>> remove = plan.read;
     // Checksum files that verified the whole set are the set's and go with it.
+    // A .sfv of another name may list other files too: it stays.
     if (plan.checks && ChecksumVerdict == TChecksumVerdict::Verified)
         for (auto& file : plan.checks->files())
-            remove.push_back(std::move(file));
+            if (ChangeExt(file.first, "") == ChangeExt(SplitFileName, ""))
+                remove.push_back(std::move(file));
     for (const auto& file : remove) {
         if (IdentityOf(file.first) == file.second) {
             try {

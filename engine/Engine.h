@@ -264,6 +264,8 @@ private:
                          int64_t blockCount) const;
     // The set's own first block while a unite reads the set through a folder of rebuilt blocks.
     std::string m_setFileName;
+    // Whether the unite found recovery data that protects the set.
+    bool m_recoveryFound = false;
     struct TChecks;
     // Copies the set's data into target block by block, or with sizesOnly only walks the blocks
     // and checks that each is there with the size the set records (nothing is read or written,

@@ -142,11 +142,52 @@ TTalvoSplit::TTalvoSplit()
 }
 
 
+namespace {
+
+// A .sfv of another name beside the set ("data.sfv" or "other.sfv" over "data.bin.001", ...)
+// that lists the set's first file, looked for among the first kMaxSfvFilesLookedAt there; the
+// set's own name when there is none.
+constexpr size_t kMaxSfvFilesLookedAt = 64;
+
+std::string sfvListing(const std::string& setPath)
+{
+    const std::string own = ChangeExt(setPath, ".sfv");
+    const std::string folder = ExtractFilePath(setPath);
+    const std::string first = ExtractFileName(setPath);
+    std::vector<std::string> names;
+    for (const std::string& name : FolderEntryNames(folder.empty() ? std::string(".") : folder))
+        if (name.size() > 4 && AsciiLower(name.substr(name.size() - 4)) == ".sfv")
+            names.push_back(name);
+    std::sort(names.begin(), names.end());
+    if (names.size() > kMaxSfvFilesLookedAt)
+        names.resize(kMaxSfvFilesLookedAt);
+    for (const std::string& name : names) {
+        std::string text;
+        std::string error;
+        std::vector<TSfvEntry> entries;
+        try {
+            if (!FileExists(folder + name) || !ReadSmallFile(folder + name, kSfvFileLimit, text)
+                || !ParseSfvFile(text, entries, error))
+                continue;
+        } catch (const EFileError&) {
+            continue;
+        }
+        for (const auto& entry : entries)
+            if (AsciiLower(entry.Name) == AsciiLower(first))
+                return folder + name;
+    }
+    return own;
+}
+
+} // namespace
+
 bool TTalvoSplit::loadChecks(TChecks& checks, const std::string& setPath)
 {
     using Id = TEngineMessage::Id;
     checks.crcPath = ChangeExt(setPath, ".crc");
     checks.sfvPath = ChangeExt(setPath, ".sfv");
+    if (!EntryExists(checks.sfvPath))
+        checks.sfvPath = sfvListing(setPath);
     auto refuse = [&](const std::string& path, const TMessageArgument& reason) {
         showMessage(Id::ChecksumFileBad,
                     { TMessageArgument(TMessagePart::ChecksumFileUnusable,

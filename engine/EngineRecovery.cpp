@@ -150,6 +150,10 @@ void TTalvoSplit::writeRecovery(const std::string& firstWritten, const std::vect
         }
         sizes.push_back(size);
     }
+    // A set of an empty original holds nothing to rebuild: it is whole as written, and has
+    // no recovery data.
+    if (std::all_of(sizes.begin(), sizes.end(), [](int64_t size) { return size == 0; }))
+        return;
     TRecoveryPlan plan;
     std::string error;
     if (!PlanRecovery(sizes, RecoveryPercent, plan, error)) {
@@ -290,6 +294,7 @@ bool TTalvoSplit::rebuildForUnite(std::string& shadowFolder)
     std::string error;
     if (!lookWithRecovery(TMessagePart::TailNothingUnited, set, scan, found))
         return false;
+    m_recoveryFound = found;
     if (!found || (scan.missingFiles == 0 && scan.damagedFiles == 0))
         return true;
     if (!scan.repairable()) {
@@ -453,7 +458,8 @@ void TTalvoSplit::Repair()
         if (best >= 0)
             stem = ChangeExt(protectedName, "");
     }
-    if (!FindRecoverySet(folder, stemOf(name), protectedName, set, found, error)) {
+    if (!FindRecoverySet(folder, stemOf(name), protectedName, set, found, error,
+                         fromRecoveryFile ? SplitFileName : std::string())) {
         showMessage(Id::RecoveryUnusable,
                     { TMessageArgument(TMessagePart::RecoveryOfUnusable, { SplitFileName, error }) },
                     TMessageIcon::Error, SplitFileName);

@@ -762,13 +762,52 @@ void WriteRecoveryFiles(const std::vector<std::string>& inputs, const TRecoveryP
 }
 
 bool FindRecoverySet(const std::string& folder, const std::string& stem, const std::string& name,
-                     par2::TRecoverySet& set, bool& found, std::string& error)
+                     par2::TRecoverySet& set, bool& found, std::string& error, const std::string& preferred)
 {
     found = false;
-    const auto paths = RecoveryFilesBeside(folder, stem);
+    auto protectsName = [&name](const par2::TRecoverySet& candidate) {
+        for (const auto& [id, file] : candidate.files)
+            if (file.described && file.name == name)
+                return true;
+        return false;
+    };
+    auto paths = RecoveryFilesBeside(folder, stem);
+    auto sets = par2::ReadRecoveryFiles(paths);
+    // Recovery files need not be named after the set ("recovery.par2" over "data.bin.001" ...):
+    // when none of the set's name protects it, every other one in the folder is looked at.
+    if (std::none_of(sets.begin(), sets.end(), protectsName)) {
+        std::vector<std::string> others;
+        for (const std::string& entry : FolderEntryNames(folder.empty() ? std::string(".") : folder)) {
+            const std::string path = inFolder(folder, entry);
+            if (entry.size() > 5 && AsciiLower(entry.substr(entry.size() - 5)) == ".par2"
+                && std::find(paths.begin(), paths.end(), path) == paths.end() && FileExists(path))
+                others.push_back(path);
+            if (others.size() >= size_t(kMaxRecoveryFilesLookedAt))
+                break;
+        }
+        std::sort(others.begin(), others.end());
+        if (!others.empty()) {
+            paths.insert(paths.end(), others.begin(), others.end());
+            sets = par2::ReadRecoveryFiles(paths);
+        }
+    }
     if (paths.empty())
         return true;
-    auto sets = par2::ReadRecoveryFiles(paths);
+    // The set of a recovery file the user named comes first.
+    par2::TRecoverySet* chosen = nullptr;
+    if (!preferred.empty()) {
+        for (const auto& mine : par2::ReadRecoveryFiles({ preferred }))
+            for (auto& candidate : sets)
+                if (candidate.id == mine.id && protectsName(candidate))
+                    chosen = &candidate;
+    }
+    if (chosen) {
+        found = true;
+        if (!par2::CheckRecoverySet(*chosen, error))
+            return false;
+        set = std::move(*chosen);
+        return true;
+    }
     // Where more than one recovery set protects the name (another program's files for an
     // older set of the same names, say), the one the files in the folder match is taken: a
     // set of other contents would rebuild those. Two that match as well are refused.
@@ -793,10 +832,7 @@ bool FindRecoverySet(const std::string& folder, const std::string& stem, const s
     int64_t bestScore = -1;
     bool tie = false;
     for (auto& candidate : sets) {
-        bool protects = false;
-        for (const auto& [id, file] : candidate.files)
-            protects = protects || (file.described && file.name == name);
-        if (!protects)
+        if (!protectsName(candidate))
             continue;
         const int64_t score = matching(candidate);
         if (score > bestScore) {

@@ -88,8 +88,12 @@ struct TRecoveryScan {
 // Looks for the recovery data of a set: the sound recovery set in the recovery files beside
 // it that protects name (a file of the set). False with the reason when such files are there
 // but cannot be used; true with found false when there are none for this set.
+// Recovery files of other names in the folder are looked at too when none of the set's name
+// protects it, up to kMaxRecoveryFilesLookedAt of them. Of two sets that protect it, the one
+// preferred (a recovery file) belongs to is taken.
+constexpr int64_t kMaxRecoveryFilesLookedAt = 4096;
 bool FindRecoverySet(const std::string& folder, const std::string& stem, const std::string& name,
-                     par2::TRecoverySet& set, bool& found, std::string& error);
+                     par2::TRecoverySet& set, bool& found, std::string& error, const std::string& preferred = {});
 
 // Which names a recovery set describes are the checked set's own files.
 using TOwnFileTest = std::function<bool(const std::string& name)>;

@@ -225,6 +225,29 @@ TEST_F(CommandIo, SplitStoppedBySignalEndsByIt)
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
 }
 
+// A split of a pipe that sends nothing stops at the first stop signal (the read is not taken
+// up again), and takes back what it wrote: here a block that had its first bytes. (SIGTERM: a
+// job the shell starts in the background ignores SIGINT.)
+TEST_F(CommandIo, SplitOfAStalledPipeStopsAtTheFirstSignal)
+{
+    ForceDirs(dir / "out");
+    for (const char* sent : { "", "some bytes" }) {
+        // The shell holds the pipe open for writing and sends nothing more.
+        std::filesystem::remove(scratch / "pipe");
+        const RunResult r = runTool({ "timeout", "-s", "KILL", "20", "bash", "-c",
+                                      "mkfifo \"$4\"; exec 3<>\"$4\"; printf '%s' \"$3\" >&3; "
+                                      "\"$0\" /split - \"$1\" 1M /dos /name:x.bin /quiet <\"$4\" 2>\"$2\" & pid=$!; "
+                                      "sleep 0.5; kill -TERM $pid; wait $pid",
+                                      TALVOSPLIT_PATH, dir / "out", scratch / "split.err", sent, scratch / "pipe" },
+                                    scratch);
+        EXPECT_EQ(r.status, 128 + SIGTERM) << sent << ": " << ReadFile(scratch / "split.err");
+        EXPECT_EQ(ReadFile(scratch / "split.err").rfind("talvosplit: stopped by SIGTERM; the split was not finished", 0),
+                  0u)
+            << ReadFile(scratch / "split.err");
+        EXPECT_TRUE(TempDir::names(dir / "out").empty()) << sent;
+    }
+}
+
 TEST_F(CommandIo, UniteToStandardOutputWritesTheOriginal)
 {
     const std::string first = MakeSet(SetKind::Default, dir / "movie.avi", dir / "set", 1000000, {}, {}, true);

@@ -171,6 +171,104 @@ TEST_F(RecoveryCli, PiecesWithPar2RecoveryFilesAreUnitedVerifiedAndRepaired)
     }
 }
 
+// "Any P percent of the blocks may be lost": held for the largest blocks of sets whose last block
+// is a byte and whose first holds the stub, which have fewer slices than full blocks would.
+TEST_F(RecoveryCli, AnyPercentOfTheBlocksMayBeLost)
+{
+    struct Case { int64_t size; const char* block; bool sub; int percent; };
+    const Case cases[] = {
+        { 899963, "100000", false, 20 },  // 10 blocks, the last of 1 byte: any 2
+        { 3000000, "200000", true, 10 },  // the stub's first block far larger than the others
+        { 100, "1", false, 10 },          // 100 one-byte blocks (and the header's)
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.size) + " in " + c.block + (c.sub ? " /sub" : ""));
+        TempDir set, out;
+        const std::string original = PatternBytes(c.size, 23);
+        WriteFile(dir / "g.bin", original);
+        std::vector<std::string> args { "/split", dir / "g.bin", set.path().string(), c.block,
+                                        "/rec:" + std::to_string(c.percent) };
+        if (c.sub)
+            args.push_back("/sub");
+        ASSERT_EQ(talvosplit(args).status, 0);
+        std::vector<std::pair<int64_t, std::string>> blocks;
+        for (const std::string& name : set.names())
+            if (ExtractFileExt(name) != ".par2")
+                blocks.emplace_back(int64_t(ReadFile(set / name).size()), name);
+        std::sort(blocks.rbegin(), blocks.rend());
+        const size_t promised = blocks.size() * size_t(c.percent) / 100;
+        ASSERT_GE(promised, 1u);
+        for (size_t k = 0; k < promised; ++k)
+            std::filesystem::remove(set / blocks[k].second);
+        const std::string first = set / (c.sub ? "g.exe" : "g.tvo");
+        const RunResult unite = talvosplit({ "/unite", first, out.path().string() });
+        EXPECT_EQ(unite.status, 0) << unite.err;
+        EXPECT_TRUE(SameBytes(ReadFile(out / "g.bin"), original));
+        // And the recovery data is not much larger than the blocks it promises to rebuild.
+        int64_t recovery = 0;
+        for (const std::string& name : set.names())
+            recovery += ExtractFileExt(name) == ".par2" ? int64_t(ReadFile(set / name).size()) : 0;
+        int64_t largest = 0;
+        for (size_t k = 0; k < promised; ++k)
+            largest += blocks[k].first;
+        // (Tiny sets are all packet heads and file descriptions, which every volume repeats.)
+        if (c.size >= 100000)
+            EXPECT_LT(recovery, largest + largest / 5 + 64000);
+    }
+}
+
+// One verdict for what stands at a block's place: /verify calls a folder there not repairable,
+// as /repair refuses it; a set with both a .sfv and recovery data counts each block once.
+TEST_F(RecoveryCli, VerifyAndRepairAgree)
+{
+    WriteFile(dir / "g.bin", PatternBytes(40000, 29));
+    ForceDirs(dir / "set");
+    ASSERT_EQ(talvosplit({ "/split", dir / "g.bin", dir / "set", "10000", "/rec:50", "/crc" }).status, 0);
+    const std::string first = dir / "set/g.tvo";
+    ASSERT_EQ(talvosplit({ "/verify", first }).status, 0);
+    EXPECT_EQ(ReadFile(scratch / "stdout.txt"), first + ": 5 blocks verified; every checksum matches.\n");
+
+    std::filesystem::remove(dir / "set/g.002");
+    ForceDirs(dir / "set/g.002");
+    const RunResult verify = talvosplit({ "/verify", first });
+    EXPECT_EQ(verify.status, 1);
+    EXPECT_TRUE(mentions(verify.err, "Block 'g.002' cannot be rebuilt: something other than a file stands at its name."))
+        << verify.err;
+    EXPECT_FALSE(mentions(verify.err, "repairable")) << verify.err;
+    EXPECT_EQ(talvosplit({ "/repair", first }).status, 1);
+}
+
+// Names of other programs' pieces come out of /repair escaped, as in every message: C1
+// controls as \xNN, direction overrides as \uNNNN.
+TEST_F(RecoveryCli, RepairShowsNamesEscaped)
+{
+    const std::string name = "x\xc2\x9b\xe2\x80\xae.bin";
+    WriteFile(dir / name, PatternBytes(30000, 31));
+    ASSERT_EQ(runTool({ "split", "-b", "10000", "--numeric-suffixes=1", "-a", "3", dir / name, dir / (name + ".") },
+                      scratch).status, 0);
+    std::filesystem::remove(dir / name);
+    std::vector<std::string> create { "create", "-q", "-r50", dir / (name + ".par2") };
+    for (const char* n : { ".001", ".002", ".003" })
+        create.push_back(dir / (name + n));
+    ASSERT_EQ(par2(create), 0) << ReadFile(scratch / "par2.txt");
+    std::filesystem::remove(dir / (name + ".002"));
+    const RunResult repair = talvosplit({ "/repair", dir / (name + ".001") });
+    EXPECT_EQ(repair.status, 0) << repair.err;
+    const std::string said = ReadFile(scratch / "stdout.txt");
+    EXPECT_TRUE(mentions(said, "x\\xc2\\x9b\\u202E.bin.001: Block 'x\\xc2\\x9b\\u202E.bin.002' was missing")) << said;
+    EXPECT_EQ(said.find("\xc2\x9b"), std::string::npos) << said;
+}
+
+// An empty original: its DOS-compatible set holds nothing to rebuild, and gets no recovery data.
+TEST_F(RecoveryCli, AnEmptyOriginalNeedsNoRecoveryData)
+{
+    WriteFile(dir / "e.bin", "");
+    ForceDirs(dir / "a");
+    const RunResult split = talvosplit({ "/split", dir / "e.bin", dir / "a", "1000", "/dos", "/rec:10" });
+    EXPECT_EQ(split.status, 0) << split.err;
+    EXPECT_EQ(TempDir::names(dir / "a"), std::vector<std::string> { "e.dos" });
+}
+
 TEST(RecoveryGrammar, PercentFrom1To100)
 {
     TempDir dir, scratch;
