@@ -384,6 +384,8 @@ private:
     // cannot be used (refused, the message ending in refusalTail), or a Stop.
     // Checks the files the recovery data describes; only the files of the set of stem are its
     // own (TRecoveryScan::TFileState::own).
+    // Adds the report lines of the files the recovery data describes that are not the set's.
+    void reportPassedOver(const TRecoveryScan& scan);
     TRecoveryScan scanOwnFiles(const par2::TRecoverySet& set, const std::string& folder, const std::string& stem);
     bool lookWithRecovery(const TMessageArgument& refusalTail, par2::TRecoverySet& set, TRecoveryScan& scan, bool& found);
     // Verify's look at the recovery data beside the set (found tells whether there is one): false

@@ -119,6 +119,7 @@ enum class TMessagePart {
     ReportNotRepairable,        // %1: a loss; %2: RecoverySlicesShort
     ReportAllWhole,             // %1: Blocks
     ReportPassedOver,           // %1: a file's name
+    ReportMorePassedOver,       // %1: how many more
     ReportBlockNotAFile,
     // The stubs' own messages and captions.
     StubLauncherCaption,

@@ -230,6 +230,17 @@ void TTalvoSplit::writeRecovery(const std::string& firstWritten, const std::vect
     RecoveryBlocksMayBeLost = plan.BlocksMayBeLost;
 }
 
+void TTalvoSplit::reportPassedOver(const TRecoveryScan& scan)
+{
+    // A recovery file may describe thousands of files: the first are named, the rest counted.
+    constexpr size_t kNamed = 10;
+    for (size_t i = 0; i < scan.passedOver.size() && i < kNamed; ++i)
+        RecoveryReport.push_back(MessagePartText(TMessagePart::ReportPassedOver, { scan.passedOver[i] }));
+    if (scan.passedOver.size() > kNamed)
+        RecoveryReport.push_back(
+            MessagePartText(TMessagePart::ReportMorePassedOver, { int64_t(scan.passedOver.size() - kNamed) }));
+}
+
 TRecoveryScan TTalvoSplit::scanOwnFiles(const par2::TRecoverySet& set, const std::string& folder, const std::string& stem)
 {
     TRecoveryScan scan = ScanRecoverySet(
@@ -253,9 +264,22 @@ TRecoveryScan TTalvoSplit::scanOwnFiles(const par2::TRecoverySet& set, const std
         const int64_t last = probe.WinSplit ? probe.BlockCount : probe.BlockCount - 1;
         for (auto& other : scan.files)
             other.own = other.own && isOwnFileName(other.entry->name, stem, last);
-        TallyRecoveryScan(scan);
         break;
     }
+    // A set's first block is of one kind: where one is there, first blocks of the other kinds
+    // the recovery data describes are not the set's. And a set none of whose files is there is
+    // no set to rebuild in this folder.
+    auto firstKind = [](const std::string& ext) { return ext == ".tvo" || ext == ".exe" || ext == ".dos" || ext == ".wsp"; };
+    bool firstThere = false;
+    bool anyThere = false;
+    for (const auto& state : scan.files) {
+        firstThere = firstThere || (state.own && firstKind(ExtractFileExt(state.entry->name)) && EntryExists(state.path));
+        anyThere = anyThere || (state.own && EntryExists(state.path));
+    }
+    for (auto& state : scan.files)
+        if (state.own && ((firstThere && firstKind(ExtractFileExt(state.entry->name)) && !EntryExists(state.path)) || !anyThere))
+            state.own = false;
+    TallyRecoveryScan(scan);
     return scan;
 }
 
@@ -278,8 +302,7 @@ bool TTalvoSplit::lookWithRecovery(const TMessageArgument& refusalTail, par2::TR
     } catch (const TRecoveryStopped&) {
         return false;
     }
-    for (const std::string& other : scan.passedOver)
-        RecoveryReport.push_back(MessagePartText(TMessagePart::ReportPassedOver, { other }));
+    reportPassedOver(scan);
     return true;
 }
 
@@ -475,8 +498,7 @@ void TTalvoSplit::Repair()
     } catch (const TRecoveryStopped&) {
         return;
     }
-    for (const std::string& other : scan.passedOver)
-        RecoveryReport.push_back(MessagePartText(TMessagePart::ReportPassedOver, { other }));
+    reportPassedOver(scan);
     if (scan.missingFiles == 0 && scan.damagedFiles == 0) {
         Repaired = true;
         const int64_t own = std::count_if(scan.files.begin(), scan.files.end(), [](const auto& state) { return state.own; });

@@ -340,7 +340,7 @@ void scaleRow(uint16_t* row, uint16_t factor, size_t n)
 
 } // namespace
 
-bool Invert(std::vector<uint16_t>& m, size_t n)
+bool Invert(std::vector<uint16_t>& m, size_t n, const std::function<bool(size_t done, size_t total)>& step)
 {
     assert(m.size() == n * n);
     if (m.size() != n * n)
@@ -370,6 +370,8 @@ bool Invert(std::vector<uint16_t>& m, size_t n)
             rowI[k] = 0;
             addRowMultiple(rowI, rowK, factor, n);
         }
+        if (step && !step(k + 1, n))
+            return false;
     }
     for (size_t k = n; k-- > 0;)
         if (pivotRow[k] != k)

@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -82,6 +83,8 @@ const Kernel& ActiveKernel();
 // Replaces the n x n matrix m (row-major, n * n entries) by its inverse, by Gauss-Jordan
 // elimination. False when m is singular (m is then left in an unspecified state) or does not
 // hold n * n entries.
-bool Invert(std::vector<uint16_t>& m, size_t n);
+// step, when set, is told the rows done of n after each; returning false stops the work, and
+// Invert then gives false too.
+bool Invert(std::vector<uint16_t>& m, size_t n, const std::function<bool(size_t done, size_t total)>& step = {});
 
 } // namespace gf16

@@ -16,6 +16,9 @@ namespace {
 constexpr char kMagic[8] = { 'P', 'A', 'R', '2', '\0', 'P', 'K', 'T' };
 // Packets kept in memory while reading, over all files read together.
 constexpr int64_t kMaxKeptPackets = int64_t(256) << 20;
+// What a set and a recovery slice's entry take in memory, counted against kMaxKeptPackets.
+constexpr int64_t kKeptPerSet = 4096;
+constexpr int64_t kKeptPerSlice = 128;
 
 const char* typeBytes(TPacketType type)
 {
@@ -212,11 +215,14 @@ private:
     {
         // What packets describe is held in memory: more than any recovery set of 32768 files
         // can need is refused, however the file was made.
-        m_kept += int64_t(m_body.size());
+        // Each set and each recovery slice costs memory of its own, whatever its body holds.
+        const TMd5Digest setId = getDigest(head + 32);
+        const bool newSet = m_sets.find(setId) == m_sets.end();
+        m_kept += int64_t(m_body.size()) + (newSet ? kKeptPerSet : 0)
+            + (typeOf(head + 48) == TPacketType::RecvSlic ? kKeptPerSlice : 0);
         if (m_kept > kMaxKeptPackets)
             throw EFileError(EFileError::Kind::Read, m_path,
                              "The recovery file holds more packets than any recovery set needs.");
-        const TMd5Digest setId = getDigest(head + 32);
         TRecoverySet& set = m_sets[setId];
         set.id = setId;
         const auto* body = reinterpret_cast<const unsigned char*>(m_body.data());
@@ -308,9 +314,8 @@ private:
                 return;
             }
             const uint32_t exponent = getU32(body) % 65535;
-            for (const auto& slice : set.recovery)
-                if (slice.exponent == exponent)
-                    return;
+            if (!set.exponents.insert(exponent).second)
+                return;
             set.recovery.push_back({ m_path, at + kHeaderSize + 4, length - kHeaderSize - 4, exponent });
             return;
         }
@@ -469,6 +474,10 @@ bool CheckRecoverySet(const TRecoverySet& set, std::string& error)
     }
     if (set.recoveryIds.empty()) {
         error = "it protects no file";
+        return false;
+    }
+    if (set.recoveryIds.size() + set.otherIds.size() > size_t(kMaxProtectedFiles)) {
+        error = "it describes more than " + std::to_string(kMaxProtectedFiles) + " files, more than any set has";
         return false;
     }
     int64_t slices = 0;

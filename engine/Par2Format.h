@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,8 @@ constexpr int64_t kHeaderSize = 64;
 constexpr int64_t kHashedFrom = 32;
 // The most input slices a recovery set can have: one for each constant of the code.
 constexpr int64_t kMaxInputSlices = 32768;
+// The most files a recovery set may describe: a set has at most this many blocks.
+constexpr int64_t kMaxProtectedFiles = 32768;
 // Slices larger than this are refused when read (our own stay far below it).
 constexpr uint64_t kMaxSliceSize = uint64_t(1) << 32;
 // Packets other than recovery slices larger than this are taken for damage and skipped.
@@ -56,6 +59,7 @@ struct TRecoverySet {
     std::vector<TMd5Digest> otherIds;
     std::map<TMd5Digest, TFileEntry> files;
     std::vector<TRecoverySlice> recovery;  // one per exponent, the first found
+    std::set<uint32_t> exponents;          // those of recovery
     std::string creator;
     std::string error;                     // the first inconsistency found, if any
 };

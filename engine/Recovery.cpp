@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <deque>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -115,9 +117,76 @@ int digitsOf(int64_t n)
     return digits;
 }
 
+// Files read by number, at most kPoolOpen of them open at once: a set may have 32,768 blocks
+// where a process often has 1,024 descriptors. A file opened again must be the very file first
+// opened (its identity), else the read fails.
+constexpr size_t kPoolOpen = 256;
+
+class TFilePool {
+public:
+    // Opens the file once, for its size and identity; identity, when valid, is what it must be.
+    size_t add(const std::string& path, const FileIdentity& identity = {})
+    {
+        std::lock_guard lock(m_mutex);
+        auto file = std::make_shared<TFile>(TFile::OpenRead(path));
+        if (identity.valid && !(file->identity() == identity))
+            throw EFileError(EFileError::Kind::Read, path, "The file changed while the set was checked.");
+        m_entries.push_back({ path, file->size(), file->identity(), nullptr, {} });
+        keep(m_entries.size() - 1, std::move(file));
+        return m_entries.size() - 1;
+    }
+    int64_t size(size_t i) const { return m_entries[i].size; }
+    const std::string& path(size_t i) const { return m_entries[i].path; }
+    int64_t readAt(size_t i, void* into, int64_t count, int64_t at)
+    {
+        const std::shared_ptr<TFile> file = get(i);
+        return file->readAt(into, count, at);
+    }
+
+private:
+    struct TEntry {
+        std::string path;
+        int64_t size;
+        FileIdentity identity;
+        std::shared_ptr<TFile> open;
+        std::list<size_t>::iterator used;
+    };
+    std::shared_ptr<TFile> get(size_t i)
+    {
+        std::lock_guard lock(m_mutex);
+        TEntry& entry = m_entries[i];
+        if (entry.open) {
+            m_used.splice(m_used.begin(), m_used, entry.used);
+            return entry.open;
+        }
+        auto file = std::make_shared<TFile>(TFile::OpenRead(entry.path));
+        if (!(file->identity() == entry.identity))
+            throw EFileError(EFileError::Kind::Read, entry.path, "The file changed while its recovery data was used.");
+        keep(i, file);
+        return file;
+    }
+    // Holds the file open, closing the one used longest ago past the limit (a reader still
+    // using it keeps it until its read ends).
+    void keep(size_t i, std::shared_ptr<TFile> file)
+    {
+        if (m_used.size() >= kPoolOpen) {
+            m_entries[m_used.back()].open.reset();
+            m_used.pop_back();
+        }
+        m_used.push_front(i);
+        m_entries[i].used = m_used.begin();
+        m_entries[i].open = std::move(file);
+    }
+
+    std::mutex m_mutex;
+    std::deque<TEntry> m_entries;
+    std::list<size_t> m_used;   // open files, the last used first
+};
+
 // One slice of input or recovery data in a file, and where a computed slice goes.
 struct TSliceSource {
-    const TFile* file;
+    TFilePool* pool;
+    size_t file;
     int64_t offset;
     int64_t length;   // bytes in the file; the slice's rest is zeros
 };
@@ -167,8 +236,8 @@ void combineSlices(const std::vector<TSliceSource>& sources, const std::vector<T
                     const int64_t valid = std::clamp<int64_t>(source.length - at, 0, piece);
                     if (valid == 0)
                         continue;
-                    if (source.file->readAt(in.data(), valid, source.offset + at) < valid)
-                        throw EFileError(EFileError::Kind::Read, source.file->path(),
+                    if (source.pool->readAt(source.file, in.data(), valid, source.offset + at) < valid)
+                        throw EFileError(EFileError::Kind::Read, source.pool->path(source.file),
                                          "The file became shorter while its recovery data was used.");
                     int64_t even = valid;
                     if (even % 2)
@@ -301,12 +370,11 @@ public:
                     const TRecoveryProgress& progress)
         : m_s(int64_t(sliceSize)), m_progress(progress)
     {
-        m_files.reserve(paths.size());
         for (const auto& path : paths) {
-            m_files.push_back(TFile::OpenRead(path));
+            m_files.add(path);
             par2::TFileEntry entry;
             entry.name = ExtractFileName(path);
-            entry.length = uint64_t(m_files.back().size());
+            entry.length = uint64_t(m_files.size(m_entries.size()));
             entry.described = entry.hasSlices = true;
             entry.slices.resize(size_t(par2::SliceCountOf(entry.length, sliceSize)));
             m_entries.push_back(std::move(entry));
@@ -314,7 +382,7 @@ public:
         // The order of the slices follows the files' ids, which need the MD5 of each file's
         // first 16 KiB: that much is read first.
         std::vector<char> head(16384);
-        for (size_t f = 0; f < m_files.size(); ++f) {
+        for (size_t f = 0; f < m_entries.size(); ++f) {
             const int64_t length = std::min<int64_t>(16384, int64_t(m_entries[f].length));
             read(f, head.data(), 0, length);
             m_entries[f].hash16k = TMd5::Of(head.data(), size_t(length));
@@ -323,11 +391,11 @@ public:
                 m_entries[f].hash = m_entries[f].hash16k;
             m_entries[f].id = par2::FileIdOf(m_entries[f].hash16k, m_entries[f].length, m_entries[f].name);
         }
-        m_order.resize(m_files.size());
+        m_order.resize(m_entries.size());
         for (size_t i = 0; i < m_order.size(); ++i)
             m_order[i] = i;
         std::sort(m_order.begin(), m_order.end(), [&](size_t a, size_t b) { return m_entries[a].id < m_entries[b].id; });
-        m_firstSlice.resize(m_files.size());
+        m_firstSlice.resize(m_entries.size());
         int64_t slices = 0;
         for (size_t f : m_order) {
             m_firstSlice[f] = slices;
@@ -337,7 +405,7 @@ public:
         }
         m_inputSlices = slices;
         // Stretches: as long as memory for two of every file allows, within one slice.
-        const int64_t files = std::max<int64_t>(1, int64_t(m_files.size()));
+        const int64_t files = std::max<int64_t>(1, int64_t(m_entries.size()));
         m_stretch = std::clamp<int64_t>(stretchBudget / 2 / files / 64 * 64, 64, int64_t(1) << 20);
         for (int64_t at = 0; at < m_end;) {
             const int64_t length = std::min(m_stretch, m_s - at % m_s);
@@ -364,9 +432,9 @@ public:
             for (int64_t r = 0; r < rows; ++r)
                 m_coefficients[size_t(i * rows + r)] = gf16::Coefficient(uint32_t(i), first + uint32_t(r));
         if (hashing) {
-            m_fileLanes.assign(m_files.size(), TLane());
-            m_sliceLanes.assign(m_files.size(), TLane());
-            m_headLanes.assign(m_files.size(), TLane());
+            m_fileLanes.assign(m_entries.size(), TLane());
+            m_sliceLanes.assign(m_entries.size(), TLane());
+            m_headLanes.assign(m_entries.size(), TLane());
         }
         TRecoveryProgress overall;
         if (m_progress)
@@ -380,7 +448,7 @@ public:
             if (p > 0)
                 addUseWork(p - 1, work);
             if (p < m_steps.size())
-                for (size_t f = 0; f < m_files.size(); ++f)
+                for (size_t f = 0; f < m_entries.size(); ++f)
                     if (m_steps[p].first < int64_t(m_entries[f].slices.size()) * m_s)
                         work.emplace_back([this, p, f, &shared] { readStretch(p, f, shared); });
             std::atomic<size_t> next { 0 };
@@ -400,8 +468,8 @@ private:
 
     void read(size_t file, char* into, int64_t at, int64_t count)
     {
-        if (count > 0 && m_files[file].readAt(into, count, at) < count)
-            throw EFileError(EFileError::Kind::Read, m_files[file].path(),
+        if (count > 0 && m_files.readAt(file, into, count, at) < count)
+            throw EFileError(EFileError::Kind::Read, m_files.path(file),
                              "The file changed while its recovery data was made.");
     }
 
@@ -428,7 +496,7 @@ private:
                 std::vector<TFeed> feed { { &m_headLanes[f], into, size_t(std::min(head, at + valid) - at) } };
                 feedLanes(feed);
                 if (at + valid >= head && m_headLanes[f].finish() != m_entries[f].hash16k)
-                    throw EFileError(EFileError::Kind::Read, m_files[f].path(),
+                    throw EFileError(EFileError::Kind::Read, m_files.path(f),
                                      "The file changed while its recovery data was made.");
             }
         }
@@ -442,7 +510,7 @@ private:
         // the threads' shares: each file's message and its slice's, in groups as wide as the
         // kernel takes.
         std::vector<std::pair<size_t, bool>> lanes;   // (file, slice lane?)
-        for (size_t f = 0; f < m_files.size() && m_hashing; ++f) {
+        for (size_t f = 0; f < m_entries.size() && m_hashing; ++f) {
             if (at >= int64_t(m_entries[f].slices.size()) * m_s)
                 continue;
             lanes.emplace_back(f, true);
@@ -468,7 +536,7 @@ private:
         std::vector<void*> dsts(static_cast<size_t>(m_rows));
         for (int64_t r = 0; r < m_rows; ++r)
             dsts[size_t(r)] = m_targets + r * m_s + (at - slice * m_s) + from;
-        for (size_t f = 0; f < m_files.size(); ++f) {
+        for (size_t f = 0; f < m_entries.size(); ++f) {
             const int64_t valid = std::clamp<int64_t>(int64_t(m_entries[f].length) - at - from, 0, length);
             if (valid == 0)
                 continue;
@@ -501,7 +569,7 @@ private:
 
     int64_t m_s;
     const TRecoveryProgress& m_progress;
-    std::vector<TFile> m_files;
+    TFilePool m_files;
     std::vector<par2::TFileEntry> m_entries;
     std::vector<size_t> m_order;
     std::vector<int64_t> m_firstSlice;   // in the order of the set
@@ -523,7 +591,7 @@ private:
 TMd5Digest md5OfFile(const TFile& file, int64_t length)
 {
     TMd5 md5;
-    std::vector<char> buffer(static_cast<size_t>(kReadChunk));
+    std::vector<char> buffer(static_cast<size_t>(std::clamp<int64_t>(length, 1, kReadChunk)));
     for (int64_t at = 0; at < length;) {
         const int64_t got = file.readAt(buffer.data(), std::min(kReadChunk, length - at), at);
         if (got <= 0)
@@ -967,20 +1035,19 @@ bool RebuildFiles(const par2::TRecoverySet& set, const TRecoveryScan& scan, cons
             + std::to_string(scan.missingSlices - int64_t(set.recovery.size())) + " more would be needed";
         return false;
     }
-    // The files read from, each open once; a file that changed since the scan is refused.
-    std::vector<TFile> opened;
-    opened.reserve(scan.files.size() + set.recovery.size());
-    std::vector<const TFile*> fileOf(scan.files.size(), nullptr);
+    // The files read from, a few open at a time; a file that changed since the scan is refused.
+    TFilePool pool;
+    std::vector<size_t> fileOf(scan.files.size(), 0);
     for (size_t f = 0; f < scan.files.size(); ++f) {
         const auto& state = scan.files[f];
         if (!state.present)
             continue;
-        opened.push_back(TFile::OpenRead(state.path));
-        if (!(opened.back().identity() == state.identity)) {
+        try {
+            fileOf[f] = pool.add(state.path, state.identity);
+        } catch (const EFileError&) {
             error = "'" + state.path + "' changed while the set was checked";
             return false;
         }
-        fileOf[f] = &opened.back();
     }
     // Every slice not at hand is an unknown of the equations; only those of the files given
     // to be rebuilt are computed and written (wanted: their places among the unknowns).
@@ -1004,7 +1071,7 @@ bool RebuildFiles(const par2::TRecoverySet& set, const TRecoveryScan& scan, cons
             const int64_t at = int64_t(j) * int64_t(s);
             const int64_t bytes = std::min<int64_t>(int64_t(s), length - at);
             if (state.goodSlices[j]) {
-                present.push_back({ fileOf[f], at, bytes });
+                present.push_back({ &pool, fileOf[f], at, bytes });
                 presentIndex.push_back(state.firstSlice + int64_t(j));
                 continue;
             }
@@ -1018,6 +1085,18 @@ bool RebuildFiles(const par2::TRecoverySet& set, const TRecoveryScan& scan, cons
     const size_t m = missing.size();
     std::vector<uint16_t> inverse;
     std::vector<size_t> chosen;
+    // The equations take time as the cube of the lost slices: past this many the work is refused.
+    if (int64_t(m) > kMaxSolvedSlices) {
+        error = std::to_string(m) + " lost slices are more than a rebuild here solves for (at most "
+            + std::to_string(kMaxSolvedSlices) + ")";
+        return false;
+    }
+    bool stopped = false;
+    const auto step = [&](size_t done, size_t total) {
+        // The elimination costs about as much per row; shown as the first part of the work.
+        stopped = progress && !progress(int64_t(done), int64_t(total) * 4);
+        return !stopped;
+    };
     if (m > 0) {
         // Recovery slices by exponent; when the first choice gives a singular matrix, others are
         // tried: windows over the exponents, then random picks.
@@ -1041,7 +1120,9 @@ bool RebuildFiles(const par2::TRecoverySet& set, const TRecoveryScan& scan, cons
             for (size_t r = 0; r < m; ++r)
                 for (size_t c = 0; c < m; ++c)
                     inverse[r * m + c] = gf16::Coefficient(uint32_t(missing[c]), set.recovery[chosen[r]].exponent);
-            solved = gf16::Invert(inverse, m);
+            solved = gf16::Invert(inverse, m, m >= 256 ? step : std::function<bool(size_t, size_t)>());
+            if (stopped)
+                throw TRecoveryStopped();
             if (windows > 64 && attempt + 1 == 64)
                 break;
         }
@@ -1051,7 +1132,7 @@ bool RebuildFiles(const par2::TRecoverySet& set, const TRecoveryScan& scan, cons
         }
     }
     // Copies of what is sound in a damaged file.
-    std::vector<char> buffer(static_cast<size_t>(kReadChunk));
+    std::vector<char> buffer(static_cast<size_t>(std::clamp<int64_t>(int64_t(s), 1, kReadChunk)));
     for (const auto& [f, out] : target) {
         const auto& state = scan.files[f];
         const int64_t length = int64_t(state.entry->length);
@@ -1061,7 +1142,7 @@ bool RebuildFiles(const par2::TRecoverySet& set, const TRecoveryScan& scan, cons
             const int64_t at = int64_t(j) * int64_t(s);
             const int64_t bytes = std::min<int64_t>(int64_t(s), length - at);
             for (int64_t done = 0; done < bytes;) {
-                const int64_t part = fileOf[f]->readAt(buffer.data(), std::min(kReadChunk, bytes - done), at + done);
+                const int64_t part = pool.readAt(fileOf[f], buffer.data(), std::min(kReadChunk, bytes - done), at + done);
                 if (part <= 0)
                     throw EFileError(EFileError::Kind::Read, state.path, "The file became shorter while it was repaired.");
                 out->writeAllAt(buffer.data(), part, at + done);
@@ -1072,9 +1153,12 @@ bool RebuildFiles(const par2::TRecoverySet& set, const TRecoveryScan& scan, cons
     if (m > 0) {
         // missing[k] = sum_j inverse[k][j] * (recovery_j - sum over present i of c(i, e_j) * input_i)
         std::vector<TSliceSource> sources = present;
+        std::map<std::string, size_t> recoveryFiles;
         for (size_t r : chosen) {
-            opened.push_back(TFile::OpenRead(set.recovery[r].path));
-            sources.push_back({ &opened.back(), set.recovery[r].dataOffset, int64_t(s) });
+            const std::string& path = set.recovery[r].path;
+            if (!recoveryFiles.count(path))
+                recoveryFiles[path] = pool.add(path);
+            sources.push_back({ &pool, recoveryFiles[path], set.recovery[r].dataOffset, int64_t(s) });
         }
         const size_t T = wanted.size();
         std::vector<uint16_t> coefficients(sources.size() * T, 0);

@@ -105,6 +105,9 @@ TRecoveryScan ScanRecoverySet(const par2::TRecoverySet& set, const std::string& 
 // Counts the scan's losses again, after the own flags of its files changed.
 void TallyRecoveryScan(TRecoveryScan& scan);
 
+// The most lost slices a rebuild solves for: the equations' work grows as the cube of them.
+constexpr int64_t kMaxSolvedSlices = 8192;
+
 // Rebuilds the files the scan found missing or damaged: file k of rebuilt (an open, empty
 // file) receives files[order[k]]. Each rebuilt file is checked against the MD5 the set
 // records. False with the reason when the recovery data cannot rebuild them (too few sound

@@ -152,6 +152,9 @@ constexpr TPartEntry kParts[] = {
     { Part::ReportAllWhole, "All %1 the recovery data protects are whole; nothing needed repair." },
     { Part::ReportPassedOver,
       "The recovery data also describes '%1', which is no file of this set; it was passed over and left as it is." },
+    { Part::ReportMorePassedOver,
+      "The recovery data also describes %1 more file that is no file of this set; it was passed over too.",
+      "The recovery data also describes %1 more files that are no files of this set; they were passed over too." },
     { Part::ReportBlockNotAFile, "Block '%1' cannot be rebuilt: something other than a file stands at its name." },
 
     { Part::StubLauncherCaption, "Talvo unite" },

@@ -129,6 +129,10 @@ RunResult runTalvosplitSignalledAtWork(const std::vector<std::string>& args, con
             ::waitpid(pid, &status, 0);
         }
     }
+    // A signal that came while the program was ending its last file finds the work done: the
+    // program rightly ends as it would have, and the caller tries again.
+    if (caught && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        caught = false;
     RunResult result;
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;

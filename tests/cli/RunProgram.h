@@ -31,6 +31,6 @@ RunResult runTool(const std::vector<std::string>& argv, const TempDir& scratch, 
 
 // Runs talvosplit, holds it still (SIGSTOP) the moment it has a file of folder open, sends it
 // signal and lets it go on: so the signal meets a run at work there. caught is false when the
-// run ended before that moment came.
+// run ended before that moment came, or when the signal found the work done (it ended with 0).
 RunResult runTalvosplitSignalledAtWork(const std::vector<std::string>& args, const TempDir& scratch,
                                        const std::string& folder, int signal, bool& caught);

@@ -259,6 +259,26 @@ TEST_F(RecoveryCli, RepairShowsNamesEscaped)
     EXPECT_EQ(said.find("\xc2\x9b"), std::string::npos) << said;
 }
 
+// More blocks than a process usually has descriptors (1,024): recovery data is written, a unite
+// rebuilds through it and /repair puts the lost blocks back, a few files open at a time.
+TEST_F(RecoveryCli, SetsOfThousandsOfBlocksWithinTheUsualDescriptorLimit)
+{
+    const std::string original = PatternBytes(48000, 37);
+    WriteFile(dir / "h.bin", original);
+    ForceDirs(dir / "set");
+    ForceDirs(dir / "out");
+    const RunResult r = runTool({ "sh", "-c",
+                                  "ulimit -Sn 1024 && \"$0\" /split \"$1\" \"$2\" 16 /rec:5 /quiet && rm \"$2/h.500\" "
+                                  "\"$2/h.2999\" && \"$0\" /unite \"$2/h.tvo\" \"$3\" 2>/dev/null && \"$0\" /repair "
+                                  "\"$2/h.tvo\" >/dev/null",
+                                  TALVOSPLIT_PATH, dir / "h.bin", dir / "set", dir / "out" },
+                                scratch);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(SameBytes(ReadFile(dir / "out/h.bin"), original));
+    EXPECT_EQ(ReadFile(dir / "set/h.500").size(), 16u);
+    EXPECT_EQ(talvosplit({ "/verify", dir / "set/h.tvo" }).status, 0);
+}
+
 // An empty original: its DOS-compatible set holds nothing to rebuild, and gets no recovery data.
 TEST_F(RecoveryCli, AnEmptyOriginalNeedsNoRecoveryData)
 {

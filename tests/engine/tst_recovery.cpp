@@ -770,6 +770,58 @@ TEST(RecoveryFormat, SetsOfMoreThan32768SlicesAreRefused)
     }
 }
 
+// What a crafted recovery file may ask for is bounded by what a set can need: files described
+// (32,768 at most), recovery slices of one exponent (the first is kept, whatever follows),
+// and sets held in memory while reading (each counts against the reader's budget).
+TEST(RecoveryFormat, CraftedFilesAreBoundedByWhatASetNeeds)
+{
+    for (const int64_t files : { int64_t(32768), int64_t(32769) }) {
+        par2::TRecoverySet set;
+        set.hasMain = true;
+        set.sliceSize = 4;
+        for (int64_t i = 0; i < files; ++i) {
+            par2::TFileEntry file;
+            file.name = "z" + std::to_string(i);
+            file.id = par2::FileIdOf(file.hash16k, 0, file.name);
+            file.described = file.hasSlices = true;
+            set.recoveryIds.push_back(file.id);
+            set.files[file.id] = file;
+        }
+        std::sort(set.recoveryIds.begin(), set.recoveryIds.end());
+        std::string error;
+        EXPECT_EQ(par2::CheckRecoverySet(set, error), files == 32768) << error;
+        if (files > 32768) {
+            EXPECT_EQ(error, "it describes more than 32768 files, more than any set has");
+        }
+    }
+
+    TMd5Digest setId;
+    setId.fill(0x33);
+    std::string sound;
+    for (uint32_t i = 0; i < 100000; ++i) {
+        std::string body(4, '\0');
+        for (int b = 0; b < 4; ++b)
+            body[size_t(b)] = static_cast<char>((i % 7) >> (8 * b));
+        sound += par2::Packet(setId, par2::TPacketType::RecvSlic, body + std::string(4, '\0'));
+    }
+    const auto sets = par2::ParseRecoveryFile(sound, "x.par2");
+    ASSERT_EQ(sets.size(), 1u);
+    EXPECT_EQ(sets[0].recovery.size(), 7u);
+
+    auto manySets = [](int count) {
+        std::string bytes;
+        for (int i = 0; i < count; ++i) {
+            TMd5Digest id;
+            id.fill(0);
+            std::memcpy(id.data(), &i, sizeof i);
+            bytes += par2::Packet(id, par2::TPacketType::RecvSlic, std::string(8, '\0'));
+        }
+        return bytes;
+    };
+    EXPECT_EQ(par2::ParseRecoveryFile(manySets(1000), "x.par2").size(), 1000u);
+    EXPECT_THROW(par2::ParseRecoveryFile(manySets(70000), "x.par2"), EFileError);
+}
+
 // Slices of up to 4 GiB, and packets other than recovery slices of up to 64 MiB: at each limit
 // and one past it. A larger packet is damage and skipped; the ones here are main packets of
 // zeros, which no set can hold, so a set that took one has a fault. Their bytes are sparse and

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -23,8 +24,12 @@ namespace {
 std::string scratchFolder()
 {
     static const std::string folder = [] {
-        char pattern[] = "/tmp/talvo-fuzz-XXXXXX";
+        // In memory where the system offers it: unites and repairs flush what they write.
+        char pattern[] = "/dev/shm/talvo-fuzz-XXXXXX";
+        char fallback[] = "/tmp/talvo-fuzz-XXXXXX";
         const char* made = ::mkdtemp(pattern);
+        if (!made)
+            made = ::mkdtemp(fallback);
         if (!made)
             std::abort();
         static std::string folder = made;
@@ -80,9 +85,11 @@ constexpr uint64_t kMaxRebuiltBytes = 64 * 1024;
 // The same bytes as a recovery file: what CheckRecoverySet accepts is safe to use. A set is
 // checked in an empty folder, so every file it protects is missing; where the recovery data
 // is enough, the files are rebuilt and must come back as the set describes them. Gives
-// whether the bytes hold any recovery set at all.
-bool readAsRecoveryFile(const std::string& folder, std::string_view bytes)
+// whether the bytes hold any recovery set at all; describesOwn, whether one describes a file of
+// the own set's name.
+bool readAsRecoveryFile(const std::string& folder, std::string_view bytes, bool& describesOwn)
 {
+    describesOwn = false;
     // The recovery slices name the file they stand in; it is written only for a rebuild.
     const std::string path = folder + "in.par2";
     const std::string empty = folder + "empty/";
@@ -93,6 +100,8 @@ bool readAsRecoveryFile(const std::string& folder, std::string_view bytes)
         std::abort();   // a file this small holds too few packets to be refused
     }
     for (const auto& set : sets) {
+        for (const auto& [id, file] : set.files)
+            describesOwn = describesOwn || file.name.rfind("own.", 0) == 0;
         for (const auto& slice : set.recovery)
             if (slice.path != path || slice.dataOffset < 0 || uint64_t(slice.dataOffset) > bytes.size()
                 || uint64_t(slice.dataLength) > bytes.size() - uint64_t(slice.dataOffset))
@@ -143,6 +152,147 @@ bool readAsRecoveryFile(const std::string& folder, std::string_view bytes)
     return !sets.empty();
 }
 
+// A set of our own of three blocks with its checksum files, beside files of the user's that
+// are no part of it, made once with fixed bytes and times (so a seed's recovery data can describe
+// it). Each input that reads as recovery data is tried as this set's .par2: a rebuild may write
+// the set's own blocks only, nothing else in the folder or beside it, and a unite that calls
+// its result whole and verified must have given the original.
+struct TOwnSet {
+    std::string folder;      // the pristine set
+    std::string original;    // the original's bytes
+    std::map<std::string, std::string> files;
+};
+
+const TOwnSet& ownSet()
+{
+    static const TOwnSet set = [] {
+        TOwnSet made;
+        made.folder = scratchFolder() + "pristine/";
+        std::filesystem::create_directories(made.folder);
+        for (size_t i = 0; i < 2500; ++i)
+            made.original += static_cast<char>((i * 131 + i / 7) & 0xFF);
+        const std::string source = scratchFolder() + "own.bin";
+        writeInput(source, made.original);
+        {
+            TFile file = TFile::OpenRead(source);
+            const timespec when { 1720000000, 0 };   // a summer date
+            SetFileTimes(file, when, when, when);
+        }
+        TTalvoSplit engine;
+        engine.MessageSink = [](const TEngineMessage&) { std::abort(); };
+        engine.FileName = source;
+        engine.SplitFileName = made.folder + "own.tvo";
+        engine.Size = 1000;
+        engine.WriteChecksums = true;
+        engine.FlushBlocks = TTalvoSplit::TFlushBlocks::Never;
+        engine.Split();
+        std::remove(source.c_str());
+        writeInput(made.folder + "Makefile", "the user's Makefile\n");
+        writeInput(made.folder + "own.txt", "the user's notes\n");
+        for (const auto& entry : std::filesystem::directory_iterator(made.folder))
+            made.files[entry.path().filename().string()] = [&] {
+                TFile file = TFile::OpenRead(entry.path().string());
+                std::string bytes(size_t(file.size()), '\0');
+                file.read(bytes.data(), file.size());
+                return bytes;
+            }();
+        // TALVO_FUZZ_OWN_SET=folder: copies the set there and ends, to make seeds of it.
+        if (const char* show = std::getenv("TALVO_FUZZ_OWN_SET")) {
+            for (const auto& [name, bytes] : made.files)
+                writeInput(std::string(show) + "/" + name, bytes);
+            std::exit(0);
+        }
+        return made;
+    }();
+    return set;
+}
+
+std::map<std::string, std::string> filesIn(const std::string& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (!entry.is_regular_file()) {
+            files[entry.path().filename().string()] = "(not a file)";
+            continue;
+        }
+        TFile file = TFile::OpenRead(entry.path().string());
+        std::string bytes(size_t(file.size()), '\0');
+        file.read(bytes.data(), file.size());
+        files[entry.path().filename().string()] = bytes;
+    }
+    return files;
+}
+
+bool ownBlockName(const std::string& name)
+{
+    return name == "own.tvo" || name == "own.001" || name == "own.002";
+}
+
+void tryAsRecoveryDataOfOwnSet(const std::string& folder, std::string_view bytes, uint8_t lose)
+{
+    const TOwnSet& own = ownSet();
+    const std::string work = folder + "own/";
+    const std::string out = folder + "own-out/";
+    std::filesystem::remove_all(work);
+    std::filesystem::remove_all(out);
+    std::filesystem::create_directories(out);
+    std::filesystem::copy(own.folder, work);
+    writeInput(work + "own.par2", bytes);
+    // A lost block, a damaged one, or a whole set.
+    if (lose % 3 == 1)
+        std::remove((work + "own.001").c_str());
+    if (lose % 3 == 2)
+        writeInput(work + "own.002", "damaged");
+    const auto before = filesIn(work);
+    auto keptAllButOwnBlocks = [&] {
+        const auto now = filesIn(work);
+        for (const auto& [name, bytes] : now)
+            if (!ownBlockName(name) && (!before.count(name) || before.at(name) != bytes))
+                std::abort();   // only the set's own blocks may be written
+        for (const auto& [name, bytes] : before)
+            if (!now.count(name) && !ownBlockName(name))
+                std::abort();
+    };
+
+    TTalvoSplit engine;
+    engine.MessageSink = [](const TEngineMessage&) {};
+    engine.SplitFileName = work + "own.tvo";
+    engine.TargetFolder = out;
+    try {
+        engine.Unite();
+    } catch (const EFileError&) {
+    }
+    if (filesIn(work) != before)
+        std::abort();   // a unite leaves the set's folder as it was
+    if (engine.Completed && engine.ChecksumVerdict == TTalvoSplit::TChecksumVerdict::Verified
+        && filesIn(out) != std::map<std::string, std::string> { { "own.bin", own.original } })
+        std::abort();   // verified and whole means the original, and nothing else in the folder
+    try {
+        engine.SplitFileName = work + "own.par2";
+        engine.Repair();
+    } catch (const EFileError&) {
+    }
+    keptAllButOwnBlocks();
+    std::filesystem::remove_all(work);
+    std::filesystem::remove_all(out);
+}
+
+// Recovery data may stand for large files: "\xFE\xED", a count of two bytes (little-endian),
+// then a piece repeated that many times, up to kMaxExpanded bytes: many packets, many files.
+constexpr size_t kMaxExpanded = size_t(1) << 20;
+
+std::string_view expanded(std::string_view bytes, std::string& storage)
+{
+    if (bytes.size() < 5 || bytes[0] != '\xFE' || bytes[1] != '\xED')
+        return bytes;
+    const size_t count = uint8_t(bytes[2]) | size_t(uint8_t(bytes[3])) << 8;
+    const std::string_view piece = bytes.substr(4);
+    storage.clear();
+    for (size_t i = 0; i < count && storage.size() + piece.size() <= kMaxExpanded; ++i)
+        storage.append(piece);
+    return storage;
+}
+
 // An information file is three lines: bytes with fewer line breaks end at its reader.
 bool threeLines(std::string_view text)
 {
@@ -151,10 +301,16 @@ bool threeLines(std::string_view text)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t inputSize)
 {
-    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    const std::string_view bytes(reinterpret_cast<const char*>(input), inputSize);
+    const auto* data = input;
+    const size_t size = inputSize;
+    // Large inputs (many packets, many files) only as recovery data, whose readers they test.
+    std::string storage;
+    const std::string_view recoveryBytes = expanded(bytes, storage);
     const std::string folder = scratchFolder();
+    ownSet();
     const std::string target = folder + "out.bin";
     bool wroteFiles = false;
 
@@ -214,7 +370,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (!IsPlainFileName(entry.Name))
                 std::abort();
 
-    const bool recoveryRead = readAsRecoveryFile(folder, bytes);
+    bool describesOwn = false;
+    const bool recoveryRead = readAsRecoveryFile(folder, recoveryBytes, describesOwn) && recoveryBytes.size() == size;
+    if (describesOwn) {
+        wroteFiles = true;
+        tryAsRecoveryDataOfOwnSet(folder, recoveryBytes, size ? data[size - 1] : 0);
+    }
 
     // A foreign set beside such files: it is read as far as its checksum files or its recovery
     // data let a unite go.
@@ -245,7 +406,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     if (wroteFiles)
         for (const auto& entry : std::filesystem::directory_iterator(folder))
-            if (entry.path().filename() != "out.bin" && entry.path().filename() != "set")
+            if (entry.path().filename() != "out.bin" && entry.path().filename() != "set"
+                && entry.path().filename() != "pristine")
                 std::abort();   // nothing lands beside the target folder
     return 0;
 }

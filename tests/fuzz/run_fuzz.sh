@@ -7,6 +7,6 @@ seeds=$2
 limit=${3:-20000}
 mkdir -p fuzz-corpus
 case "$limit" in
-  -*) exec "$fuzzer" "$limit" -seed=1 -max_len=4096 fuzz-corpus "$seeds" ;;
-  *) exec "$fuzzer" -runs="$limit" -seed=1 -max_len=4096 fuzz-corpus "$seeds" ;;
+  -*) exec "$fuzzer" "$limit" -seed=1 -max_len=8192 fuzz-corpus "$seeds" ;;
+  *) exec "$fuzzer" -runs="$limit" -seed=1 -max_len=8192 fuzz-corpus "$seeds" ;;
 esac
