@@ -120,6 +120,8 @@ enum class TMessagePart {
     ReportAllWhole,             // %1: Blocks
     ReportPassedOver,           // %1: a file's name
     ReportMorePassedOver,       // %1: how many more
+    ReportFoundUnder,           // %1: the block; %2: the name its bytes were found under
+    ReportRestoredFrom,         // %1: the block; %2: the name its bytes were found under
     ReportBlockNotAFile,
     // The stubs' own messages and captions.
     StubLauncherCaption,

@@ -64,10 +64,14 @@ TMessageArgument capacityText(const TRecoveryScan& scan)
     return TMessageArgument(TMessagePart::RecoveryCapacity, { scan.missingSlices, scan.recoverySlices });
 }
 
-// The report line of a block rebuilt from the recovery data.
-std::string rebuiltLine(const std::string& name, bool present)
+// The report line of a block rebuilt from the recovery data, or restored from the file that
+// holds its bytes under another name.
+std::string rebuiltLine(const TRecoveryScan::TFileState& state)
 {
-    return MessagePartText(present ? TMessagePart::ReportDamagedRebuilt : TMessagePart::ReportMissingRebuilt, { name });
+    if (!state.source.empty())
+        return MessagePartText(TMessagePart::ReportRestoredFrom, { state.entry->name, ExtractFileName(state.source) });
+    return MessagePartText(state.present ? TMessagePart::ReportDamagedRebuilt : TMessagePart::ReportMissingRebuilt,
+                           { state.entry->name });
 }
 
 // Whether name is one of the files of the set of stem that its recovery data may rebuild: the
@@ -280,6 +284,8 @@ TRecoveryScan TTalvoSplit::scanOwnFiles(const par2::TRecoverySet& set, const std
         if (state.own && ((firstThere && firstKind(ExtractFileExt(state.entry->name)) && !EntryExists(state.path)) || !anyThere))
             state.own = false;
     TallyRecoveryScan(scan);
+    // Blocks swapped or renamed are found by their bytes, as par2 finds them.
+    FindMovedFiles(scan, folder);
     return scan;
 }
 
@@ -386,7 +392,7 @@ bool TTalvoSplit::rebuildForUnite(std::string& shadowFolder)
     for (size_t k = 0; k < order.size(); ++k) {
         const auto& state = scan.files[order[k]];
         rebuilt.place(k, shadow->path + state.entry->name, false);
-        RecoveryReport.push_back(rebuiltLine(state.entry->name, state.present));
+        RecoveryReport.push_back(rebuiltLine(state));
     }
     // Everything else of the set's name is linked: the other blocks, checksum, information
     // and batch files.
@@ -428,6 +434,9 @@ bool TTalvoSplit::verifyWithRecovery(bool& found)
             VerifyReport.push_back(MessagePartText(TMessagePart::ReportBlockMissing, { state.entry->name }));
         else if (!state.whole)
             VerifyReport.push_back(MessagePartText(TMessagePart::BlockDamaged, { state.entry->name }));
+        if (!state.source.empty())
+            RecoveryReport.push_back(
+                MessagePartText(TMessagePart::ReportFoundUnder, { state.entry->name, ExtractFileName(state.source) }));
     }
     // What stands in a block's place and is no file, a repair refuses to replace.
     Repairable = scan.repairable() && scan.obstructedFiles == 0;
@@ -557,7 +566,7 @@ void TTalvoSplit::Repair()
         SetNewFileMode(rebuilt[k], 0);
         rebuilt[k].flushData();
         rebuilt.place(k, state.path, state.present);
-        RecoveryReport.push_back(rebuiltLine(state.entry->name, state.present));
+        RecoveryReport.push_back(rebuiltLine(state));
     }
     Repaired = true;
 }

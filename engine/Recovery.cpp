@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -1007,6 +1008,49 @@ TRecoveryScan ScanRecoverySet(const par2::TRecoverySet& set, const std::string& 
     return scan;
 }
 
+void FindMovedFiles(TRecoveryScan& scan, const std::string& folder)
+{
+    std::map<uint64_t, std::vector<size_t>> wanted;   // lost or damaged own files by length
+    for (size_t f = 0; f < scan.files.size(); ++f) {
+        const auto& state = scan.files[f];
+        if (state.own && !state.whole && !state.obstructed && state.entry->length > 0)
+            wanted[state.entry->length].push_back(f);
+    }
+    if (wanted.empty())
+        return;
+    int64_t compared = 0;
+    std::vector<char> head(16384);
+    for (const std::string& name : FolderEntryNames(folder.empty() ? std::string(".") : folder)) {
+        const std::string path = inFolder(folder, name);
+        int64_t size = -1;
+        if (!FileExists(path) || !StatSize(path, size) || !wanted.count(uint64_t(size)))
+            continue;
+        if (++compared > kMaxFilesCompared)
+            break;
+        try {
+            TFile file = TFile::OpenRead(path);
+            const int64_t got = file.readAt(head.data(), std::min<int64_t>(size, 16384), 0);
+            const TMd5Digest head16k = TMd5::Of(head.data(), size_t(got));
+            std::optional<TMd5Digest> whole;
+            for (size_t f : wanted[uint64_t(size)]) {
+                auto& state = scan.files[f];
+                if (!state.source.empty() || state.entry->hash16k != head16k)
+                    continue;
+                if (!whole)
+                    whole = md5OfFile(file, size);
+                if (*whole != state.entry->hash)
+                    continue;
+                state.source = path;
+                state.sourceIdentity = file.identity();
+                state.goodSlices.assign(state.goodSlices.size(), true);
+                break;
+            }
+        } catch (const EFileError&) {
+        }
+    }
+    TallyRecoveryScan(scan);
+}
+
 void TallyRecoveryScan(TRecoveryScan& scan)
 {
     scan.missingSlices = scan.missingFiles = scan.damagedFiles = scan.obstructedFiles = 0;
@@ -1040,12 +1084,13 @@ bool RebuildFiles(const par2::TRecoverySet& set, const TRecoveryScan& scan, cons
     std::vector<size_t> fileOf(scan.files.size(), 0);
     for (size_t f = 0; f < scan.files.size(); ++f) {
         const auto& state = scan.files[f];
-        if (!state.present)
+        const bool moved = !state.source.empty();
+        if (!state.present && !moved)
             continue;
         try {
-            fileOf[f] = pool.add(state.path, state.identity);
+            fileOf[f] = moved ? pool.add(state.source, state.sourceIdentity) : pool.add(state.path, state.identity);
         } catch (const EFileError&) {
-            error = "'" + state.path + "' changed while the set was checked";
+            error = "'" + (moved ? state.source : state.path) + "' changed while the set was checked";
             return false;
         }
     }

@@ -71,6 +71,10 @@ struct TRecoveryScan {
         // to solve for the set's own, never rebuilt and never counted as its loss.
         bool own = true;
         bool obstructed = false;    // something other than a file stands at its name
+        // The file that holds its bytes under another name (blocks swapped or renamed), found
+        // by its length and MD5: its slices are read from there.
+        std::string source;
+        FileIdentity sourceIdentity;
     };
     std::vector<TFileState> files;  // in the order of the recovery set
     int64_t missingSlices = 0;
@@ -104,6 +108,11 @@ TRecoveryScan ScanRecoverySet(const par2::TRecoverySet& set, const std::string& 
 
 // Counts the scan's losses again, after the own flags of its files changed.
 void TallyRecoveryScan(TRecoveryScan& scan);
+// Looks in folder (at most kMaxFilesCompared files of the right length) for the bytes of the
+// set's own files that are lost or damaged under their names: a file whose length and MD5 are
+// those the recovery data records becomes their source, all its slices sound.
+constexpr int64_t kMaxFilesCompared = 4096;
+void FindMovedFiles(TRecoveryScan& scan, const std::string& folder);
 
 // The most lost slices a rebuild solves for: the equations' work grows as the cube of them.
 constexpr int64_t kMaxSolvedSlices = 8192;

@@ -206,6 +206,7 @@ void RunController::onFinished()
     result.checksumsMatched = engine.ChecksumVerdict == TTalvoSplit::TChecksumVerdict::Verified;
     if (engine.ChecksumVerdict == TTalvoSplit::TChecksumVerdict::PartlyChecked)
         result.uncheckedBlocks = std::max<qint64>(engine.UncheckedBlocks, 1);
+    result.endUnknown = m_request.kind == RunRequest::Kind::Unite && engine.EndUnknown;
     for (const std::string& file : engine.RemovedFiles)
         result.removedFiles << fromEnginePath(file);
     for (const std::string& file : engine.LeftFiles)

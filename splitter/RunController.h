@@ -61,6 +61,8 @@ struct RunResult {
     // Unite and verify: every checksum there is matched, but these blocks had none (the set
     // is then not called verified).
     qint64 uncheckedBlocks = 0;
+    // Unite of pieces whose end nothing records, the last as large as the others.
+    bool endUnknown = false;
     // Split that stopped or failed: the files it had written and removed again, and those on
     // disks it could no longer reach.
     QStringList removedFiles;

@@ -228,7 +228,12 @@ void TMainFormTalvoSplit::TheUnSplit()
     // block, and is never completed.
     if (!m_closeAfterRun && result.verdict != RunResult::Verdict::Failed) {
         const QString& file = result.unitedFile;
-        if (result.verdict == RunResult::Verdict::Completed) {
+        if (result.verdict == RunResult::Verdict::Completed && result.endUnknown) {
+            // Never called completed: the pieces may go on past the last one there.
+            NotifyIfAway(LoadStr(Str::UniteEndUnknownCaption), FormatStr(Str::UniteEndUnknown, file));
+            m_options.dialogs->showMessage(this, MainDialogs::Icon::Warning, LoadStr(Str::UniteEndUnknownCaption),
+                                           FormatStr(Str::UniteEndUnknown, file));
+        } else if (result.verdict == RunResult::Verdict::Completed) {
             // A block without a checksum is unchecked: such a set is never called verified.
             QString text = result.uncheckedBlocks > 0
                 ? FormatStr(Str::UniteCompleted, file) + QLatin1Char('\n')

@@ -155,6 +155,8 @@ constexpr TPartEntry kParts[] = {
     { Part::ReportMorePassedOver,
       "The recovery data also describes %1 more file that is no file of this set; it was passed over too.",
       "The recovery data also describes %1 more files that are no files of this set; they were passed over too." },
+    { Part::ReportFoundUnder, "Block '%1' was found under the name '%2'." },
+    { Part::ReportRestoredFrom, "Block '%1' was found under the name '%2' and was restored from it." },
     { Part::ReportBlockNotAFile, "Block '%1' cannot be rebuilt: something other than a file stands at its name." },
 
     { Part::StubLauncherCaption, "Talvo unite" },

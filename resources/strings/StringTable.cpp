@@ -128,6 +128,11 @@ constexpr Entry kTable[] = {
     { Str::UniteNoChecksumFile, "(no checksum file)" },
     { Str::UniteUnchecked, "%1 block(s) had no checksum and were not checked." },
     { Str::UniteAbortedCaption, "Uniting is aborted" },
+    { Str::UniteEndUnknownCaption, "Uniting may be incomplete" },
+    { Str::UniteEndUnknown,
+      "Every piece there was united into '%s', but nothing records how many pieces the set has, and its last "
+      "piece is as large as the others: more pieces may belong to it, so the file may not be the whole "
+      "original." },
     { Str::UniteAborted, "Uniting of the file '%s' from blocks is aborted." },
     { Str::CloseDuringSplit, "A split is running. Stop it and close Talvo split?" },
     { Str::CloseDuringUnite, "A unite is running. Stop it and close Talvo split?" },

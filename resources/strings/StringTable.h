@@ -135,6 +135,8 @@ enum class Str {
     UniteNoChecksumFile,        // put behind UniteCompleted when the set had no checksum file
     UniteUnchecked,             // put behind UniteCompleted; "%1" the blocks without a checksum
     UniteAbortedCaption,
+    UniteEndUnknownCaption,
+    UniteEndUnknown,            // "%s" the united file
     UniteAborted,
     CloseDuringSplit,
     CloseDuringUnite,

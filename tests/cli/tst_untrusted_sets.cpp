@@ -320,3 +320,32 @@ TEST_F(UntrustedSets, NoFolderMeansTheCurrentFolder)
     EXPECT_EQ(unite.status, 0) << unite.err;
     EXPECT_TRUE(SameBytes(ReadFile(dir / "out/movie.avi"), original));
 }
+
+// Blocks swapped or renamed are found by their bytes, as par2 finds them, and cost no recovery
+// slice: /rec:10 on 11 blocks holds one block's worth, and three are out of place here.
+TEST_F(UntrustedSets, SwappedAndRenamedBlocksAreFoundByTheirBytes)
+{
+    const std::string source = PatternBytes(1050000, 41);
+    WriteFile(dir / "f.bin", source);
+    ASSERT_EQ(talvosplit({ "/split", dir / "f.bin", dir / "set", "100000", "/rec:10" }).status, 0);
+    const auto pristine = contents(dir / "set");
+    std::filesystem::rename(dir / "set/f.003", dir / "set/swap");
+    std::filesystem::rename(dir / "set/f.007", dir / "set/f.003");
+    std::filesystem::rename(dir / "set/swap", dir / "set/f.007");
+    std::filesystem::rename(dir / "set/f.009", dir / "set/f.009.bak");
+
+    const RunResult verify = talvosplit({ "/verify", dir / "set/f.tvo" });
+    EXPECT_EQ(verify.status, 1);
+    EXPECT_TRUE(mentions(verify.err, "Block 'f.009' was found under the name 'f.009.bak'.")) << verify.err;
+    EXPECT_TRUE(mentions(verify.err, "; repairable: 0 recovery slices of the")) << verify.err;
+    const RunResult unite = talvosplit({ "/unite", dir / "set/f.tvo", dir / "out" });
+    EXPECT_EQ(unite.status, 0) << unite.err;
+    EXPECT_TRUE(SameBytes(ReadFile(dir / "out/f.bin"), source));
+    const RunResult repair = talvosplit({ "/repair", dir / "set/f.tvo" });
+    EXPECT_EQ(repair.status, 0) << repair.err;
+    EXPECT_TRUE(mentions(printed(), "Block 'f.003' was found under the name 'f.007' and was restored from it.")) << printed();
+    auto expected = pristine;
+    expected["f.009.bak"] = pristine.at("f.009");
+    EXPECT_EQ(contents(dir / "set"), expected) << "every block back under its name; the renamed file stays";
+    EXPECT_EQ(runTool({ "par2", "verify", "-q", dir / "set/f.par2" }, scratch, scratch / "par2.txt").status, 0);
+}

@@ -1176,13 +1176,19 @@ void TestSplitUnite::foreignSet_data()
     QTest::addColumn<QString>("recorded");   // the name a ".crc" beside them records; empty: no ".crc"
     QTest::addColumn<QString>("created");    // empty: the file stays a file to split
     QTest::addColumn<bool>("inTheWay");      // a file of that name is in the target
+    QTest::addColumn<bool>("lastFull");      // the last piece as large as the others
     QTest::newRow("name.ext.001") << QStringList { "clip.mkv.001", "clip.mkv.002", "clip.mkv.003" } << QString()
-                                  << "clip.mkv" << false;
+                                  << "clip.mkv" << false << false;
     QTest::newRow("name.001 with a .crc") << QStringList { "clip.001", "clip.002", "clip.003" } << "holiday.mkv"
-                                          << "holiday.mkv" << true;
-    QTest::newRow("lone .001") << QStringList { "notes.001" } << QString() << QString() << false;
+                                          << "holiday.mkv" << true << false;
+    QTest::newRow("lone .001") << QStringList { "notes.001" } << QString() << QString() << false << false;
     QTest::newRow("pieces from .000") << QStringList { "clip.mkv.000", "clip.mkv.001", "clip.mkv.002" } << QString()
-                                      << "clip.mkv" << false;
+                                      << "clip.mkv" << false << false;
+    // Nothing counts the pieces and the last is full: more may belong to the set.
+    QTest::newRow("last piece full") << QStringList { "clip.mkv.001", "clip.mkv.002", "clip.mkv.003" } << QString()
+                                     << "clip.mkv" << false << true;
+    QTest::newRow("last piece full, a .crc") << QStringList { "clip.001", "clip.002", "clip.003" } << "holiday.mkv"
+                                             << "holiday.mkv" << false << true;
 }
 
 void TestSplitUnite::foreignSet()
@@ -1191,7 +1197,8 @@ void TestSplitUnite::foreignSet()
     QFETCH(QString, recorded);
     QFETCH(QString, created);
     QFETCH(bool, inTheWay);
-    const QByteArray original = pattern(25000);
+    QFETCH(bool, lastFull);
+    const QByteArray original = pattern(lastFull ? 30000 : 25000);
     const QString folder = path(QStringLiteral("pieces"));
     QVERIFY(QDir().mkpath(folder));
     // Pieces of 10,000 bytes, the last one shorter, as other programs cut them.
@@ -1218,7 +1225,7 @@ void TestSplitUnite::foreignSet()
 
     QVERIFY(m_window->UnitePanelShown());
     QCOMPARE(label("laTotalBlocksCount")->text(), QStringLiteral("3"));
-    QCOMPARE(label("laTotalSizeValue")->text(), QStringLiteral("25,000 bytes"));
+    QCOMPARE(label("laTotalSizeValue")->text(), lastFull ? QStringLiteral("30,000 bytes") : QStringLiteral("25,000 bytes"));
     QCOMPARE(label("Label1")->text(), QStringLiteral("File to Create:"));
     QCOMPARE(label("laExt")->text(), created);
     for (const char* row : { "laParam4Value", "laParam5Value", "laParam6Value" })
@@ -1231,6 +1238,15 @@ void TestSplitUnite::foreignSet()
     QCOMPARE(m_dialogs->questions,
              inTheWay ? QStringList { QStringLiteral("The file '%1' exists. Replace it with the united file?").arg(united) }
                       : QStringList());
+    if (lastFull && recorded.isEmpty()) {
+        QCOMPARE(m_dialogs->captions(), QStringList { "Uniting may be incomplete" });
+        QCOMPARE(m_dialogs->messages.first().text,
+                 QStringLiteral("Every piece there was united into '%1', but nothing records how many pieces the set "
+                                "has, and its last piece is as large as the others: more pieces may belong to it, so "
+                                "the file may not be the whole original.").arg(united));
+        QCOMPARE(readAll(united), original);
+        return;
+    }
     QCOMPARE(m_dialogs->captions(), QStringList { "Uniting is completed" });
     QCOMPARE(m_dialogs->messages.first().text,
              recorded.isEmpty()
