@@ -128,6 +128,19 @@ public:
         count = std::min(count, m_size - offset);
         if (count <= 0)
             return {};
+        // Packets are read in order: small reads come from a window read ahead, so a file of
+        // millions of small packets costs few system calls.
+        if (count <= kWindow) {
+            if (offset < m_windowAt || offset + count > m_windowAt + int64_t(m_window.size())) {
+                m_window.resize(size_t(kWindow));
+                const int64_t got = m_file.readAt(m_window.data(), std::min(kWindow, m_size - offset), offset);
+                m_window.resize(size_t(std::max<int64_t>(got, 0)));
+                m_windowAt = offset;
+            }
+            const int64_t from = offset - m_windowAt;
+            return std::string_view(m_window.data() + from,
+                                    size_t(std::clamp<int64_t>(int64_t(m_window.size()) - from, 0, count)));
+        }
         if (int64_t(m_buffer.size()) < count)
             m_buffer.resize(size_t(count));
         const int64_t got = m_file.readAt(m_buffer.data(), count, offset);
@@ -135,9 +148,12 @@ public:
     }
 
 private:
+    static constexpr int64_t kWindow = int64_t(1) << 20;
     TFile m_file;
     int64_t m_size;
     std::vector<char> m_buffer;
+    std::vector<char> m_window;
+    int64_t m_windowAt = 0;
 };
 
 // Reads the packets of one file into sets.
