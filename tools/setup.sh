@@ -24,14 +24,14 @@ run_packages=(
   shared-mime-info xdg-utils desktop-file-utils
 )
 # The tests besides: GoogleTest; clang and its libFuzzer for the readers' fuzz target; the
-# tools our sets are checked against (cksfv, rhash, par2); Wine for the Windows stub and the
+# tools our sets are checked against (cksfv, rhash, par2, 7-Zip); Wine for the Windows stub and the
 # batch files; a virtual X server and xdotool for the stub's windows; a session bus for the
 # desktop notification; gio for the associations; and what the package test checks the
 # Debian package with.
 test_packages=(
   libgtest-dev libgmock-dev
   clang libclang-rt-dev
-  cksfv rhash par2
+  cksfv rhash par2 p7zip-full
   wine wine64
   xvfb xdotool
   dbus-daemon libglib2.0-bin

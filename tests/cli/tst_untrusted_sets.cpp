@@ -305,6 +305,18 @@ TEST_F(UntrustedSets, PiecesWhoseEndNothingRecords)
     const RunResult listed = talvosplit({ "/unite", first, dir / "out", "/overwrite" });
     EXPECT_EQ(listed.status, 1);
     EXPECT_TRUE(mentions(listed.err, "the block '" + dir / "set/data.bin.011" + "' is missing")) << listed.err;
+
+    // 7-Zip's volumes the same, whole and with the last one lost.
+    if (runTool({ "sh", "-c", "command -v 7z" }, scratch, scratch / "which.txt").status != 0)
+        GTEST_SKIP() << "7z (p7zip-full) is not installed; tools/setup.sh installs it";
+    ASSERT_EQ(runTool({ "7z", "a", "-v10000b", "-bd", "-y", dir / "z/s.7z", dir / "src.bin" }, scratch, scratch / "7z.txt")
+                  .status,
+              0);
+    const std::string volume = dir / "z/s.7z.001";
+    EXPECT_EQ(talvosplit({ "/unite", volume, dir / "out" }).status, 0);
+    std::filesystem::remove(dir / "out/s.7z");
+    std::filesystem::remove(dir / "z/s.7z.011");
+    EXPECT_EQ(talvosplit({ "/unite", volume, dir / "out" }).status, 3);
 }
 
 // Without a folder, or with an empty one, the current folder: never the root folder.

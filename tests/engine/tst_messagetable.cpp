@@ -84,4 +84,13 @@ TEST(MessageTable, CountsTakeTheirPluralExceptOne)
     for (const Case& c : { Case { 0, "0 blocks damaged" }, Case { 1, "1 block damaged" },
                            Case { 2, "2 blocks damaged" } })
         EXPECT_EQ(MessagePartText(Part::LossDamaged, { TMessageArgument(Part::Blocks, { c.count }) }), c.text);
+    // Recovery slices and passed-over files count the same way.
+    EXPECT_EQ(MessagePartText(Part::RecoverySlicesShort, { 1, 3, 2 }),
+              "the recovery data holds 1 recovery slice where 3 are needed (2 more would be needed)");
+    EXPECT_EQ(MessagePartText(Part::RecoverySlicesShort, { 2, 3, 1 }),
+              "the recovery data holds 2 recovery slices where 3 are needed (1 more would be needed)");
+    EXPECT_EQ(MessagePartText(Part::RecoveryCapacity, { 1, 10 }),
+              "1 recovery slice of the 10 the recovery data holds is needed");
+    EXPECT_EQ(MessagePartText(Part::ReportMorePassedOver, { 1 }),
+              "The recovery data also describes 1 more file that is no file of this set; it was passed over too.");
 }
