@@ -46,6 +46,11 @@ protected:
             argv.push_back(dir / ("set/" + name));
         ASSERT_EQ(runTool(argv, scratch, scratch / "par2.txt").status, 0) << ReadFile(scratch / "par2.txt");
     }
+    // GNU split's numbered pieces of 10,000 bytes: prefix001, prefix002, ...
+    void gnuSplit(const std::string& source, const std::string& prefix)
+    {
+        ASSERT_EQ(runTool({ "split", "-b", "10000", "--numeric-suffixes=1", "-a", "3", source, prefix }, scratch).status, 0);
+    }
     RunResult talvosplit(const std::vector<std::string>& args)
     {
         return runTalvosplit(args, scratch, RunIo { {}, scratch / "stdout.txt", {} });
@@ -178,8 +183,7 @@ TEST_F(UntrustedSets, RecoveryAndChecksumFilesOfAnyName)
 {
     const std::string source = PatternBytes(100003, 11);
     WriteFile(dir / "set/data.bin", source);
-    ASSERT_EQ(runTool({ "split", "-b", "10000", "--numeric-suffixes=1", "-a", "3", dir / "set/data.bin",
-                        dir / "set/data.bin." }, scratch).status, 0);
+    gnuSplit(dir / "set/data.bin", dir / "set/data.bin.");
     std::filesystem::remove(dir / "set/data.bin");
     std::vector<std::string> pieces = TempDir::names(dir / "set");
     ASSERT_EQ(pieces.size(), 11u);
@@ -220,8 +224,7 @@ TEST_F(UntrustedSets, RecoveryAndChecksumFilesOfAnyName)
 TEST_F(UntrustedSets, TheRecoveryFileNamedChoosesTheSet)
 {
     WriteFile(dir / "set/data.bin", PatternBytes(50000, 13));
-    ASSERT_EQ(runTool({ "split", "-b", "10000", "--numeric-suffixes=1", "-a", "3", dir / "set/data.bin",
-                        dir / "set/data.bin." }, scratch).status, 0);
+    gnuSplit(dir / "set/data.bin", dir / "set/data.bin.");
     std::filesystem::remove(dir / "set/data.bin");
     const auto pieces = TempDir::names(dir / "set");
     par2Create("data.bin.par2", pieces, "-r40");
@@ -279,8 +282,7 @@ TEST_F(UntrustedSets, PiecesWhoseEndNothingRecords)
 {
     const std::string source = PatternBytes(100003, 19);
     WriteFile(dir / "src.bin", source);
-    ASSERT_EQ(runTool({ "split", "-b", "10000", "--numeric-suffixes=1", "-a", "3", dir / "src.bin",
-                        dir / "set/data.bin." }, scratch).status, 0);
+    gnuSplit(dir / "src.bin", dir / "set/data.bin.");
     std::filesystem::remove(dir / "set/data.bin.011");
     const std::string first = dir / "set/data.bin.001";
 
@@ -298,8 +300,7 @@ TEST_F(UntrustedSets, PiecesWhoseEndNothingRecords)
     WriteFile(dir / "set/data.bin.010", ReadFile(dir / "set/data.bin.010").substr(1));
     EXPECT_EQ(talvosplit({ "/unite", first, dir / "out", "/overwrite" }).status, 0);
     // A .sfv that lists the pieces counts them: the missing one is named.
-    ASSERT_EQ(runTool({ "split", "-b", "10000", "--numeric-suffixes=1", "-a", "3", dir / "src.bin",
-                        dir / "set/data.bin." }, scratch).status, 0);
+    gnuSplit(dir / "src.bin", dir / "set/data.bin.");
     ASSERT_EQ(runTool({ "sh", "-c", "cd \"$0\" && cksfv -q data.bin.0* > data.bin.sfv", dir / "set" }, scratch).status, 0);
     std::filesystem::remove(dir / "set/data.bin.011");
     const RunResult listed = talvosplit({ "/unite", first, dir / "out", "/overwrite" });
