@@ -4,6 +4,7 @@
 #include "MainDialogs.h"
 #include "SplitPlan.h"
 
+#include "ChecksumFiles.h"
 #include "DriveInfo.h"
 #include "Engine.h"
 #include "MessageTable.h"
@@ -207,6 +208,7 @@ void RunController::onFinished()
     if (engine.ChecksumVerdict == TTalvoSplit::TChecksumVerdict::PartlyChecked)
         result.uncheckedBlocks = std::max<qint64>(engine.UncheckedBlocks, 1);
     result.endUnknown = m_request.kind == RunRequest::Kind::Unite && engine.EndUnknown;
+    result.refusedName = fromEngineText(WithControlsEscaped(engine.RefusedName));
     for (const std::string& file : engine.RemovedFiles)
         result.removedFiles << fromEnginePath(file);
     for (const std::string& file : engine.LeftFiles)

@@ -63,6 +63,8 @@ struct RunResult {
     qint64 uncheckedBlocks = 0;
     // Unite of pieces whose end nothing records, the last as large as the others.
     bool endUnknown = false;
+    // Unite: a name the set's batch file gave that was not taken (a path, a hidden file).
+    QString refusedName;
     // Split that stopped or failed: the files it had written and removed again, and those on
     // disks it could no longer reach.
     QStringList removedFiles;

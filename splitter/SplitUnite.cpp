@@ -241,6 +241,8 @@ void TMainFormTalvoSplit::TheUnSplit()
                 : result.checksumsMatched ? FormatStr(Str::UniteVerified, file)
                                           : FormatStr(Str::UniteCompleted, file) + QLatin1Char('\n')
                                                 + LoadStr(Str::UniteNoChecksumFile);
+            if (!result.refusedName.isEmpty())
+                text += QLatin1Char('\n') + LoadStr(Str::UniteNameRefused).arg(result.refusedName);
             QStringList rebuilt = result.recoveryReport.mid(0, kReportLinesShown);
             if (result.recoveryReport.size() > kReportLinesShown)
                 rebuilt << LoadStr(Str::VerifyMoreLines).arg(result.recoveryReport.size() - kReportLinesShown);

@@ -133,6 +133,9 @@ constexpr Entry kTable[] = {
       "Every piece there was united into '%s', but nothing records how many pieces the set has, and its last "
       "piece is as large as the others: more pieces may belong to it, so the file may not be the whole "
       "original." },
+    { Str::UniteNameRefused,
+      "The batch file of the set names '%1', which is no plain file name or would be hidden; the file was not "
+      "named so." },
     { Str::UniteAborted, "Uniting of the file '%s' from blocks is aborted." },
     { Str::CloseDuringSplit, "A split is running. Stop it and close Talvo split?" },
     { Str::CloseDuringUnite, "A unite is running. Stop it and close Talvo split?" },

@@ -137,6 +137,7 @@ enum class Str {
     UniteAbortedCaption,
     UniteEndUnknownCaption,
     UniteEndUnknown,            // "%s" the united file
+    UniteNameRefused,           // "%1" the name a batch file gave
     UniteAborted,
     CloseDuringSplit,
     CloseDuringUnite,

@@ -1263,6 +1263,8 @@ void TestSplitUnite::dosSetUnitesUnderTheNameTyped()
     QVERIFY(QDir().mkpath(path(QStringLiteral("set"))));
     const QString first = QString::fromStdString(
         MakeSet(SetKind::DOS, enginePath(source), enginePath(path(QStringLiteral("set"))), 10240));
+    // A batch file that names a path is no name of the original's: the end of the run says so.
+    writeAll(path(QStringLiteral("set/photo.bat")), "@echo Uniting file ..\\..\\x.jpg from blocks\r\n");
     makeWindow();
     select("shtTargetData", path(QStringLiteral("out")));
     select("shtSourceData", first);
@@ -1283,7 +1285,9 @@ void TestSplitUnite::dosSetUnitesUnderTheNameTyped()
     const QString united = path(QStringLiteral("out/holiday.jpg"));
     QCOMPARE(m_dialogs->captions(), QStringList { "Uniting is completed" });
     QCOMPARE(m_dialogs->messages.first().text,
-             QStringLiteral("Uniting of the file '%1' from blocks is completed.\n(no checksum file)").arg(united));
+             QStringLiteral("Uniting of the file '%1' from blocks is completed.\n(no checksum file)\nThe batch file of "
+                            "the set names '..\\..\\x.jpg', which is no plain file name or would be hidden; the file "
+                            "was not named so.").arg(united));
     QCOMPARE(readAll(united), readAll(source));
     QCOMPARE(QDir(path(QStringLiteral("out"))).entryList(QDir::Files), QStringList { "holiday.jpg" });
     // The name stays the user's until another file is selected.
