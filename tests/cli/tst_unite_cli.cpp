@@ -297,6 +297,7 @@ TEST_F(UniteCommand, AnExistingFileIsReplacedOnlyWithOverwrite)
     std::filesystem::remove(dir / "united/.bashrc");
     // The other commands have nothing to replace.
     EXPECT_EQ(runTalvosplit({ "/verify", dir / "blocks/movie.tvo", "/overwrite" }, scratch).status, 2);
+    EXPECT_EQ(runTalvosplit({ "/repair", dir / "blocks/movie.tvo", "/overwrite" }, scratch).status, 2);
     EXPECT_TRUE(united().empty());
 }
 

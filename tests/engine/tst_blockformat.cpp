@@ -229,6 +229,8 @@ TEST(TextFiles, BatchFileNamesOutsideAscii)
     EXPECT_EQ(lines.back(), "@set talvocp=");
     EXPECT_EQ(text.find("\xC3"), std::string::npos) << "no UTF-8 left";
     EXPECT_EQ(BatLines("a.doc", { "a.dos" }, 1, 1, 0x20, "w")[1], "@echo.") << "plain names switch nothing";
+    EXPECT_EQ(BatLines("a.doc", { "Grüße.dos", "Grüße.001" }, 2, 10, 0x20, "w")[2], "@chcp 850 >nul")
+        << "names outside ASCII among the blocks' alone switch too";
 
     // Characters code page 850 lacks, and bytes that are no UTF-8.
     for (const std::string name : { "Прага.doc", "cost €.xls", "a\xFF.doc" })

@@ -517,6 +517,10 @@ TEST(RecoveryPlan, LimitsOfFilesAndPercent)
     }
     ASSERT_TRUE(PlanRecovery(blocks, 1, plan, error));
     EXPECT_EQ(plan.RecoverySlices, 1);
+    // A share that is no whole number of slices is rounded up: 7 blocks of 100 slices at 10 %.
+    ASSERT_TRUE(PlanRecovery(std::vector<int64_t>(7, 10000), 10, plan, error));
+    EXPECT_EQ(plan.InputSlices, 105);
+    EXPECT_EQ(plan.RecoverySlices, 11);
     ASSERT_TRUE(PlanRecovery(blocks, 100, plan, error));
     EXPECT_EQ(plan.RecoverySlices, plan.InputSlices);
     EXPECT_EQ(plan.BlocksMayBeLost, 20);
