@@ -248,6 +248,21 @@ TEST_F(CommandIo, SplitOfAStalledPipeStopsAtTheFirstSignal)
     }
 }
 
+// A stop signal the program was started with ignored (nohup, a background job) stays ignored:
+// SIGHUP meets a split waiting on a pipe, which then ends as the pipe does.
+TEST_F(CommandIo, AStopSignalInheritedAsIgnoredStaysIgnored)
+{
+    ForceDirs(dir / "out");
+    const RunResult r = runTool({ "timeout", "-s", "KILL", "20", "bash", "-c",
+                                  "mkfifo \"$2\"; exec 3<>\"$2\"; printf x >&3; trap '' HUP; "
+                                  "\"$0\" /split - \"$1\" 1M /dos /name:x.bin /quiet <\"$2\" 3>&- & pid=$!; "
+                                  "sleep 0.5; kill -HUP $pid; sleep 0.3; exec 3>&-; wait $pid",
+                                  TALVOSPLIT_PATH, dir / "out", scratch / "pipe" },
+                                scratch);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile(dir / "out/x.dos"), "x");
+}
+
 TEST_F(CommandIo, UniteToStandardOutputWritesTheOriginal)
 {
     const std::string first = MakeSet(SetKind::Default, dir / "movie.avi", dir / "set", 1000000, {}, {}, true);
