@@ -210,6 +210,13 @@ TEST(TextFiles, BatchFileJoinsLongSetsInSteps)
     ASSERT_NE(firstCopy, stepped.end());
     EXPECT_EQ(firstCopy->size(), 2047u);
     EXPECT_EQ(copyArguments(*firstCopy).first.back(), full[8]);
+    // One character more, and that name opens the next step.
+    full[8] = std::string(190, 'x') + ".008";
+    const auto past = BatLines("t", full, 10, 10, 0, "w");
+    const auto pastCopy = std::find_if(past.begin(), past.end(), [](const std::string& l) { return l.rfind("@copy /b ", 0) == 0; });
+    ASSERT_NE(pastCopy, past.end());
+    EXPECT_LE(pastCopy->size(), 2047u);
+    EXPECT_EQ(copyArguments(*pastCopy).first.back(), full[7]);
 
     // A step file never takes the original's own name.
     const auto clash = BatLines(first + ".$$$", { first + ".dos", std::string(1028, 'q') + ".001" }, 2, 2, 0, "w");

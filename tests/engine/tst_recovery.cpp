@@ -826,6 +826,37 @@ TEST(RecoveryFormat, CraftedFilesAreBoundedByWhatASetNeeds)
     EXPECT_THROW(par2::ParseRecoveryFile(manySets(70000), "x.par2"), EFileError);
 }
 
+// Recovery slices whose bytes were changed and their packets' MD5s made again pass every packet
+// check: the rebuilt block is then held against the MD5 the recovery data records for it, and
+// a repair that does not match writes nothing.
+TEST_F(RecoveryTest, ARebuiltBlockIsHeldToItsRecordedMd5)
+{
+    const std::string first = split(40000, 10000, 50);
+    std::filesystem::remove(dir / "set/orig.002");
+    for (const std::string& path : recoveryFilesIn(dir / "set")) {
+        std::string bytes = ReadFile(path);
+        for (size_t at = bytes.find("PAR2\0PKT"); at != std::string::npos; at = bytes.find(std::string("PAR2\0PKT", 8), at + 8)) {
+            uint64_t length = 0;
+            std::memcpy(&length, bytes.data() + at + 8, 8);
+            if (bytes.compare(at + 48, 16, std::string("PAR 2.0\0RecvSlic", 16)) != 0)
+                continue;
+            bytes[at + 64 + 4 + 10] ^= 0x01;
+            const TMd5Digest md5 = TMd5::Of(bytes.data() + at + 32, size_t(length - 32));
+            std::memcpy(bytes.data() + at + 16, md5.data(), 16);
+        }
+        WriteFile(path, bytes);
+    }
+    TTalvoSplit repair;
+    repair.MessageSink = [this](const TEngineMessage& m) { messages.push_back(m); };
+    repair.SplitFileName = first;
+    repair.Repair();
+    EXPECT_FALSE(repair.Repaired);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(MessageText(messages[0]).find("does not match the checksum the recovery data records"), std::string::npos)
+        << MessageText(messages[0]);
+    EXPECT_FALSE(EntryExists(dir / "set/orig.002"));
+}
+
 // Slices of up to 4 GiB, and packets other than recovery slices of up to 64 MiB: at each limit
 // and one past it. A larger packet is damage and skipped; the ones here are main packets of
 // zeros, which no set can hold, so a set that took one has a fault. Their bytes are sparse and

@@ -717,6 +717,13 @@ TEST_F(UniteTest, RawSetsAreHeldToWhatTheirFilesRecord)
           "m.avi", true, {} },
         { "a size of 19 digits that 64 bits hold",
           [=, this] { WriteFile(dir / "blocks/m.bat", batchSaying("1000000000000000000")); }, "m.avi", true, {} },
+        // A size the .crc records comes before the batch file's, the name the other way round.
+        { "the .crc's size before the batch file's",
+          [=, this] {
+              WriteFile(dir / "blocks/m.crc", "size=10000\r\n");
+              WriteFile(dir / "blocks/m.bat", batchSaying("9999"));
+          },
+          "m.avi", true, {} },
     };
     for (const auto& c : cases) {
         std::filesystem::remove_all(dir / "blocks");
