@@ -71,6 +71,16 @@ int64_t extensionNumber(const std::string& ext)
     return value;
 }
 
+bool isFirstFileExtension(const std::string& ext)
+{
+    return ext == ".tvo" || ext == ".exe" || ext == ".dos" || ext == ".wsp";
+}
+
+bool endsWithAnyCase(const std::string& name, const std::string& suffix)
+{
+    return name.size() > suffix.size() && AsciiLower(name.substr(name.size() - suffix.size())) == suffix;
+}
+
 // Why an entry that exists is no file a set can be read from, as the end of a sentence.
 TMessagePart notAFileReason(const std::string& path)
 {
@@ -589,12 +599,8 @@ bool TTalvoSplit::readForeignSet(const std::string& path, TMessageArgument& erro
     // Nothing counts the pieces (no size recorded, no .sfv or recovery data over them) and the
     // last one is as full as the first: the set may go on past it.
     bool counted = sized || EntryExists(ChangeExt(first, ".sfv"));
-    for (const std::string& sibling : siblings) {
-        const std::string lower = AsciiLower(sibling);
-        counted = counted
-            || (lower.size() > stem.size() + 5 && lower.compare(lower.size() - 5, 5, ".par2") == 0
-                && sibling.compare(0, stem.size() + 1, stem + ".") == 0);
-    }
+    for (const std::string& sibling : siblings)
+        counted = counted || (endsWithAnyCase(sibling, ".par2") && sibling.compare(0, stem.size() + 1, stem + ".") == 0);
     EndUnknown = !counted && count >= 2 && FileSizeOf(first) == FileSizeOf(nextBlockPath(first, m_firstNumber + count - 1));
     // "name.ext.001" records its name in its own; "name.001" alone and a DOS-compatible set do not.
     NameGuessed = !named && (DOSCompatible || ExtractFileExt(stem).size() < 2);
@@ -653,8 +659,7 @@ bool TTalvoSplit::targetIsBlockIn(const std::string& firstBlock, const std::stri
     // The blocks the unite names after the first, up to the one after the last.
     const std::string base = ChangeExt(ExtractFileName(firstBlock), "");
     // The set's recovery files ("base.par2", "base.vol0+1.par2") are its own as well.
-    const std::string lowerName = AsciiLower(name);
-    if (lowerName.size() > 5 && lowerName.compare(lowerName.size() - 5, 5, ".par2") == 0
+    if (endsWithAnyCase(name, ".par2")
         && (ChangeExt(name, "") == base || AsciiLower(name).rfind(AsciiLower(base) + ".vol", 0) == 0)
         && EntryExists(FileName))
         return true;

@@ -156,7 +156,7 @@ std::string sfvListing(const std::string& setPath)
     const std::string first = ExtractFileName(setPath);
     std::vector<std::string> names;
     for (const std::string& name : FolderEntryNames(folder.empty() ? std::string(".") : folder))
-        if (name.size() > 4 && AsciiLower(name.substr(name.size() - 4)) == ".sfv")
+        if (endsWithAnyCase(name, ".sfv"))
             names.push_back(name);
     std::sort(names.begin(), names.end());
     if (names.size() > kMaxSfvFilesLookedAt)

@@ -1,6 +1,7 @@
 // TTalvoSplit's use of recovery data: writing it after a split, rebuilding lost or damaged
 // blocks before a unite, checking with Verify and repairing a set in place.
 #include "Engine.h"
+#include "EngineShared.h"
 
 #include "MessageTable.h"
 #include "ProjectInfo.h"
@@ -81,12 +82,12 @@ bool isOwnFileName(const std::string& name, const std::string& stem, int64_t las
 {
     if (name.size() <= stem.size() + 1 || name.compare(0, stem.size(), stem) != 0 || name[stem.size()] != '.')
         return false;
-    const std::string ext = name.substr(stem.size() + 1);
-    if (ext == "tvo" || ext == "exe" || ext == "dos" || ext == "wsp")
+    const std::string ext = name.substr(stem.size());
+    if (engine_shared::isFirstFileExtension(ext))
         return true;
-    if (ext.size() < 3 || ext.size() > 6 || ext.find_first_not_of("0123456789") != std::string::npos)
-        return false;
-    return std::stoll(ext) <= lastNumber;
+    // Numbered as our blocks (".001", ".1000") or other programs' pieces (".0001"): three digits or more.
+    const int64_t number = engine_shared::extensionNumber(ext);
+    return ext.size() >= 4 && ext.size() <= 7 && number >= 0 && number <= lastNumber;
 }
 
 // A folder of links to a set's files, with rebuilt files among them, removed again with it.
@@ -273,7 +274,7 @@ TRecoveryScan TTalvoSplit::scanOwnFiles(const par2::TRecoverySet& set, const std
     // A set's first block is of one kind: where one is there, first blocks of the other kinds
     // the recovery data describes are not the set's. And a set none of whose files is there is
     // no set to rebuild in this folder.
-    auto firstKind = [](const std::string& ext) { return ext == ".tvo" || ext == ".exe" || ext == ".dos" || ext == ".wsp"; };
+    auto firstKind = engine_shared::isFirstFileExtension;
     bool firstThere = false;
     bool anyThere = false;
     for (const auto& state : scan.files) {

@@ -50,6 +50,10 @@ namespace engine_shared {
 
 // The number an extension of digits carries (".001" gives 1), or -1 for any other extension.
 int64_t extensionNumber(const std::string& ext);
+// Whether ext is that of a set's first file of one of our kinds: ".tvo", ".exe", ".dos", ".wsp".
+bool isFirstFileExtension(const std::string& ext);
+// Whether name ends in suffix (given in lower case), in any case: "X.PAR2" ends in ".par2".
+bool endsWithAnyCase(const std::string& name, const std::string& suffix);
 // Why an entry that exists is no file a set can be read from, as the end of a sentence.
 TMessagePart notAFileReason(const std::string& path);
 // Moves count bytes from src to dst (or only reads them when dst is null), continuing crc over

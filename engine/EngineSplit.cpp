@@ -141,7 +141,7 @@ bool describesFileOf(const std::string& path, const std::string& base)
             for (const auto& [id, file] : set.files)
                 if (file.described && ChangeExt(file.name, "") == base) {
                     const std::string ext = ExtractFileExt(file.name);
-                    if (ext == ".tvo" || ext == ".exe" || ext == ".dos" || ext == ".wsp" || extensionNumber(ext) >= 0)
+                    if (isFirstFileExtension(ext) || extensionNumber(ext) >= 0)
                         return true;
                 }
     } catch (const EFileError&) {
